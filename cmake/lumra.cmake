@@ -6,14 +6,31 @@ function(lumra_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "LUMRA_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# lumra_add_subdirs(a b c): add each sub-folder that has a CMakeLists.txt.
+# True when `dir` (relative to the source root) is to be built.
+function(lumra_wanted dir out)
+  set(${out} TRUE PARENT_SCOPE)
+  if(LUMRA_ONLY)
+    set(${out} FALSE PARENT_SCOPE)
+    foreach(prefix ${LUMRA_ONLY})
+      string(FIND "${dir}/" "${prefix}/" at)
+      if(at EQUAL 0)
+        set(${out} TRUE PARENT_SCOPE)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+# lumra_add_subdirs(a b c): add each sub-folder that has a CMakeLists.txt
+# and is wanted by LUMRA_ONLY.
 macro(lumra_add_subdirs)
   foreach(sub ${ARGN})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/CMakeLists.txt)
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
+    lumra_wanted(${_rel} _want)
+    if(_want AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/CMakeLists.txt)
       add_subdirectory(${sub})
     endif()
   endforeach()
