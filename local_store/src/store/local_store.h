@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "store/result.h"
 
@@ -28,7 +29,13 @@ struct LocalStore {
 
 // <data home>/LUMRA/lumra.db, the data home being $XDG_DATA_HOME or
 // <home>/.local/share.
+// Empty when neither is known (no home directory), which `open` refuses
+// rather than guessing a folder.
 std::filesystem::path db_path();
+
+// The rule of db_path() as a pure function: an absolute `xdg_data_home`
+// wins, else <home>/.local/share; empty when neither is usable.
+std::filesystem::path db_path_for(const std::string& xdg_data_home, const std::string& home);
 
 // Opens (creating the folder and file when missing) and sets the
 // connection options. `open` uses db_path(); tests use `open_at`.

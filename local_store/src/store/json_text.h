@@ -1,0 +1,27 @@
+#pragma once
+// JSON-valued columns: written compact with object keys in byte order
+// (nlohmann::json keeps objects sorted), read with a per-column fallback.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "store/result.h"
+
+namespace lumra::store {
+
+// Compact text of `value`; fails (for example on invalid UTF-8) with the
+// JSON library's message.
+Result<std::string> json_text(const nlohmann::json& value);
+
+// Parses `text`; fails with the JSON library's message.
+Result<nlohmann::json> parse_json(std::string_view text);
+
+// Parses `text`, answering `fallback` when it is not valid JSON.
+nlohmann::json parse_json_or(std::string_view text, nlohmann::json fallback);
+
+// A JSON array of strings; anything else reads as an empty list.
+std::vector<std::string> parse_string_list(std::string_view text);
+
+}  // namespace lumra::store
