@@ -1,0 +1,261 @@
+#include "content/html_to_lines.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <utility>
+#include <vector>
+
+#include "content/lexical.h"
+#include "content/utf8_text.h"
+
+namespace lumra::content {
+namespace {
+
+void append_utf8(char32_t cp, std::string& out) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The references that editors and Markdown converters actually write.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kNamedReferences = {{
+    {"amp", "&"},        {"lt", "<"},         {"gt", ">"},        {"quot", "\""},
+    {"apos", "'"},       {"nbsp", "\u00A0"},  {"ndash", "\u2013"}, {"mdash", "\u2014"},
+    {"hellip", "\u2026"}, {"lsquo", "\u2018"}, {"rsquo", "\u2019"}, {"ldquo", "\u201C"},
+    {"rdquo", "\u201D"}, {"bull", "\u2022"},  {"middot", "\u00B7"}, {"copy", "\u00A9"},
+    {"reg", "\u00AE"},   {"trade", "\u2122"}, {"euro", "\u20AC"},  {"pound", "\u00A3"},
+    {"deg", "\u00B0"},   {"times", "\u00D7"}, {"laquo", "\u00AB"}, {"raquo", "\u00BB"},
+}};
+
+bool is_block_tag(std::string_view name) {
+  static constexpr std::array<std::string_view, 22> kBlocks = {
+      "p", "div", "section", "article", "header", "footer", "blockquote", "ul", "ol",
+      "table", "thead", "tbody", "tfoot", "tr", "h4", "h5", "h6", "figure", "figcaption",
+      "main", "nav", "aside"};
+  return std::ranges::find(kBlocks, name) != kBlocks.end();
+}
+
+// Walks the HTML once, keeping the current line and the lines so far.
+class LineWriter {
+ public:
+  std::string finish() {
+    flush();
+    std::string out;
+    for (const std::string& line : lines_) {
+      if (line.empty() && (out.empty() || out.ends_with("\n\n"))) continue;
+      out += line;
+      out += '\n';
+    }
+    while (out.ends_with('\n')) out.pop_back();
+    return out;
+  }
+
+  void text(std::string_view decoded) {
+    if (pre_) {
+      for (char c : decoded) {
+        if (c == '\n') {
+          push(std::move(current_));
+          current_.clear();
+        } else {
+          current_ += c;
+        }
+      }
+      return;
+    }
+    for (char c : decoded) {
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f') {
+        if (!current_.empty() && current_.back() != ' ') current_ += ' ';
+      } else {
+        current_ += c;
+      }
+    }
+  }
+
+  void tag(std::string_view name, bool closing) {
+    if (name == "h1" || name == "h2" || name == "h3") {
+      end_item();
+      if (!closing) prefix_ = std::string(name[1] - '0', '#') + " ";
+      else blank();
+    } else if (name == "li") {
+      end_item();
+      if (!closing) {
+        if (!lists_.empty() && lists_.back().first) prefix_ = std::to_string(++lists_.back().second) + ". ";
+        else prefix_ = "- ";
+      }
+    } else if (name == "ul" || name == "ol") {
+      flush();
+      if (!closing) lists_.emplace_back(name == "ol", 0);
+      else if (!lists_.empty()) lists_.pop_back();
+      if (closing && lists_.empty()) blank();
+    } else if (name == "br") {
+      if (current_.empty() && prefix_.empty()) push("");
+      flush();
+    } else if (name == "hr") {
+      flush();
+      blank();
+    } else if (name == "pre") {
+      flush();
+      pre_ = !closing;
+      if (closing) blank();
+    } else if (name == "tr") {
+      flush();
+      cells_ = 0;
+    } else if (name == "td" || name == "th") {
+      if (!closing && cells_++ > 0) current_ += " | ";
+    } else if (is_block_tag(name)) {
+      flush();
+      if (closing && (name == "p" || name == "blockquote" || name == "table")) blank();
+    }
+  }
+
+ private:
+  void push(std::string line) { lines_.push_back(std::move(line)); }
+  void blank() { push(""); }
+
+  // Ends the current line. A pending heading or bullet prefix survives an
+  // empty line, so "<li><p>x</p></li>" still gives "- x".
+  void flush() {
+    std::string_view line = trim_unicode(current_);
+    if (!line.empty()) {
+      push(prefix_ + (pre_ ? current_ : std::string(line)));
+      prefix_.clear();
+    }
+    current_.clear();
+  }
+
+  void end_item() {
+    flush();
+    prefix_.clear();
+  }
+
+  std::vector<std::string> lines_;
+  std::string current_;
+  std::string prefix_;
+  std::vector<std::pair<bool, int>> lists_;  // (numbered, items so far)
+  int cells_ = 0;
+  bool pre_ = false;
+};
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// Finds the end of the element `name` whose content is skipped (script,
+// style); answers the position after its closing tag, or npos.
+std::size_t skip_raw_element(std::string_view html, std::size_t from, std::string_view name) {
+  const std::string needle = "</" + std::string(name);
+  const auto rest = html.substr(from);
+  const auto hit = std::search(rest.begin(), rest.end(), needle.begin(), needle.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
+  if (hit == rest.end()) return std::string_view::npos;
+  const std::size_t close = html.find('>', from + static_cast<std::size_t>(hit - rest.begin()));
+  return close == std::string_view::npos ? html.size() : close + 1;
+}
+
+}  // namespace
+
+bool decode_char_reference(std::string_view html, std::size_t& pos, std::string& out) {
+  const std::size_t semi = html.find(';', pos + 1);
+  if (semi == std::string_view::npos || semi - pos > 12) return false;
+  const std::string_view body = html.substr(pos + 1, semi - pos - 1);
+  if (body.size() >= 2 && body[0] == '#') {
+    const bool hex = body[1] == 'x' || body[1] == 'X';
+    const std::string_view digits = body.substr(hex ? 2 : 1);
+    std::uint32_t cp = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return false;
+    append_utf8(cp, out);
+    pos = semi + 1;
+    return true;
+  }
+  for (const auto& [name, value] : kNamedReferences) {
+    if (body == name) {
+      out += value;
+      pos = semi + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string html_to_lines(std::string_view html) {
+  LineWriter writer;
+  std::string text;
+  std::size_t pos = 0;
+  while (pos < html.size()) {
+    const char c = html[pos];
+    if (c == '&') {
+      if (!decode_char_reference(html, pos, text)) {
+        text += c;
+        ++pos;
+      }
+      continue;
+    }
+    if (c != '<') {
+      text += c;
+      ++pos;
+      continue;
+    }
+    if (html.substr(pos, 4) == "<!--") {
+      const std::size_t end = html.find("-->", pos + 4);
+      pos = end == std::string_view::npos ? html.size() : end + 3;
+      continue;
+    }
+    const bool closing = pos + 1 < html.size() && html[pos + 1] == '/';
+    std::size_t name_start = pos + (closing ? 2 : 1);
+    std::size_t name_end = name_start;
+    while (name_end < html.size() && std::isalnum(static_cast<unsigned char>(html[name_end]))) ++name_end;
+    const std::size_t tag_end = html.find('>', name_end);
+    if (name_end == name_start || tag_end == std::string_view::npos) {
+      // A lone "<" (as in "a < b") is text.
+      text += c;
+      ++pos;
+      continue;
+    }
+    writer.text(text);
+    text.clear();
+    const std::string name = lower_ascii(html.substr(name_start, name_end - name_start));
+    pos = tag_end + 1;
+    if (!closing && (name == "script" || name == "style" || name == "head")) {
+      const std::size_t after = skip_raw_element(html, pos, name);
+      pos = after == std::string_view::npos ? html.size() : after;
+      continue;
+    }
+    writer.tag(name, closing);
+  }
+  writer.text(text);
+  return writer.finish();
+}
+
+std::string document_text_for_export(std::string_view content) {
+  if (is_lexical_json(content)) return html_to_lines(lexical_json_to_html(content));
+  // The same markers by which stored HTML is told from Markdown elsewhere,
+  // plus the void and line elements that HTML may hold on its own.
+  static constexpr std::array<std::string_view, 18> kMarkers = {
+      "</", "<h1", "<h2", "<h3", "<p", "<strong", "<em", "<ul", "<ol",
+      "<li", "<a ", "<pre", "<code", "<table", "<img", "<br", "<hr", "<div"};
+  const bool html = std::ranges::any_of(
+      kMarkers, [&](std::string_view m) { return content.find(m) != std::string_view::npos; });
+  return html ? html_to_lines(content) : std::string(content);
+}
+
+}  // namespace lumra::content
