@@ -80,6 +80,12 @@ Stmt& Stmt::bind_null(int index) {
   return *this;
 }
 
+void Stmt::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  bind_error_.clear();
+}
+
 Result<bool> Stmt::step() {
   if (!bind_error_.empty()) return fail(bind_error_);
   int rc = sqlite3_step(stmt_);

@@ -41,6 +41,9 @@ class Stmt {
   Stmt& bind(int index, double value);
   Stmt& bind_null(int index);
 
+  // Makes the statement ready to run again with new parameters.
+  void reset();
+
   // true: a row is ready; false: the statement is done.
   Result<bool> step();
   // Runs a statement that returns no rows.
