@@ -17,7 +17,10 @@ function(lumra_wanted dir out)
     set(${out} FALSE PARENT_SCOPE)
     foreach(prefix ${LUMRA_ONLY})
       string(FIND "${dir}/" "${prefix}/" at)
-      if(at EQUAL 0)
+      # A folder that holds a wanted folder is entered too (e.g. "app" for
+      # "app/src/lib"); its CMakeLists.txt then picks the wanted modules.
+      string(FIND "${prefix}/" "${dir}/" inner)
+      if(at EQUAL 0 OR inner EQUAL 0)
         set(${out} TRUE PARENT_SCOPE)
       endif()
     endforeach()

@@ -1,0 +1,113 @@
+#pragma once
+// The one shared state record of the application. Built once at setup;
+// every command, task and thread borrows the same record for the life of
+// the process. Each lock guards only its own field.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/event_sink.h"
+#include "state/fifo_mutex.h"
+#include "state/records.h"
+#include "state/tool_metrics.h"
+#include "store/local_store.h"
+#include "store/result.h"
+
+namespace lumra::state {
+
+// The library database, or nothing when it could not be opened. Taken
+// with `lock_store` (first come, first served) before each store operation.
+struct StoreSlot {
+  FifoMutex mutex;
+  std::optional<store::LocalStore> store;
+};
+
+struct AppState {
+  std::filesystem::path data_dir;
+
+  std::mutex chat_sessions_mutex;
+  std::map<std::string, std::vector<SessionMessage>> chat_sessions;
+
+  std::string chat_backend_url;
+
+  std::mutex server_children_mutex;
+  std::optional<ServerChildren> server_children;
+
+  std::mutex inference_handle_mutex;
+  std::optional<std::shared_future<void>> inference_handle;
+
+  std::shared_ptr<const HttpClient> http_client;   // 120 s
+  std::shared_ptr<const HttpClient> long_client;   // 600 s, connect 5 s
+  std::shared_ptr<const HttpClient> quick_client;  // 10 s
+
+  std::shared_ptr<StoreSlot> store;
+
+  ToolMetrics tool_metrics;
+
+  std::mutex last_search_at_mutex;
+  std::chrono::steady_clock::time_point last_search_at;
+
+  std::mutex last_tokens_per_sec_mutex;
+  std::optional<double> last_tokens_per_sec;
+
+  std::mutex download_progress_mutex;
+  DownloadProgress download_progress;
+
+  // Held by a chat turn while it talks to the model and by image generation.
+  FifoMutex generation_lock;
+
+  std::mutex cancel_flags_mutex;
+  std::map<std::string, std::shared_ptr<std::atomic<bool>>> cancel_flags;
+
+  std::mutex pending_update_mutex;
+  std::optional<AvailableUpdate> pending_update;
+
+  // Written with release ordering, read with acquire ordering.
+  std::atomic<bool> server_ready{false};
+  std::atomic<bool> download_in_progress{false};
+
+  // Backend events to the interface, delivered to every subscriber in order.
+  EventSink events;
+
+  void emit(const std::string& name, const nlohmann::ordered_json& payload) { events.emit(name, payload); }
+};
+
+// Pieces of `create` that tests and the setup step may replace.
+struct AppStateOptions {
+  std::filesystem::path data_dir;  // empty: the platform's application data directory
+  std::function<Result<store::LocalStore>()> open_store;  // empty: store::open()
+  std::function<Status(store::LocalStore&)> migrate_store;  // empty: store::migrate
+  // Imports the legacy "graphics.json" into an open store; empty: skipped.
+  std::function<void(const store::LocalStore&, const std::filesystem::path& data_dir)> legacy_import;
+  std::string relay_url = "http://127.0.0.1:8765";
+  std::string model_server_url = "http://127.0.0.1:8090";
+};
+
+// Builds the state: data folder, store (open, migrate, legacy import),
+// chat server choice, shared HTTP clients. Fails only when the data folder
+// cannot be created.
+Result<std::shared_ptr<AppState>> create_app_state(AppStateOptions options = {});
+
+// True when LUMRA_CHAT_BACKEND selects the relay: exactly "sdar" in any
+// letter case.
+bool chat_backend_is_relay(const char* value);
+
+// Runs `body(store)` under the store lock; "Local store not initialized"
+// when there is no store.
+template <class F>
+auto with_store(AppState& state, F&& body) -> decltype(body(std::declval<store::LocalStore&>())) {
+  std::shared_ptr<StoreSlot> slot = state.store;
+  std::lock_guard guard(slot->mutex);
+  if (!slot->store) return fail("Local store not initialized");
+  return body(*slot->store);
+}
+
+}  // namespace lumra::state

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+
+#include "state/event_sink.h"
+#include "state/fifo_mutex.h"
+#include "state/task_pool.h"
+
+namespace lumra::state {
+namespace {
+
+TEST(FifoMutex, WaitersGetTheLockInArrivalOrder) {
+  FifoMutex mutex;
+  mutex.lock();
+  std::vector<int> order;
+  std::vector<std::thread> threads;
+  std::atomic<int> queued{0};
+  for (int i = 0; i < 5; ++i) {
+    // Start each waiter only after the previous one has taken its ticket.
+    threads.emplace_back([&, i] {
+      queued.fetch_add(1);
+      mutex.lock();
+      order.push_back(i);
+      mutex.unlock();
+    });
+    while (queued.load() != i + 1) std::this_thread::yield();
+    // The ticket is drawn inside lock(); give the thread the chance to draw it.
+    while (mutex.try_lock()) mutex.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  mutex.unlock();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(FifoMutex, TryLockFailsWhileHeld) {
+  FifoMutex mutex;
+  ASSERT_TRUE(mutex.try_lock());
+  EXPECT_FALSE(mutex.try_lock());
+  mutex.unlock();
+  EXPECT_TRUE(mutex.try_lock());
+  mutex.unlock();
+}
+
+TEST(TaskPool, AWaitingTaskDoesNotHoldUpOthers) {
+  TaskPool pool(8);
+  std::latch release(1);
+  std::atomic<bool> quick_done{false};
+  pool.spawn([&] { release.wait(); });
+  auto handle = pool.spawn_with_handle([&] { quick_done = true; });
+  handle.wait();  // would hang if the pool had only the blocked thread
+  EXPECT_TRUE(quick_done);
+  release.count_down();
+}
+
+TEST(TaskPool, RunsEveryQueuedJobBeforeItEnds) {
+  std::atomic<int> ran{0};
+  {
+    TaskPool pool(2);
+    for (int i = 0; i < 100; ++i) pool.spawn([&] { ran.fetch_add(1); });
+  }
+  EXPECT_EQ(ran.load(), 100);
+}
+
+TEST(EventSink, EverySubscriberSeesEveryEventInOrder) {
+  EventSink sink;
+  std::vector<std::string> a, b;
+  auto id_a = sink.subscribe([&](const std::string& name, const nlohmann::ordered_json& p) {
+    a.push_back(name + p.dump());
+  });
+  sink.subscribe([&](const std::string& name, const nlohmann::ordered_json&) { b.push_back(name); });
+  sink.emit("chat-event", {{"tab_id", "t"}});
+  sink.emit("notes-changed", nullptr);
+  sink.unsubscribe(id_a);
+  sink.emit("doc-updated", nullptr);
+  EXPECT_EQ(a, (std::vector<std::string>{R"(chat-event{"tab_id":"t"})", "notes-changednull"}));
+  EXPECT_EQ(b, (std::vector<std::string>{"chat-event", "notes-changed", "doc-updated"}));
+}
+
+TEST(EventSink, ConcurrentEmittersGiveTheSameOrderToAllSubscribers) {
+  EventSink sink;
+  std::vector<std::string> a, b;
+  sink.subscribe([&](const std::string& n, const nlohmann::ordered_json&) { a.push_back(n); });
+  sink.subscribe([&](const std::string& n, const nlohmann::ordered_json&) { b.push_back(n); });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) sink.emit(std::to_string(t) + ":" + std::to_string(i), nullptr);
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(a.size(), 800u);
+  EXPECT_EQ(a, b);
+}
+
+}  // namespace
+}  // namespace lumra::state
