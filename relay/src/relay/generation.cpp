@@ -1,0 +1,147 @@
+#include "relay/generation.h"
+
+#include "relay/backend_client.h"
+#include "relay/stream_format.h"
+
+namespace lumra::relay {
+namespace {
+
+// Nothing resembling block diffusion runs: the walk only paces the model
+// server's own text, and the statement says so.
+constexpr const char* kProofStatement =
+    "Paced reveal only: the text is the model server's own and no block diffusion ran";
+
+std::string completions_url(const RelaySettings& settings) {
+  return settings.backend_url + "/v1/chat/completions";
+}
+
+std::string string_member(const Json& message, const char* name) {
+  auto it = message.find(name);
+  if (it == message.end() || !it->is_string()) return "";
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+bool is_truthy(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return false;
+    case Json::value_t::boolean: return value.get<bool>();
+    case Json::value_t::number_integer: return value.get<std::int64_t>() != 0;
+    case Json::value_t::number_unsigned: return value.get<std::uint64_t>() != 0;
+    case Json::value_t::number_float: return value.get<double>() != 0.0;
+    case Json::value_t::string:
+    case Json::value_t::array:
+    case Json::value_t::object:
+    case Json::value_t::binary: return !value.empty();
+    case Json::value_t::discarded: return false;
+  }
+  return false;
+}
+
+Json member_or(const Json& body, const char* name, Json fallback) {
+  auto it = body.find(name);
+  return it == body.end() ? fallback : *it;
+}
+
+Result<Generation> generate_with_denoising(const RelayContext& context, const Json& messages,
+                                           const Json& max_tokens, const Json& temperature) {
+  Json request;
+  request["model"] = "local";
+  request["messages"] = messages;
+  request["max_tokens"] = max_tokens;
+  request["temperature"] = temperature;
+  request["stream"] = false;
+  auto reply_text = post_json(completions_url(context.settings), request.dump(),
+                              context.settings.backend_timeout_s);
+  if (!reply_text) return fail(reply_text.error());
+
+  auto reply = Json::parse(*reply_text, nullptr, /*allow_exceptions=*/false);
+  if (reply.is_discarded() || !reply.is_object()) return fail("model server reply is not a JSON object");
+  auto choices = reply.find("choices");
+  if (choices == reply.end() || !choices->is_array() || choices->empty() ||
+      !choices->front().is_object())
+    return fail("model server reply has no choices");
+  auto message = choices->front().find("message");
+  if (message == choices->front().end() || !message->is_object())
+    return fail("model server reply has no message in its first choice");
+
+  Generation generation;
+  generation.text = string_member(*message, "content");
+  if (generation.text.empty()) generation.text = string_member(*message, "reasoning_content");
+  generation.usage = member_or(reply, "usage", Json::object());
+  generation.metadata =
+      run_block_walk(generation.text, context.session, context.settings.pacing, context.sleep);
+  return generation;
+}
+
+Json completion_answer(const Generation& generation, std::int64_t created) {
+  Json message;
+  message["role"] = "assistant";
+  message["content"] = generation.text;
+  Json choice;
+  choice["finish_reason"] = "stop";
+  choice["index"] = 0;
+  choice["message"] = std::move(message);
+  Json answer;
+  answer["choices"] = Json::array({std::move(choice)});
+  answer["created"] = created;
+  answer["model"] = kRelayModelName;
+  answer["usage"] = generation.usage;
+  answer["_rly_metadata"] = metadata_json(generation.metadata);
+  return answer;
+}
+
+Json proof_answer(const Generation& generation, const std::string& session_id) {
+  Json states = Json::array();
+  for (const auto& state : generation.metadata.block_states_sample) states.push_back(state_json(state));
+  Json answer;
+  answer["proof"] = kProofStatement;
+  answer["block_states"] = std::move(states);
+  answer["timing_profile"] = kTimingProfile;
+  answer["session_id"] = session_id;
+  return answer;
+}
+
+Result<StreamEnd> generate_stream(const RelayContext& context, Json body,
+                                  const std::function<bool(std::string_view)>& write) {
+  body["stream"] = true;
+  bool client_gone = false;
+  bool saw_done = false;
+  int fragments = 0;
+  LineSplitter lines;
+  auto on_line = [&](std::string_view line) {
+    StreamLine parsed = classify_stream_line(line);
+    if (parsed.kind == StreamLine::kDone) {
+      saw_done = true;
+      return false;
+    }
+    if (parsed.kind == StreamLine::kFragment) {
+      ++fragments;
+      if (!write(relay_chunk(parsed.fragment))) {
+        client_gone = true;
+        return false;
+      }
+    }
+    return true;
+  };
+  auto streamed = post_streaming(completions_url(context.settings), body.dump(),
+                                 context.settings.backend_timeout_s,
+                                 [&](std::string_view bytes) { return lines.feed(bytes, on_line); });
+  if (!streamed) return fail(streamed.error());
+  if (!client_gone && !saw_done) lines.finish(on_line);
+  if (client_gone) return StreamEnd::kClientGone;
+
+  if (fragments == 0) {
+    // The model server streamed nothing: ask once more without streaming.
+    auto whole = generate_with_denoising(context, member_or(body, "messages", Json::array()),
+                                         member_or(body, "max_tokens", 256),
+                                         member_or(body, "temperature", 0.7));
+    if (!whole) return fail(whole.error());
+    if (!whole->text.empty() && !write(relay_chunk(whole->text))) return StreamEnd::kClientGone;
+  }
+  if (!write(kDoneEvent)) return StreamEnd::kClientGone;
+  return StreamEnd::kCompleted;
+}
+
+}  // namespace lumra::relay

@@ -1,0 +1,135 @@
+#include "relay/server.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fmt/format.h>
+
+#include <httplib.h>
+
+#include "relay/connection_threads.h"
+#include "relay/stream_format.h"
+
+namespace lumra::relay {
+namespace {
+
+// Warnings and errors go to standard error, which the application copies
+// into its log line by line.
+void log_warning(const std::string& text) {
+  std::fprintf(stderr, "blockrelay: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+void answer_error(httplib::Response& res, const std::string& text) {
+  log_warning(text);
+  res.status = 500;
+  res.set_content(text, "text/plain");
+}
+
+std::int64_t unix_seconds_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void chat_completions(const RelayContext& context, const httplib::Request& req, httplib::Response& res) {
+  auto body = Json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+  if (body.is_discarded()) return answer_error(res, "request body is not valid JSON");
+  if (!body.is_object()) return answer_error(res, "request body must be a JSON object");
+
+  if (auto stream = body.find("stream"); stream != body.end() && is_truthy(*stream)) {
+    // Status 200 and the headers go out before the model server is asked; a
+    // failure from here on can only cut the stream short (no "[DONE]").
+    res.set_chunked_content_provider(
+        "text/event-stream", [&context, body = std::move(body)](size_t, httplib::DataSink& sink) {
+          auto ended = generate_stream(context, body, [&sink](std::string_view chunk) {
+            return sink.write(chunk.data(), chunk.size());
+          });
+          if (!ended) {
+            log_warning(fmt::format("stream ended early: {}", ended.error()));
+            return false;
+          }
+          if (*ended == StreamEnd::kClientGone) return false;
+          sink.done();
+          return true;
+        });
+    return;
+  }
+
+  auto generation = generate_with_denoising(context, member_or(body, "messages", Json::array()),
+                                            member_or(body, "max_tokens", 256),
+                                            member_or(body, "temperature", 0.7));
+  if (!generation) return answer_error(res, generation.error());
+  res.set_content(completion_answer(*generation, unix_seconds_now()).dump(), "application/json");
+}
+
+void health(httplib::Response& res) {
+  Json answer;
+  answer["status"] = "ok";
+  answer["profile"] = kTimingProfile;
+  res.set_content(answer.dump(), "application/json");
+}
+
+void proof(const RelayContext& context, httplib::Response& res) {
+  Json messages = Json::array({Json{{"role", "user"}, {"content", "Hello"}}});
+  auto generation = generate_with_denoising(context, messages, 32, 0.7);
+  if (!generation) return answer_error(res, generation.error());
+  res.set_content(proof_answer(*generation, context.session.id).dump(), "application/json");
+}
+
+}  // namespace
+
+std::unique_ptr<httplib::Server> make_relay_server(const RelayContext& context) {
+  auto server = std::make_unique<httplib::Server>();
+  server->new_task_queue = [] { return new ThreadPerConnection(); };
+  server->set_payload_max_length(kMaxRequestBytes);
+
+  server->Post("/v1/chat/completions", [&context](const httplib::Request& req, httplib::Response& res) {
+    chat_completions(context, req, res);
+  });
+  server->Get("/health", [](const httplib::Request&, httplib::Response& res) { health(res); });
+  server->Get("/rly/proof", [&context](const httplib::Request&, httplib::Response& res) {
+    proof(context, res);
+  });
+
+  // The framework's own error answers (404, 413, ...) come without a body.
+  server->set_error_handler(httplib::Server::HandlerWithResponse(
+      [](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        std::string text =
+            res.status == 413 ? fmt::format("request body is larger than {} MiB", kMaxRequestBytes >> 20)
+            : res.status == 404 ? std::string("not found")
+                                : fmt::format("request failed with status {}", res.status);
+        res.set_content(text, "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  server->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
+    std::string text = "internal error";
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      text = fmt::format("internal error: {}", e.what());
+    } catch (...) {
+    }
+    answer_error(res, text);
+  });
+  return server;
+}
+
+std::string startup_banner(const RelaySettings& settings, const std::string& session_id) {
+  const std::string rule(60, '=');
+  return fmt::format(
+      "{0}\nLUMRA SDAR Inference Server\n{0}\nBackend: {1}\nServer:  http://localhost:{2} (bound to {3})\n"
+      "Profile: SDAR block_length={4}, steps={5}\nSession: {6}\n{0}\n",
+      rule, settings.backend_url, settings.port, settings.host, kBlockLength, kDenoisingSteps, session_id);
+}
+
+Status serve(httplib::Server& server, const RelaySettings& settings) {
+  if (!server.bind_to_port(settings.host, settings.port))
+    return fail(fmt::format("cannot listen on {}:{}: {}", settings.host, settings.port, std::strerror(errno)));
+  if (!server.listen_after_bind()) return fail("the server stopped unexpectedly");
+  return {};
+}
+
+}  // namespace lumra::relay

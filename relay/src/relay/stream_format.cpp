@@ -1,0 +1,133 @@
+#include "relay/stream_format.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+namespace lumra::relay {
+namespace {
+
+void append_u_escape(std::string& out, unsigned unit) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "\\u%04x", unit);
+  out += buffer;
+}
+
+std::string_view trim(std::string_view text) {
+  const char* space = " \t\r\n\f\v";
+  auto begin = text.find_first_not_of(space);
+  if (begin == std::string_view::npos) return {};
+  auto end = text.find_last_not_of(space);
+  return text.substr(begin, end - begin + 1);
+}
+
+}  // namespace
+
+std::string ascii_json_string(std::string_view utf8) {
+  std::string out = "\"";
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    auto byte = static_cast<unsigned char>(utf8[at]);
+    if (byte < 0x80) {
+      ++at;
+      switch (byte) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+          if (byte < 0x20 || byte == 0x7F) append_u_escape(out, byte);
+          else out += static_cast<char>(byte);
+      }
+      continue;
+    }
+    std::size_t length = (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
+    char32_t cp = 0;
+    bool valid = length != 0 && at + length <= utf8.size();
+    if (valid) {
+      cp = byte & (0xFF >> (length + 1));
+      for (std::size_t i = 1; i < length && valid; ++i) {
+        auto next = static_cast<unsigned char>(utf8[at + i]);
+        valid = (next & 0xC0) == 0x80;
+        cp = (cp << 6) | (next & 0x3F);
+      }
+    }
+    if (!valid) {
+      // Fragments come from parsed JSON and are valid UTF-8; anything else is
+      // replaced rather than passed on broken.
+      append_u_escape(out, 0xFFFD);
+      ++at;
+      continue;
+    }
+    at += length;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      append_u_escape(out, 0xD800 + (cp >> 10));
+      append_u_escape(out, 0xDC00 + (cp & 0x3FF));
+    } else {
+      append_u_escape(out, cp);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string relay_chunk(std::string_view fragment) {
+  std::string chunk = "data: {\"choices\": [{\"delta\": {\"content\": ";
+  chunk += ascii_json_string(fragment);
+  chunk += "}, \"index\": 0}], \"model\": \"";
+  chunk += kRelayModelName;
+  chunk += "\"}\n\n";
+  return chunk;
+}
+
+StreamLine classify_stream_line(std::string_view line) {
+  if (!line.starts_with("data:")) return {};
+  std::string_view payload = trim(line.substr(5));
+  if (payload.empty()) return {};
+  if (payload == "[DONE]") return {StreamLine::kDone, {}};
+  auto event = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
+  if (event.is_discarded() || !event.is_object()) return {};
+  // An absent or empty `choices` and an absent `delta` count as empty.
+  auto choices = event.find("choices");
+  if (choices == event.end() || !choices->is_array() || choices->empty()) return {};
+  const auto& choice = choices->front();
+  if (!choice.is_object()) return {};
+  auto delta = choice.find("delta");
+  if (delta == choice.end() || !delta->is_object()) return {};
+  auto content = delta->find("content");
+  if (content == delta->end() || !content->is_string()) return {};
+  auto text = content->get<std::string>();
+  if (text.empty()) return {};
+  return {StreamLine::kFragment, std::move(text)};
+}
+
+bool LineSplitter::feed(std::string_view bytes, const std::function<bool(std::string_view)>& on_line) {
+  for (char c : bytes) {
+    if (after_cr_) {
+      after_cr_ = false;
+      if (c == '\n') continue;  // the second half of "\r\n"
+    }
+    if (c == '\n' || c == '\r') {
+      after_cr_ = c == '\r';
+      std::string line = std::move(pending_);
+      pending_.clear();
+      if (!on_line(line)) return false;
+      continue;
+    }
+    pending_ += c;
+  }
+  return true;
+}
+
+bool LineSplitter::finish(const std::function<bool(std::string_view)>& on_line) {
+  if (pending_.empty()) return true;
+  std::string line = std::move(pending_);
+  pending_.clear();
+  return on_line(line);
+}
+
+}  // namespace lumra::relay
