@@ -1,0 +1,192 @@
+#include "documents/documents.h"
+
+#include "chunks/chunks.h"
+#include "store/ids.h"
+#include "store/json_text.h"
+#include "store/rows.h"
+#include "store/sqlite.h"
+#include "store/text.h"
+
+namespace lumra::store {
+
+namespace {
+
+constexpr std::string_view kSourceType = "document";
+
+nlohmann::ordered_json opt(const std::optional<std::string>& v) {
+  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
+}
+
+Result<Document> get_locked(sqlite3* db, std::string_view id) {
+  auto st = Stmt::prepare(db,
+                          "SELECT id, title, doc_type, status, content, scope_id, tags, metadata, created_at, "
+                          "updated_at FROM documents WHERE id = ?1");
+  if (!st) return fail(st.error());
+  st->bind(1, id);
+  return first<Document>(*st, [](const Stmt& s) -> Result<Document> {
+    Row r(s);
+    Document d{r.text(0),
+               r.text(1),
+               r.text(2),
+               r.text(3),
+               r.text(4),
+               r.opt_text(5),
+               parse_string_list(r.text(6)),
+               parse_json_or(r.text(7), nlohmann::json::object()),
+               r.text(8),
+               r.text(9)};
+    if (!r.ok()) return fail(r.error());
+    return d;
+  });
+}
+
+// A chunking failure is rolled back on its own and not reported.
+void rechunk_locked(sqlite3* db, std::string_view id, std::string_view title, std::string_view content) {
+  auto sp = Savepoint::begin(db);
+  if (!sp) return;
+  if (trim_ws(content).empty()) {
+    // A blank body leaves nothing to find: its old passages go too.
+    if (!detail::delete_chunks_locked(db, id, kSourceType)) return;
+  } else if (!detail::ingest_chunks_locked(db, id, kSourceType, title, content)) {
+    return;
+  }
+  (void)sp->release();
+}
+
+Status update_field(sqlite3* db, const char* sql, std::string_view value, const std::string& now,
+                    std::string_view id) {
+  auto st = Stmt::prepare(db, sql);
+  if (!st) return fail(st.error());
+  st->bind(1, value).bind(2, now).bind(3, id);
+  return st->run();
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const Document& d) {
+  return {{"id", d.id},
+          {"title", d.title},
+          {"doc_type", d.doc_type},
+          {"status", d.status},
+          {"content", d.content},
+          {"scope_id", opt(d.scope_id)},
+          {"tags", d.tags},
+          {"metadata", nlohmann::ordered_json(d.metadata)},
+          {"created_at", d.created_at},
+          {"updated_at", d.updated_at}};
+}
+
+nlohmann::ordered_json to_json(const DocumentSummary& d) {
+  return {{"id", d.id},
+          {"title", d.title},
+          {"doc_type", d.doc_type},
+          {"status", d.status},
+          {"size_bytes", d.size_bytes},
+          {"scope_id", opt(d.scope_id)},
+          {"updated_at", d.updated_at}};
+}
+
+Result<Document> doc_create(const LocalStore& store, std::string_view title, std::string_view doc_type,
+                            std::string_view content, const std::optional<std::string>& scope_id) {
+  Document doc{new_id(),  std::string(title), std::string(doc_type), "draft", std::string(content),
+               scope_id,  {},                 nlohmann::json::object(), now_rfc3339(), {}};
+  doc.updated_at = doc.created_at;
+  return with_lock(store, [&](sqlite3* db) -> Result<Document> {
+    auto txn = Transaction::begin(db);
+    if (!txn) return fail(txn.error());
+    auto st = Stmt::prepare(db,
+                            "INSERT INTO documents (id, title, doc_type, status, content, scope_id, created_at, "
+                            "updated_at) VALUES (?1, ?2, ?3, 'draft', ?4, ?5, ?6, ?7)");
+    if (!st) return fail(st.error());
+    st->bind(1, doc.id).bind(2, doc.title).bind(3, doc.doc_type).bind(4, doc.content).bind(5, doc.scope_id);
+    st->bind(6, doc.created_at).bind(7, doc.updated_at);
+    if (auto s = st->run(); !s) return fail(s.error());
+    rechunk_locked(db, doc.id, doc.title, doc.content);
+    if (auto s = txn->commit(); !s) return fail(s.error());
+    return doc;
+  });
+}
+
+Result<Document> doc_get(const LocalStore& store, std::string_view id) {
+  return with_lock(store, [&](sqlite3* db) { return get_locked(db, id); });
+}
+
+Result<Document> doc_update(const LocalStore& store, std::string_view id, const std::optional<std::string>& title,
+                            const std::optional<std::string>& content, const std::optional<std::string>& status) {
+  std::string now = now_rfc3339();
+  return with_lock(store, [&](sqlite3* db) -> Result<Document> {
+    auto missing = [&] {
+      return fail("document '" + std::string(id) +
+                  "' does not exist \u2014 look up the real document_id with list_documents before editing");
+    };
+    auto check = Stmt::prepare(db, "SELECT 1 FROM documents WHERE id = ?1");
+    if (!check) return missing();
+    check->bind(1, id);
+    auto found = check->step();
+    if (!found || !*found) return missing();
+    if (!title && !content && !status) return get_locked(db, id);
+    // One transaction: a failing statement leaves the document as it was.
+    auto txn = Transaction::begin(db);
+    if (!txn) return fail(txn.error());
+    if (title) {
+      if (auto s = update_field(db, "UPDATE documents SET title = ?1, updated_at = ?2 WHERE id = ?3", *title, now, id);
+          !s) {
+        return fail(s.error());
+      }
+    }
+    if (content) {
+      if (auto s = update_field(db, "UPDATE documents SET content = ?1, updated_at = ?2 WHERE id = ?3", *content,
+                                now, id);
+          !s) {
+        return fail(s.error());
+      }
+    }
+    if (status) {
+      if (auto s = update_field(db, "UPDATE documents SET status = ?1, updated_at = ?2 WHERE id = ?3", *status, now,
+                                id);
+          !s) {
+        return fail(s.error());
+      }
+    }
+    if (content) rechunk_locked(db, id, title ? *title : std::string(), *content);
+    if (auto s = txn->commit(); !s) return fail(s.error());
+    return get_locked(db, id);
+  });
+}
+
+Status doc_delete(const LocalStore& store, std::string_view id) {
+  return with_lock(store, [&](sqlite3* db) -> Status {
+    // The document's passages go with it, or the library search would
+    // still quote a document the user deleted.
+    auto txn = Transaction::begin(db);
+    if (!txn) return fail(txn.error());
+    auto st = Stmt::prepare(db, "DELETE FROM documents WHERE id = ?1");
+    if (!st) return fail(st.error());
+    st->bind(1, id);
+    if (auto s = st->run(); !s) return s;
+    if (auto s = detail::delete_chunks_locked(db, id, kSourceType); !s) return s;
+    return txn->commit();
+  });
+}
+
+Result<std::vector<DocumentSummary>> doc_list(const LocalStore& store, const std::optional<std::string>& scope_id) {
+  return with_lock(store, [&](sqlite3* db) -> Result<std::vector<DocumentSummary>> {
+    // The body is only measured, in bytes, never copied out.
+    auto st = Stmt::prepare(db, scope_id ? "SELECT id, title, doc_type, status, length(CAST(content AS BLOB)), "
+                                           "scope_id, updated_at FROM documents WHERE scope_id = ?1 "
+                                           "ORDER BY updated_at DESC"
+                                         : "SELECT id, title, doc_type, status, length(CAST(content AS BLOB)), "
+                                           "scope_id, updated_at FROM documents ORDER BY updated_at DESC");
+    if (!st) return fail(st.error());
+    if (scope_id) st->bind(1, *scope_id);
+    return collect<DocumentSummary>(*st, [](const Stmt& s) -> Result<DocumentSummary> {
+      Row r(s);
+      DocumentSummary d{r.text(0), r.text(1), r.text(2), r.text(3), static_cast<std::uint64_t>(r.i64(4)),
+                        r.opt_text(5), r.text(6)};
+      if (!r.ok()) return fail(r.error());
+      return d;
+    });
+  });
+}
+
+}  // namespace lumra::store
