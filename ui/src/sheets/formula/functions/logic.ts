@@ -1,0 +1,30 @@
+// Logic and tests. Conditions and results are formula bodies.
+import { ERROR, NOT_AVAILABLE, isTruthy, readNumber, truthText } from "../values";
+import type { FunctionTable } from "./types";
+
+export const LOGIC_FUNCTIONS: FunctionTable = {
+  IF: (args, s) => {
+    if (args.length < 3) return ERROR;
+    return s.result(isTruthy(s.formula(args[0])) ? args[1] : args[2]);
+  },
+  IFS: (args, s) => {
+    for (let i = 0; i + 1 < args.length; i += 2) {
+      if (isTruthy(s.formula(args[i]))) return s.result(args[i + 1]);
+    }
+    return NOT_AVAILABLE;
+  },
+  IFERROR: (args, s) => {
+    if (args.length < 2) return ERROR;
+    const value = s.result(args[0]);
+    return value.startsWith("#") ? s.result(args[1]) : value;
+  },
+  AND: (args, s) => truthText(args.every((a) => isTruthy(s.formula(a)))),
+  OR: (args, s) => truthText(args.some((a) => isTruthy(s.formula(a)))),
+  NOT: (args, s) => truthText(!isTruthy(args.length ? s.formula(args[0]) : "0")),
+  ISBLANK: (args, s) => truthText(s.text(args[0]) === ""),
+  ISNUMBER: (args, s) => {
+    if (!args.length) return "false";
+    const v = s.value(args[0]);
+    return truthText(typeof v === "number" || readNumber(v) !== null);
+  },
+};

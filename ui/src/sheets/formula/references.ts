@@ -1,0 +1,40 @@
+// Reference texts: ranges, sheet prefixes and the cells of a rectangle.
+import { parseCellKey, type CellRef } from "../address";
+
+export interface CellRange {
+  start: CellRef;
+  end: CellRef;
+}
+
+/** "A1:B3" (either corner order, "$" allowed, spaces around parts ignored) → the two corners as written. */
+export function parseRange(text: string): CellRange | null {
+  const parts = text.split(":");
+  if (parts.length !== 2) return null;
+  const start = parseCellKey(parts[0].trim());
+  const end = parseCellKey(parts[1].trim());
+  return start && end ? { start, end } : null;
+}
+
+/** The rectangle's cells row by row from the top, left to right. */
+export function expandRange(range: CellRange): CellRef[] {
+  const c0 = Math.min(range.start.col, range.end.col);
+  const c1 = Math.max(range.start.col, range.end.col);
+  const r0 = Math.min(range.start.row, range.end.row);
+  const r1 = Math.max(range.start.row, range.end.row);
+  const cells: CellRef[] = [];
+  for (let row = r0; row <= r1; row++) for (let col = c0; col <= c1; col++) cells.push({ col, row });
+  return cells;
+}
+
+export function rangeWidth(range: CellRange): number {
+  return Math.abs(range.end.col - range.start.col) + 1;
+}
+
+/** Splits at the last "!"; the sheet part loses one pair of surrounding single quotes. */
+export function splitSheetRef(ref: string): { sheet: string | null; cell: string } {
+  const bang = ref.lastIndexOf("!");
+  if (bang < 0) return { sheet: null, cell: ref };
+  let sheet = ref.slice(0, bang);
+  if (sheet.length >= 2 && sheet.startsWith("'") && sheet.endsWith("'")) sheet = sheet.slice(1, -1);
+  return { sheet, cell: ref.slice(bang + 1) };
+}
