@@ -1,0 +1,31 @@
+#include "mlx/health.h"
+
+#include "mlx/log.h"
+
+#include <thread>
+
+namespace lumra::mlx {
+
+bool wait_for_health(const HttpClient& client, const std::string& base_url, const RuntimeTimings& timings) {
+  using Clock = std::chrono::steady_clock;
+  const std::string url = base_url + "/health";
+  const auto started = Clock::now();
+  const auto deadline = started + timings.health_deadline;
+  for (unsigned attempt = 1;; ++attempt) {
+    if (Clock::now() >= deadline) {
+      const double waited = std::chrono::duration<double>(Clock::now() - started).count();
+      logger()->warn("Timeout waiting for {} after {:.1f}s total time", base_url, waited);
+      return false;
+    }
+    if (attempt % 20 == 0) logger()->info("Still waiting for {} (attempt {})...", base_url, attempt);
+    auto status = http_get_status(client, url);
+    if (status && *status >= 200 && *status <= 299) {
+      logger()->info("{} responded OK", url);
+      return true;
+    }
+    if (!status && attempt <= 2) logger()->info("Waiting for {} (not ready yet: {})", url, status.error());
+    std::this_thread::sleep_for(timings.health_poll);
+  }
+}
+
+}  // namespace lumra::mlx

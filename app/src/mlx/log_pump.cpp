@@ -1,0 +1,49 @@
+#include "mlx/log_pump.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "mlx/text.h"
+#include "platform/logging.h"
+
+namespace lumra::mlx {
+namespace {
+
+using lumra::log::Child;
+
+void emit_line(std::string_view line, Child child) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (!is_valid_utf8(line)) return;
+  lumra::log::child_line(child, line);
+}
+
+void pump(int fd, Child child) {
+  char chunk[8192];
+  std::string pending;
+  while (true) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    // Any other read error ends the reader like end of file does, so it
+    // can neither spin nor stop the application.
+    if (n <= 0) break;
+    pending.append(chunk, static_cast<size_t>(n));
+    size_t start = 0;
+    for (size_t nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n', start)) {
+      emit_line(std::string_view(pending).substr(start, nl - start), child);
+      start = nl + 1;
+    }
+    pending.erase(0, start);
+  }
+  if (!pending.empty()) emit_line(pending, child);
+  ::close(fd);
+}
+
+}  // namespace
+
+void llama_log_pump(int fd) { pump(fd, Child::ModelServer); }
+
+void relay_log_pump(int fd) { pump(fd, Child::Relay); }
+
+}  // namespace lumra::mlx

@@ -1,0 +1,91 @@
+#include "mlx/sidecar.h"
+
+#include "mlx/log.h"
+#include <sys/stat.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <array>
+
+#include "mlx/env.h"
+
+namespace lumra::mlx {
+namespace fs = std::filesystem;
+
+bool path_exists(const fs::path& path) {
+  struct stat info {};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+std::string sidecar_override_variable(std::string_view name) {
+  std::string upper;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())))
+      .toUpper(icu::Locale::getRoot())
+      .toUTF8String(upper);
+  return "LUMRA_" + upper;
+}
+
+std::optional<fs::path> current_executable() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return exe;
+}
+
+std::optional<fs::path> find_on_path(std::string_view name) {
+  auto path_var = env_text("PATH");
+  if (!path_var || name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+  std::string_view rest = *path_var;
+  while (true) {
+    size_t colon = rest.find(':');
+    std::string_view dir = rest.substr(0, colon);
+    // An empty entry means the working directory; it is not a trusted place.
+    if (!dir.empty() && dir.front() == '/') {
+      fs::path candidate = fs::path(dir) / name;
+      if (path_exists(candidate)) return candidate;
+    }
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return std::nullopt;
+}
+
+std::string find_sidecar_from(std::string_view name, const std::optional<fs::path>& exe) {
+  const std::string label(name);
+  if (auto value = env_text(sidecar_override_variable(name).c_str()); value && path_exists(*value))
+    return *value;
+
+  // Installed layout: <prefix>/bin/lumra-ai with helpers in
+  // <prefix>/lib/lumra-ai/bin, or helpers right beside the executable.
+  if (exe && exe->has_parent_path() && exe->parent_path().has_parent_path() &&
+      exe->parent_path() != exe->parent_path().parent_path()) {
+    const fs::path exe_dir = exe->parent_path();
+    const fs::path prefix = exe_dir.parent_path();
+    const std::array<std::pair<fs::path, const char*>, 2> places{{
+        {prefix / "lib/lumra-ai/bin", "lib/lumra-ai/bin"},
+        {exe_dir, "bin"},
+    }};
+    for (const auto& [dir, relative] : places) {
+      fs::path candidate = dir / label;
+      if (path_exists(candidate)) {
+        logger()->info("Sidecar {} found in app bundle {}", label, relative);
+        return candidate.string();
+      }
+    }
+  }
+
+  const fs::path base = dev_base_dir();
+  if (fs::path candidate = base / "bin" / label; path_exists(candidate)) {
+    logger()->info("Sidecar {} found in dev bin/", label);
+    return candidate.string();
+  }
+  if (fs::path candidate = base / "mlx-server/bin" / label; path_exists(candidate))
+    return candidate.string();
+
+  logger()->warn("Sidecar {} not found in any known location, falling back to PATH", label);
+  return label;
+}
+
+std::string find_sidecar(std::string_view name) { return find_sidecar_from(name, current_executable()); }
+
+}  // namespace lumra::mlx

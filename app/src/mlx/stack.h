@@ -1,0 +1,32 @@
+#pragma once
+// The inference stack: the model server with the model loaded and the relay
+// in front of it, started one after the other, each waited for.
+#include <filesystem>
+
+#include "mlx/child_process.h"
+#include "mlx/timings.h"
+#include "store/result.h"
+
+namespace lumra::mlx {
+
+// Ports freed before a start and at exit, whatever the port variables say.
+inline constexpr uint16_t kFixedLlamaPort = 8090;
+inline constexpr uint16_t kFixedRelayPort = 8765;
+
+struct StackConfig {
+  std::filesystem::path data_dir;  // the models folder is <data_dir>/models
+  RuntimeTimings timings;
+};
+
+// Moves the stage Starting -> Loading -> Ready (or Failed) and answers the
+// pair once both servers answered their health endpoint. On failure the
+// processes it started are killed and the error text is returned for the
+// caller to log.
+Result<ServerChildren> spawn_inference_stack(const StackConfig& config);
+
+// Starts the relay (LUMRA_BACKEND_URL = `backend_url`, LUMRA_RLY_PORT =
+// 8765) from a trusted location only: the override, the install folder,
+// the development base directory (absolute) or PATH.
+Result<ChildHandle> spawn_relay(const std::string& backend_url);
+
+}  // namespace lumra::mlx

@@ -1,0 +1,53 @@
+#include "mlx/stage.h"
+
+#include "mlx/log.h"
+
+#include <mutex>
+
+namespace lumra::mlx {
+namespace {
+
+std::mutex stage_mutex;
+StartupStage current_stage = StartupStage::Starting;
+
+}  // namespace
+
+std::string_view stage_log_name(StartupStage stage) {
+  switch (stage) {
+    case StartupStage::Starting: return "Starting";
+    case StartupStage::Loading: return "Loading";
+    case StartupStage::Ready: return "Ready";
+    case StartupStage::Failed: return "Failed";
+  }
+  return "Starting";
+}
+
+std::string_view stage_command_name(StartupStage stage) {
+  switch (stage) {
+    case StartupStage::Starting: return "starting";
+    case StartupStage::Loading: return "loading";
+    case StartupStage::Ready: return "ready";
+    case StartupStage::Failed: return "failed";
+  }
+  return "starting";
+}
+
+void set_stage(StartupStage stage) {
+  {
+    std::lock_guard<std::mutex> guard(stage_mutex);
+    current_stage = stage;
+  }
+  logger()->info("Startup stage: {}", stage_log_name(stage));
+}
+
+StartupStage startup_status() {
+  std::lock_guard<std::mutex> guard(stage_mutex);
+  return current_stage;
+}
+
+std::atomic<bool>& llama_ready() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+}  // namespace lumra::mlx

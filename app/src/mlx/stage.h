@@ -1,0 +1,22 @@
+#pragma once
+// The process-wide start-up stage and the "model server answered" flag that
+// the stack start publishes and `model_startup_status` reports.
+#include <atomic>
+#include <string_view>
+
+namespace lumra::mlx {
+
+enum class StartupStage { Starting, Loading, Ready, Failed };
+
+std::string_view stage_log_name(StartupStage stage);      // "Loading"
+std::string_view stage_command_name(StartupStage stage);  // "loading"
+
+// Stores the stage and logs "Startup stage: {}".
+void set_stage(StartupStage stage);
+StartupStage startup_status();
+
+// LLAMA_READY: the model server of the latest start or respawn answered its
+// health endpoint. Cleared at the start of every stack start.
+std::atomic<bool>& llama_ready();
+
+}  // namespace lumra::mlx

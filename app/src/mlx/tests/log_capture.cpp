@@ -1,0 +1,56 @@
+#include "tests/log_capture.h"
+
+#include <thread>
+
+#include "platform/logging.h"
+
+namespace lumra::mlx::testing {
+
+std::vector<LogLine> CaptureSink::lines() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return lines_;
+}
+
+void CaptureSink::sink_it_(const spdlog::details::log_msg& msg) {
+  lines_.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size())});
+}
+
+LogCapture::LogCapture() : sink_(std::make_shared<CaptureSink>()) {
+  lumra::log::reset_for_tests();
+  lumra::log::Options options;
+  options.colour = false;
+  options.filter.default_level = spdlog::level::trace;
+  (void)lumra::log::install(options, sink_);
+}
+
+LogCapture::~LogCapture() { lumra::log::reset_for_tests(); }
+
+std::vector<std::string> LogCapture::texts() const {
+  std::vector<std::string> out;
+  for (const auto& line : sink_->lines()) out.push_back(line.text);
+  return out;
+}
+
+bool LogCapture::contains(const std::string& text) const {
+  for (const auto& line : sink_->lines())
+    if (line.text == text) return true;
+  return false;
+}
+
+bool LogCapture::wait_for(const std::string& text, std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (contains(text)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return contains(text);
+}
+
+int LogCapture::find(const std::string& prefix, int from) const {
+  auto all = sink_->lines();
+  for (int i = from; i < static_cast<int>(all.size()); ++i)
+    if (all[i].text.starts_with(prefix)) return i;
+  return -1;
+}
+
+}  // namespace lumra::mlx::testing

@@ -1,0 +1,71 @@
+#include "mlx/sse.h"
+
+#include <gtest/gtest.h>
+
+namespace lumra::mlx {
+namespace {
+
+std::string delta(const std::string& content) {
+  return R"(data: {"choices":[{"delta":{"content":")" + content + R"("}}]})";
+}
+
+TEST(ParseSseDelta, CasesOfOneEvent) {
+  struct Case {
+    std::string event;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {delta("hi") + "\n\n", "hi"},
+      {delta("") + "\n\n", std::nullopt},                         // empty content hands on nothing
+      {delta("a") + "\n" + delta("b") + "\n\n", "a"},             // first fragment wins
+      {delta("") + "\n" + delta("b") + "\n\n", "b"},              // an empty one is skipped
+      {"data: [DONE]\n\n", std::nullopt},
+      {"data:[DONE]\n" + delta("late") + "\n\n", std::nullopt},   // [DONE] ends the scan
+      {"data: not json\n" + delta("x") + "\n\n", "x"},
+      {"event: x\n: comment\n" + delta("y") + "\r\n\r\n", "y"},
+      {"   " + delta("pad") + "   \n", "pad"},                       // trimmed lines
+      {delta("tail"), "tail"},                                      // last line without LF
+      {"data:\n\n", std::nullopt},
+      {R"(data: {"choices":[{"delta":{"content":null}}]})", std::nullopt},
+      {R"(data: {"choices":[{"delta":{"role":"assistant"}}]})", std::nullopt},
+      {R"(data: {"choices":[]})", std::nullopt},
+      {R"(data: {"choices":[{"delta":{"content":"\u00e9\n"}}]})", "\xC3\xA9\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_sse_delta(c.event), c.want) << c.event;
+}
+
+TEST(SseFinishReason, SkipsDoneAndEmptyPayloads) {
+  EXPECT_EQ(sse_finish_reason(R"(data: {"choices":[{"delta":{},"finish_reason":"length"}]})"), "length");
+  EXPECT_EQ(sse_finish_reason(R"(data: {"choices":[{"finish_reason":"stop"}]})"), "stop");
+  EXPECT_EQ(sse_finish_reason(R"(data: {"choices":[{"finish_reason":""}]})"), "");
+  EXPECT_EQ(sse_finish_reason("data: [DONE]\ndata:\n" R"(data: {"choices":[{"finish_reason":"stop"}]})"), "stop");
+  EXPECT_EQ(sse_finish_reason(R"(data: {"choices":[{"finish_reason":null}]})"
+                              "\n" R"(data: {"choices":[{"finish_reason":"length"}]})"),
+            "length");
+  EXPECT_EQ(sse_finish_reason(delta("x")), std::nullopt);
+}
+
+TEST(SseSplitter, EndsEventsAtBlankLinesOfEitherForm) {
+  SseSplitter splitter;
+  splitter.append("data: a\n\ndata: b\r\n\r\ndata: c\r\n\ndata: d\n\r\ndata: e");
+  std::vector<std::string> events;
+  while (auto e = splitter.next_event()) events.emplace_back(*e);
+  EXPECT_EQ(events, (std::vector<std::string>{"data: a\n\n", "data: b\r\n\r\n", "data: c\r\n\n", "data: d\n\r\n"}));
+  EXPECT_EQ(splitter.rest(), "data: e");
+}
+
+TEST(SseSplitter, BlankLineSplitAcrossAppends) {
+  SseSplitter splitter;
+  splitter.append("data: a\r\n");
+  EXPECT_FALSE(splitter.next_event());
+  splitter.append("\r");
+  EXPECT_FALSE(splitter.next_event());
+  splitter.append("\ndata: b");
+  auto e = splitter.next_event();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(*e, "data: a\r\n\r\n");
+  EXPECT_EQ(splitter.rest(), "data: b");
+}
+
+}  // namespace
+}  // namespace lumra::mlx
