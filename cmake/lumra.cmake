@@ -6,8 +6,12 @@ function(lumra_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set(_props ENVIRONMENT "LUMRA_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(T_LABELS)
+    list(APPEND _props LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "LUMRA_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ${_props})
 endfunction()
 
 # True when `dir` (relative to the source root) is to be built.
