@@ -1,0 +1,69 @@
+#pragma once
+// Chat conversations and their ordered messages.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "store/local_store.h"
+
+namespace lumra::store {
+
+struct Conversation {
+  std::string id;
+  std::optional<std::string> title;
+  std::string context;
+  bool deep_think = false;
+  std::optional<std::string> scope_id;
+  std::optional<std::int32_t> quality_score;  // read only
+  bool flagged_for_training = false;          // read only
+  nlohmann::json metadata = nlohmann::json::object();
+  std::string created_at;
+  std::string updated_at;
+};
+
+struct StoredMessage {
+  std::string id;  // empty: a new id is made when saved
+  std::string conversation_id;
+  std::int32_t ordinal = 0;
+  std::string role;
+  std::optional<std::string> content;
+  std::optional<std::string> tool_calls_json;
+  std::optional<std::string> tool_call_id;
+  std::optional<std::string> image_url;
+  std::optional<std::string> thinking;
+  nlohmann::json metadata = nlohmann::json::object();
+  std::string created_at;
+};
+
+nlohmann::ordered_json to_json(const Conversation& c);
+nlohmann::ordered_json to_json(const StoredMessage& m);
+
+// The error of operations that need an existing conversation.
+inline constexpr std::string_view kConversationNotFound = "conversation not found";
+
+Result<Conversation> conv_create(const LocalStore& store, const std::optional<std::string>& title,
+                                 std::string_view context, bool deep_think,
+                                 const std::optional<std::string>& scope_id);
+Status conv_delete(const LocalStore& store, std::string_view id);
+Status conv_set_scope(const LocalStore& store, std::string_view id, const std::optional<std::string>& scope_id);
+Status conv_set_title(const LocalStore& store, std::string_view id, std::string_view title);
+// With a project: its conversations; without: those of no project.
+Result<std::vector<Conversation>> conv_list_scope(const LocalStore& store, const std::optional<std::string>& scope_id,
+                                                  std::uint32_t limit);
+Result<std::vector<Conversation>> conv_list(const LocalStore& store, std::uint32_t limit);
+Result<std::vector<StoredMessage>> conv_load_messages(const LocalStore& store, std::string_view conversation_id);
+
+// Replaces the whole message list in one transaction (a failure keeps the
+// stored history), sets the message count and the automatic title.
+Status conv_save_messages(const LocalStore& store, std::string_view conversation_id,
+                          const std::vector<StoredMessage>& messages);
+
+// The title taken from the first "user" message: its trimmed text, cut
+// after 80 characters at the next space or line feed, with "...".
+std::optional<std::string> auto_title(const std::vector<StoredMessage>& messages);
+
+}  // namespace lumra::store

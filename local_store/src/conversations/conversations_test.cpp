@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "conversations/conversations.h"
+#include "store/temp_store.h"
+
+namespace lumra::store {
+namespace {
+
+StoredMessage msg(std::string role, std::optional<std::string> content, std::string id = "") {
+  StoredMessage m;
+  m.id = std::move(id);
+  m.role = std::move(role);
+  m.content = std::move(content);
+  return m;
+}
+
+TEST(AutoTitle, Table) {
+  std::string spaced = std::string(85, 'a') + " " + std::string(14, 'b');  // only space is the 86th character
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += "\xe2\x82\xac";  // 40 x 3 bytes
+  std::string early_space = "ab " + std::string(97, 'c');
+  struct Case {
+    const char* name;
+    std::vector<StoredMessage> messages;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"short text is the title", {msg("user", "  Hello there \n")}, "Hello there"},
+      {"cut at the first space after 80 characters", {msg("user", spaced)}, std::string(85, 'a') + "..."},
+      {"no space after 80 characters", {msg("user", std::string(100, 'x'))}, std::string(80, 'x') + "..."},
+      {"a space among the first 80 plays no part", {msg("user", early_space)}, early_space.substr(0, 80) + "..."},
+      {"multi-byte text cut on a boundary", {msg("user", wide)}, wide.substr(0, 78) + "..."},
+      {"line feed counts as a break",
+       {msg("user", std::string(81, 'y') + "\nrest")},
+       std::string(81, 'y') + "..."},
+      {"blank content gives an empty title", {msg("user", "   ")}, ""},
+      {"first user message only", {msg("assistant", "hi"), msg("user", "first"), msg("user", "second")}, "first"},
+      {"role is case-sensitive", {msg("User", "no")}, std::nullopt},
+      {"first user message without content", {msg("user", std::nullopt), msg("user", "later")}, std::nullopt},
+      {"no messages", {}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(auto_title(c.messages), c.expected) << c.name;
+}
+
+class ConversationsTest : public testing::TempStore {};
+
+TEST_F(ConversationsTest, CreateListAndJsonForm) {
+  sql("INSERT INTO scopes(id, name) VALUES ('p', 'P')");
+  auto a = conv_create(store, std::nullopt, "general", false, std::nullopt);
+  auto b = conv_create(store, std::string("Plan"), "research", true, std::string("p"));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(conv_create(store, std::nullopt, "general", false, std::string("zz")).error(),
+            "FOREIGN KEY constraint failed");
+  auto all = conv_list(store, 50);
+  ASSERT_TRUE(all) << all.error();
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_EQ(to_json((*all)[0]).dump(), to_json(*b).dump());
+  auto form = to_json(*a);
+  std::string keys;
+  for (auto& [k, v] : form.items()) keys += k + ",";
+  EXPECT_EQ(keys,
+            "id,title,context,deep_think,scope_id,quality_score,flagged_for_training,metadata,created_at,updated_at,");
+
+  auto none = conv_list_scope(store, std::nullopt, 50);
+  ASSERT_EQ(none->size(), 1u);
+  EXPECT_EQ((*none)[0].id, a->id);
+  auto in_p = conv_list_scope(store, std::string("p"), 50);
+  ASSERT_EQ(in_p->size(), 1u);
+  EXPECT_TRUE((*in_p)[0].deep_think);
+  ASSERT_TRUE(conv_set_scope(store, a->id, std::string("p")));
+  EXPECT_TRUE(conv_list_scope(store, std::nullopt, 50)->empty());
+  EXPECT_TRUE(conv_list(store, 0)->empty());
+  EXPECT_EQ(conv_set_scope(store, a->id, std::string("zz")).error(), "FOREIGN KEY constraint failed");
+  EXPECT_TRUE(conv_set_scope(store, "nope", std::nullopt));
+  EXPECT_TRUE(conv_set_title(store, "nope", "x"));
+
+  sql("UPDATE conversations SET metadata = 'broken', quality_score = 7 WHERE id = '" + a->id + "'");
+  auto listed = conv_list(store, 50);
+  ASSERT_TRUE(listed) << listed.error();
+  for (auto& c : *listed) {
+    if (c.id == a->id) {
+      EXPECT_EQ(c.metadata, nlohmann::json::object());
+      EXPECT_EQ(c.quality_score, 7);
+    }
+  }
+  sql("UPDATE conversations SET quality_score = 5000000000 WHERE id = '" + a->id + "'");
+  EXPECT_FALSE(conv_list(store, 50));
+}
+
+TEST_F(ConversationsTest, SaveAndLoadMessages) {
+  auto c = conv_create(store, std::string("Manual"), "general", false, std::nullopt);
+  auto m0 = msg("system", "be brief", "keep-me");
+  m0.metadata = nlohmann::json::parse(R"({"z":1,"a":2})");
+  m0.ordinal = 99;                 // ignored
+  m0.conversation_id = "other";    // ignored
+  auto m1 = msg("user", "What is the plan?");
+  auto m2 = msg("assistant", std::nullopt);
+  m2.tool_calls_json = R"([{"name":"x"}])";
+  m2.thinking = "hmm";
+  ASSERT_TRUE(conv_save_messages(store, c->id, {m0, m1, m2}));
+  auto loaded = conv_load_messages(store, c->id);
+  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_EQ(loaded->size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ((*loaded)[i].ordinal, i);
+    EXPECT_EQ((*loaded)[i].conversation_id, c->id);
+    EXPECT_EQ((*loaded)[i].created_at, (*loaded)[0].created_at);
+  }
+  EXPECT_EQ((*loaded)[0].id, "keep-me");
+  EXPECT_EQ((*loaded)[1].id.size(), 36u);
+  EXPECT_EQ(text("SELECT metadata FROM messages WHERE id = 'keep-me'"), R"({"a":2,"z":1})");
+  EXPECT_EQ((*loaded)[2].tool_calls_json, R"([{"name":"x"}])");
+  EXPECT_FALSE((*loaded)[2].content);
+  EXPECT_EQ(text("SELECT title FROM conversations WHERE id = '" + c->id + "'"), "What is the plan?");
+  EXPECT_EQ(count("SELECT message_count FROM conversations WHERE id = '" + c->id + "'"), 3);
+
+  // Saving again keeps given ids; empty ids get new ones each time.
+  std::string first_new = (*loaded)[1].id;
+  ASSERT_TRUE(conv_save_messages(store, c->id, {m0, m1}));
+  auto again = conv_load_messages(store, c->id);
+  EXPECT_EQ((*again)[0].id, "keep-me");
+  EXPECT_NE((*again)[1].id, first_new);
+
+  // A title set by hand lasts until the next save with a user message.
+  ASSERT_TRUE(conv_set_title(store, c->id, "Renamed"));
+  ASSERT_TRUE(conv_save_messages(store, c->id, {m0}));
+  EXPECT_EQ(text("SELECT title FROM conversations WHERE id = '" + c->id + "'"), "Renamed");
+  ASSERT_TRUE(conv_save_messages(store, c->id, {m1}));
+  EXPECT_EQ(text("SELECT title FROM conversations WHERE id = '" + c->id + "'"), "What is the plan?");
+
+  ASSERT_TRUE(conv_save_messages(store, c->id, {}));
+  EXPECT_TRUE(conv_load_messages(store, c->id)->empty());
+  EXPECT_EQ(count("SELECT message_count FROM conversations WHERE id = '" + c->id + "'"), 0);
+  EXPECT_EQ(text("SELECT title FROM conversations WHERE id = '" + c->id + "'"), "What is the plan?");
+  EXPECT_TRUE(conv_load_messages(store, "unknown")->empty());
+}
+
+TEST_F(ConversationsTest, FailedSaveKeepsTheStoredHistory) {
+  auto c = conv_create(store, std::nullopt, "general", false, std::nullopt);
+  auto other = conv_create(store, std::nullopt, "general", false, std::nullopt);
+  ASSERT_TRUE(conv_save_messages(store, c->id, {msg("user", "original", "m-1"), msg("assistant", "reply", "m-2")}));
+  ASSERT_TRUE(conv_save_messages(store, other->id, {msg("user", "elsewhere", "taken")}));
+
+  struct Case {
+    const char* name;
+    std::string conversation;
+    std::vector<StoredMessage> messages;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"duplicate ids in the list", c->id, {msg("user", "a", "dup"), msg("user", "b", "dup")},
+       "UNIQUE constraint failed: messages.id"},
+      {"id of another conversation", c->id, {msg("user", "a"), msg("user", "b", "taken")},
+       "UNIQUE constraint failed: messages.id"},
+      {"unknown conversation", "ghost", {msg("user", "a")}, "FOREIGN KEY constraint failed"},
+  };
+  for (const auto& k : cases) {
+    auto r = conv_save_messages(store, k.conversation, k.messages);
+    ASSERT_FALSE(r) << k.name;
+    EXPECT_EQ(r.error(), k.error) << k.name;
+    auto kept = conv_load_messages(store, c->id);
+    ASSERT_EQ(kept->size(), 2u) << k.name;
+    EXPECT_EQ(*(*kept)[0].content, "original") << k.name;
+    EXPECT_EQ(count("SELECT message_count FROM conversations WHERE id = '" + c->id + "'"), 2) << k.name;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM messages WHERE conversation_id = 'ghost'"), 0);
+}
+
+TEST_F(ConversationsTest, DeleteTakesTheMessages) {
+  auto c = conv_create(store, std::nullopt, "general", false, std::nullopt);
+  ASSERT_TRUE(conv_save_messages(store, c->id, {msg("user", "x")}));
+  ASSERT_TRUE(conv_delete(store, c->id));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM messages"), 0);
+  EXPECT_TRUE(conv_delete(store, c->id));
+}
+
+}  // namespace
+}  // namespace lumra::store
