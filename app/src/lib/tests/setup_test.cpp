@@ -1,0 +1,86 @@
+#include "lib/setup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <future>
+
+#include "../../state/tests/log_capture.h"
+#include "lib/command_families.h"
+
+namespace lumra::lib {
+namespace {
+
+TEST(Setup, RunsItsStepsInOrderAndDoesNotWaitForTheWork) {
+  char templ[] = "/tmp/lumra-setup-XXXXXX";
+  std::filesystem::path dir = mkdtemp(templ);
+  lumra::testing::LogCapture log("info");
+  state::Runtime runtime;
+  Dispatcher dispatcher(build_command_table(), runtime);
+
+  std::mutex m;
+  std::vector<std::string> events;
+  auto note = [&](std::string e) {
+    std::lock_guard g(m);
+    events.push_back(std::move(e));
+  };
+  std::promise<void> release_startup, watchdog_started, update_started;
+  auto release = release_startup.get_future().share();
+
+  SetupHooks hooks;
+  hooks.state_options.data_dir = dir / "lumra-ai";
+  hooks.state_options.open_store = [&] { return store::open_at(dir / "db" / "lumra.db"); };
+  hooks.startup_inference_task = [&](state::AppHandle app) {
+    // The state is under management before the task can run.
+    note(app.state && dispatcher.handle().state == app.state ? "startup sees state" : "startup without state");
+    release.wait();
+  };
+  hooks.watchdog = [&](state::AppHandle) {
+    note("watchdog");
+    watchdog_started.set_value();
+  };
+  hooks.startup_update_check = [&](state::AppHandle) {
+    note("update check");
+    update_started.set_value();
+  };
+
+  auto app = app_setup(dispatcher, hooks);
+  ASSERT_TRUE(app) << app.error();
+  // Setup returned while the start-up task is still running.
+  {
+    std::lock_guard g(app->state->inference_handle_mutex);
+    ASSERT_TRUE(app->state->inference_handle.has_value());
+    EXPECT_NE(app->state->inference_handle->wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  }
+  watchdog_started.get_future().wait();
+  update_started.get_future().wait();
+  release_startup.set_value();
+  app->state->inference_handle->wait();
+
+  std::string text = log.text();
+  size_t store_line = text.find("Local store initialized");
+  size_t started_line = text.find("info lumra::lib: LUMRA AI started");
+  ASSERT_NE(store_line, std::string::npos) << text;
+  ASSERT_NE(started_line, std::string::npos) << text;
+  EXPECT_LT(store_line, started_line);
+  EXPECT_NE(std::find(events.begin(), events.end(), "startup sees state"), events.end());
+  EXPECT_EQ(std::count(events.begin(), events.end(), "watchdog"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "update check"), 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Setup, AStateThatCannotBeBuiltIsTheError) {
+  state::Runtime runtime;
+  Dispatcher dispatcher(build_command_table(), runtime);
+  SetupHooks hooks;
+  hooks.state_options.data_dir = "/proc/lumra-cannot-exist";
+  bool task_ran = false;
+  hooks.startup_inference_task = [&](state::AppHandle) { task_ran = true; };
+  auto app = app_setup(dispatcher, hooks);
+  ASSERT_FALSE(app);
+  EXPECT_FALSE(dispatcher.handle().state);
+  EXPECT_FALSE(task_ran);
+}
+
+}  // namespace
+}  // namespace lumra::lib
