@@ -1,0 +1,86 @@
+#include "shell/ipc_bridge.h"
+
+#include <atomic>
+#include <memory>
+
+#include "shell/bridge_script.h"
+
+namespace lumra::shell {
+namespace {
+
+struct Delivery {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  std::string text;
+};
+
+// Runs on the main thread: the reply object and its context are WebKit's
+// and must be used and released there.
+gboolean deliver(gpointer data) {
+  std::unique_ptr<Delivery> d(static_cast<Delivery*>(data));
+  JSCValue* value = jsc_value_new_string(d->context, d->text.c_str());
+  webkit_script_message_reply_return_value(d->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(d->reply);
+  g_object_unref(d->context);
+  return G_SOURCE_REMOVE;
+}
+
+class ReplySlot {
+ public:
+  ReplySlot(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ReplySlot(const ReplySlot&) = delete;
+  ReplySlot& operator=(const ReplySlot&) = delete;
+
+  ~ReplySlot() { answer(fail("Command ended without an answer")); }
+
+  void answer(const Result<Answer>& result) {
+    if (answered_.exchange(true)) return;
+    auto* d = new Delivery{reply_, context_, envelope_text(result)};
+    g_main_context_invoke(nullptr, deliver, d);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::atomic<bool> answered_{false};
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer user_data) {
+  auto slot = std::make_shared<ReplySlot>(reply, jsc_value_get_context(value));
+  Responder respond = [slot](Result<Answer> r) { slot->answer(r); };
+
+  if (!jsc_value_is_string(value)) {
+    respond(fail("IPC message must be a JSON text"));
+    return TRUE;
+  }
+  gchar* raw = jsc_value_to_string(value);
+  nlohmann::ordered_json message = nlohmann::ordered_json::parse(raw, nullptr, false);
+  g_free(raw);
+  if (message.is_discarded() || !message.is_object() || !message.contains("cmd") ||
+      !message["cmd"].is_string()) {
+    respond(fail("IPC message must be an object with a command name"));
+    return TRUE;
+  }
+  nlohmann::ordered_json args = message.value("args", nlohmann::ordered_json::object());
+  if (!args.is_object()) {
+    respond(fail("IPC arguments must be an object"));
+    return TRUE;
+  }
+  const auto* router = static_cast<const CommandRouter*>(user_data);
+  (*router)(message["cmd"].get<std::string>(), args, std::move(respond));
+  return TRUE;
+}
+
+}  // namespace
+
+gulong install_ipc_handler(WebKitUserContentManager* manager, const CommandRouter* router) {
+  std::string name(kMessageHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, name.c_str(), nullptr);
+  std::string signal = "script-message-with-reply-received::" + name;
+  return g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), const_cast<CommandRouter*>(router));
+}
+
+}  // namespace lumra::shell

@@ -1,0 +1,306 @@
+// Window `main` under a real X display: the page served over the app
+// scheme, commands and events through the bridge, the permission checks,
+// link opening and the web window.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "shell/landing_page.h"
+#include "tests/shell_fixture.h"
+
+namespace lumra::shell::testing {
+namespace {
+namespace fs = std::filesystem;
+
+std::string invoke_js(const std::string& cmd, const Json& args) {
+  return "return await window.__LUMRA_IPC__.invoke(" + Json(cmd).dump() + ", " + args.dump() + ");";
+}
+
+TEST_F(ShellTest, WindowMainOpensWithManifestTitleSizeAndLimits) {
+  open();
+  GtkWindow* w = shell->main_window();
+  EXPECT_STREQ(gtk_window_get_title(w), "LUMRA AI");
+  int width = 0, height = 0;
+  gtk_window_get_default_size(w, &width, &height);
+  EXPECT_EQ(width, 1200);
+  EXPECT_EQ(height, 800);
+  EXPECT_TRUE(gtk_window_get_resizable(w));
+  EXPECT_TRUE(wait_until([&] {
+    gtk_window_get_size(w, &width, &height);
+    return width == 1200 && height == 800;
+  }));
+  // Asked to shrink below its limits, it stops at 900 x 600.
+  gtk_window_resize(w, 800, 500);
+  EXPECT_TRUE(wait_until([&] {
+    gtk_window_get_size(w, &width, &height);
+    return width == 900 && height == 600;
+  })) << width << "x" << height;
+
+  const char* uri = webkit_web_view_get_uri(shell->main_view());
+  EXPECT_STREQ(uri, "lumra://localhost/index.html");
+  auto r = run_js(shell->main_view(), "return [document.title, window.isSecureContext, location.origin];");
+  EXPECT_EQ(r["value"], Json::parse(R"(["LUMRA AI", true, "lumra://localhost"])"));
+}
+
+TEST_F(ShellTest, CommandsAnswerThroughTheBridgeNowAndLater) {
+  open();
+  Json args = {{"b", 2}, {"a", "x"}, {"nested", {{"list", {1, 2, 3}}, {"none", nullptr}}}};
+  EXPECT_EQ(run_js(shell->main_view(), invoke_js("echo", args))["value"], args);
+  EXPECT_EQ(run_js(shell->main_view(), invoke_js("echo_later", args))["value"], args);
+  // Many calls in flight at once each get their own answer.
+  auto r = run_js(shell->main_view(), R"(
+    const calls = [];
+    for (let i = 0; i < 50; i++) calls.push(window.__LUMRA_IPC__.invoke(i % 2 ? "echo" : "echo_later", { i }));
+    return (await Promise.all(calls)).map(a => a.i);)");
+  Json expected = Json::array();
+  for (int i = 0; i < 50; ++i) expected.push_back(i);
+  EXPECT_EQ(r["value"], expected);
+  // No arguments travel as an empty object.
+  EXPECT_EQ(run_js(shell->main_view(), "return await window.__LUMRA_IPC__.invoke('echo');")["value"], Json::object());
+}
+
+TEST_F(ShellTest, ErrorTextsArriveUnchanged) {
+  open();
+  const std::string texts[] = {
+      "Local store not initialized",
+      "He said \"no\" and 'maybe'\n\ttab </script><script>window.__pwned=1</script>",
+      "back\\slash \u2028 line sep \u2029 para ${x} `tick`",
+      "",
+  };
+  for (const auto& text : texts) {
+    auto r = run_js(shell->main_view(), invoke_js("fail", {{"text", text}}));
+    EXPECT_EQ(r["thrown"], text);
+  }
+  EXPECT_EQ(run_js(shell->main_view(), invoke_js("no_such_command", Json::object()))["thrown"],
+            "Unknown command: no_such_command");
+  EXPECT_EQ(run_js(shell->main_view(), invoke_js("drop", Json::object()))["thrown"],
+            "Command ended without an answer");
+  EXPECT_EQ(run_js(shell->main_view(), "return typeof window.__pwned;")["value"], "undefined");
+}
+
+TEST_F(ShellTest, EventsArriveInOrderWithHostilePayloadsIntact) {
+  open();
+  run_js(shell->main_view(), R"(
+    window.__got = [];
+    await window.__LUMRA_IPC__.listen("chat-event", e => window.__got.push(e.payload));)");
+  const std::vector<Json> hostile = {
+      "\"); window.__pwned = 1; (\"",
+      "'; window.__pwned = 1; '",
+      "</script><script>window.__pwned = 1</script>",
+      "back\\slash\\\" \\u0041",
+      "line\u2028sep\u2029para\nnew\rline\0nul",
+      "${window.__pwned = 1}`",
+      Json{{"tab_id", "t1"}, {"event_type", "delta"}, {"content", "a\"b'c</script>"}},
+      Json::array({1, "two", nullptr, Json{{"k", "]]); window.__pwned=1; //"}}}),
+  };
+  auto emit = shell->emitter();
+  for (const auto& p : hostile) emit("chat-event", p);
+  // And a stream from another thread, as a chat turn sends its deltas.
+  std::thread worker([emit] {
+    for (int i = 0; i < 300; ++i) emit("chat-event", Json{{"i", i}});
+  });
+  worker.join();
+  const size_t total = hostile.size() + 300;
+  ASSERT_TRUE(wait_until([&] {
+    return run_js(shell->main_view(), "return window.__got.length;")["value"] == total;
+  }));
+  auto got = run_js(shell->main_view(), "return window.__got;")["value"];
+  for (size_t i = 0; i < hostile.size(); ++i) EXPECT_EQ(got[i], hostile[i]) << i;
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(got[hostile.size() + i], (Json{{"i", i}})) << i;
+  EXPECT_EQ(run_js(shell->main_view(), "return typeof window.__pwned;")["value"], "undefined");
+}
+
+TEST_F(ShellTest, ListenersOnlyGetTheirEventsAndCanUnlisten) {
+  open();
+  run_js(shell->main_view(), R"(
+    window.__a = []; window.__b = [];
+    window.__stopA = await window.__LUMRA_IPC__.listen("notes-changed", e => window.__a.push(e.event));
+    await window.__LUMRA_IPC__.listen("documents-changed", e => window.__b.push(e.event));)");
+  auto emit = shell->emitter();
+  emit("notes-changed", nullptr);
+  emit("documents-changed", nullptr);
+  ASSERT_TRUE(wait_until([&] { return run_js(shell->main_view(), "return window.__b.length;")["value"] == 1; }));
+  run_js(shell->main_view(), "window.__stopA();");
+  emit("notes-changed", nullptr);
+  emit("documents-changed", nullptr);
+  ASSERT_TRUE(wait_until([&] { return run_js(shell->main_view(), "return window.__b.length;")["value"] == 2; }));
+  EXPECT_EQ(run_js(shell->main_view(), "return window.__a;")["value"], Json::array({"notes-changed"}));
+}
+
+TEST_F(ShellTest, ShellCommandsNeedTheirGrant) {
+  open();
+  struct Case {
+    const char* cmd;
+    Json args;
+    Json value;        // expected answer when granted
+    const char* error; // expected error otherwise
+  };
+  const Case cases[] = {
+      {"plugin:window|title", Json::object(), "LUMRA AI", nullptr},
+      {"plugin:app|version", Json::object(), "0.1.17", nullptr},
+      {"plugin:window|set_size", {{"value", {{"width", 10}, {"height", 10}}}}, nullptr,
+       "Command plugin:window|set_size not allowed by ACL"},
+      {"plugin:window|close", Json::object(), nullptr, "Command plugin:window|close not allowed by ACL"},
+      {"plugin:fs|remove", {{"path", g_get_home_dir()}}, nullptr, "Command plugin:fs|remove not allowed by ACL"},
+      {"plugin:dialog|confirm", {{"message", "sure?"}}, nullptr, "Command plugin:dialog|confirm not allowed by ACL"},
+      {"plugin:updater|check", Json::object(), nullptr, "Command plugin:updater|check is not supported on this platform"},
+      {"plugin:fs|read_file", {{"path", "/etc/hostname"}}, nullptr, "forbidden path: /etc/hostname"},
+  };
+  for (const auto& c : cases) {
+    auto r = run_js(shell->main_view(), invoke_js(c.cmd, c.args));
+    if (c.error)
+      EXPECT_EQ(r["thrown"], c.error) << c.cmd;
+    else
+      EXPECT_EQ(r["value"], c.value) << c.cmd;
+  }
+  // The page cannot move or resize the window through the granted queries.
+  int width = 0, height = 0;
+  gtk_window_get_size(shell->main_window(), &width, &height);
+  EXPECT_GE(width, 900);
+}
+
+TEST_F(ShellTest, PickedFileBecomesReadableAsBytes) {
+  auto dir = fs::temp_directory_path() / ("lumra-pick-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  auto file = dir / "photo.png";
+  std::ofstream(file, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\x00\xff", 10);
+  auto host = make_host();
+  host.pick_files = [&](const Json& args, bool save) {
+    EXPECT_FALSE(save);
+    EXPECT_EQ(args["filters"][0]["extensions"][0], "png");
+    return std::vector<std::string>{file.string()};
+  };
+  open(std::move(host));
+  auto read = invoke_js("plugin:fs|read_file", {{"path", file.string()}});
+  EXPECT_EQ(run_js(shell->main_view(), read)["thrown"], "forbidden path: " + file.string());
+  auto picked = run_js(shell->main_view(), invoke_js("plugin:dialog|open",
+                                                     {{"multiple", false},
+                                                      {"filters", {{{"name", "Images"}, {"extensions", {"png"}}}}}}));
+  EXPECT_EQ(picked["value"], file.string());
+  auto bytes = run_js(shell->main_view(), R"(
+    const b = await window.__LUMRA_IPC__.invoke("plugin:fs|read_file", { path: )" + Json(file.string()).dump() + R"( });
+    return [b instanceof Uint8Array, Array.from(b)];)");
+  EXPECT_EQ(bytes["value"], Json::parse("[true, [137, 80, 78, 71, 13, 10, 26, 10, 0, 255]]"));
+  fs::remove_all(dir);
+}
+
+TEST_F(ShellTest, OpenLinkTakesOnlyWebAndMailAddresses) {
+  open();
+  for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "tel:+123", "/usr/bin/xterm", ""}) {
+    auto r = run_js(shell->main_view(), invoke_js("plugin:shell|open", {{"path", bad}}));
+    EXPECT_EQ(r["thrown"], "Only http, https and mailto links can be opened") << bad;
+  }
+  for (const char* good : {"https://example.com/a", "http://example.org/", "mailto:a@example.com"})
+    EXPECT_EQ(run_js(shell->main_view(), invoke_js("plugin:shell|open", {{"path", good}}))["value"], nullptr);
+  EXPECT_EQ(launched(),
+            (std::vector<std::string>{"https://example.com/a", "http://example.org/", "mailto:a@example.com"}));
+}
+
+TEST_F(ShellTest, ClickedWebLinksLeaveForTheBrowserAndTheWindowStays) {
+  open();
+  run_js(shell->main_view(), R"(
+    for (const [href, target] of [["https://example.com/blank", "_blank"], ["javascript:window.__pwned=1", "_blank"],
+                                  ["https://example.com/same", ""], ["file:///etc/passwd", ""]]) {
+      const a = document.createElement("a");
+      a.href = href; a.target = target; a.textContent = href;
+      document.body.appendChild(a);
+      a.click();
+    })");
+  EXPECT_TRUE(wait_until([&] { return launched().size() == 2; }));
+  EXPECT_EQ(launched(), (std::vector<std::string>{"https://example.com/blank", "https://example.com/same"}));
+  run_js(shell->main_view(), "location.href = 'https://example.com/scripted';");
+  auto r = run_js(shell->main_view(), "return [location.href, typeof window.__pwned];");
+  EXPECT_EQ(r["value"], Json::parse(R"(["lumra://localhost/index.html", "undefined"])"));
+  EXPECT_STREQ(webkit_web_view_get_uri(shell->main_view()), "lumra://localhost/index.html");
+}
+
+TEST_F(ShellTest, WebWindowShowsTheStartPageWithoutBridge) {
+  open();
+  EXPECT_EQ(run_js(shell->main_view(), invoke_js("open_webview_url", {{"url", "example.com"}}))["thrown"],
+            "relative URL without a base");
+  EXPECT_EQ(shell->web_window(), nullptr);
+
+  EXPECT_EQ(run_js(shell->main_view(), invoke_js("open_webview_url", {{"url", "lumra://web"}}))["value"], nullptr);
+  ASSERT_NE(shell->web_window(), nullptr);
+  GtkWindow* web = shell->web_window();
+  EXPECT_STREQ(gtk_window_get_title(web), "LUMRA Web");
+  int width = 0, height = 0;
+  gtk_window_get_default_size(web, &width, &height);
+  EXPECT_EQ(width, 1000);
+  EXPECT_EQ(height, 700);
+  EXPECT_TRUE(webkit_web_view_is_ephemeral(shell->web_view()));
+  EXPECT_EQ(shell->open_windows(), 2);
+
+  auto landing = *private_temp_folder() / ("lumra-landing-" + std::to_string(getpid()) + ".html");
+  EXPECT_TRUE(fs::exists(landing));
+  ASSERT_TRUE(wait_until([&] {
+    return run_js(shell->web_view(), "return document.title;")["value"] == "LUMRA Web";
+  }));
+  // A script in the web window reaches no command at all.
+  auto r = run_js(shell->web_view(), R"(
+    return [typeof window.__LUMRA_IPC__,
+            typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.lumraIpc)];)");
+  EXPECT_EQ(r["value"], Json::parse(R"(["undefined", "undefined"])"));
+
+  // Later calls reuse the window, and only for checked web addresses.
+  EXPECT_EQ(run_js(shell->main_view(), invoke_js("open_webview_url", {{"url", "javascript:alert(1)"}}))["thrown"],
+            "Only http and https addresses can be shown in the web window");
+  EXPECT_EQ(run_js(shell->main_view(), invoke_js("open_webview_url", {{"url", "http://127.0.0.1:9/x'y"}}))["value"],
+            nullptr);
+  EXPECT_EQ(shell->web_window(), web);
+  EXPECT_EQ(shell->open_windows(), 2);
+  EXPECT_TRUE(wait_until([&] {
+    const char* uri = webkit_web_view_get_uri(shell->web_view());
+    return uri && std::string(uri) == "http://127.0.0.1:9/x'y";
+  }));
+  // Closing it leaves window `main` running.
+  gtk_widget_destroy(GTK_WIDGET(web));
+  EXPECT_EQ(shell->web_window(), nullptr);
+  EXPECT_EQ(shell->open_windows(), 1);
+}
+
+TEST_F(ShellTest, ScreenshotOfTheInterface) {
+  // The built interface when it is there, else the test page.
+  if (const char* src = std::getenv("LUMRA_TEST_SOURCE_DIR")) {
+    fs::path dist = fs::path(src) / "ui" / "dist";
+    if (fs::exists(dist / "index.html")) {
+      for (const auto& e : fs::recursive_directory_iterator(dist)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::string ext = e.path().extension().string();
+        std::string type = ext == ".js" ? "text/javascript" : ext == ".css" ? "text/css"
+                         : ext == ".svg" ? "image/svg+xml" : "text/html";
+        assets["/" + fs::relative(e.path(), dist).generic_string()] = Asset{bytes, type};
+      }
+    }
+  }
+  open();
+  ASSERT_TRUE(wait_until([&] { return !webkit_web_view_is_loading(shell->main_view()); }));
+  run_js(shell->main_view(), "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));");
+  struct Shot {
+    bool done = false;
+    cairo_surface_t* surface = nullptr;
+  } shot;
+  webkit_web_view_get_snapshot(
+      shell->main_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* src, GAsyncResult* res, gpointer data) {
+        auto* s = static_cast<Shot*>(data);
+        s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(src), res, nullptr);
+        s->done = true;
+      },
+      &shot);
+  ASSERT_TRUE(wait_until([&] { return shot.done; }));
+  ASSERT_NE(shot.surface, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(shot.surface), 1200);
+  fs::path out = fs::path(LUMRA_SHELL_ARTIFACT_DIR) / "shell-main-window.png";
+  EXPECT_EQ(cairo_surface_write_to_png(shot.surface, out.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(shot.surface);
+  EXPECT_GT(fs::file_size(out), 1000u);
+}
+
+}  // namespace
+}  // namespace lumra::shell::testing
