@@ -1,0 +1,160 @@
+// Build step: compresses every file of the interface's production build
+// with Brotli and writes a C++ source that carries them as read-only data
+// (.incbin of the compressed files), plus the content-security hashes of
+// the entry page's inline scripts.
+//
+//   lumra_embed_assets <dist folder> <output folder>
+//
+// A missing dist folder gives an empty table, so the back end builds
+// before the interface has been built once.
+#include <brotli/encode.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool write_if_changed(const fs::path& path, const std::string& content) {
+  if (fs::exists(path) && read_all(path) == content) return true;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  return static_cast<bool>(out);
+}
+
+std::string brotli(const std::string& data) {
+  size_t size = BrotliEncoderMaxCompressedSize(data.size());
+  if (size == 0) size = data.size() + 1024;
+  std::string out(size, '\0');
+  if (!BrotliEncoderCompress(9, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                             reinterpret_cast<const uint8_t*>(data.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data()))) {
+    std::cerr << "brotli compression failed\n";
+    std::exit(1);
+  }
+  out.resize(size);
+  return out;
+}
+
+std::string sha256_base64(const std::string& data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string out(4 * ((length + 2) / 3) + 1, '\0');
+  int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), digest, static_cast<int>(length));
+  out.resize(static_cast<size_t>(written));
+  return out;
+}
+
+// Contents of inline <script> elements (those without a src attribute).
+std::vector<std::string> inline_scripts(const std::string& html) {
+  std::vector<std::string> scripts;
+  size_t at = 0;
+  for (;;) {
+    size_t open = html.find("<script", at);
+    if (open == std::string::npos) break;
+    size_t tag_end = html.find('>', open);
+    if (tag_end == std::string::npos) break;
+    size_t close = html.find("</script>", tag_end);
+    if (close == std::string::npos) break;
+    std::string tag = html.substr(open, tag_end - open);
+    if (tag.find(" src=") == std::string::npos) scripts.push_back(html.substr(tag_end + 1, close - tag_end - 1));
+    at = close + 9;
+  }
+  return scripts;
+}
+
+std::string cpp_string(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+uint64_t fnv1a(const std::string& data) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : data) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: lumra_embed_assets <dist folder> <output folder>\n";
+    return 2;
+  }
+  const fs::path dist = argv[1];
+  const fs::path out = argv[2];
+  fs::create_directories(out / "blobs");
+
+  std::vector<std::pair<std::string, fs::path>> files;  // key, file
+  if (fs::is_directory(dist)) {
+    for (const auto& entry : fs::recursive_directory_iterator(dist)) {
+      if (!entry.is_regular_file()) continue;
+      std::string key = "/" + fs::relative(entry.path(), dist).generic_string();
+      files.emplace_back(key, entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+
+  std::ostringstream asm_text, table, hashes;
+  std::vector<std::string> script_hashes;
+  size_t index = 0;
+  for (const auto& [key, path] : files) {
+    std::string raw = read_all(path);
+    if (key == "/index.html")
+      for (const auto& script : inline_scripts(raw)) script_hashes.push_back("'sha256-" + sha256_base64(script) + "'");
+    std::string packed = brotli(raw);
+    fs::path blob = out / "blobs" / (std::to_string(index) + ".br");
+    write_if_changed(blob, packed);
+    std::string sym = "lumra_asset_" + std::to_string(index);
+    // The hash in the comment makes the source change whenever a blob does.
+    asm_text << "// " << key << " fnv1a=" << std::hex << fnv1a(packed) << std::dec << "\n"
+             << "__asm__(\".section .rodata\\n.balign 16\\n" << sym << ":\\n.incbin \\\""
+             << fs::absolute(blob).string() << "\\\"\\n" << sym << "_end:\\n.previous\\n\");\n"
+             << "extern \"C\" const uint8_t " << sym << "[];\n"
+             << "extern \"C\" const uint8_t " << sym << "_end[];\n";
+    table << "    {" << cpp_string(key) << ", {" << sym << ", static_cast<size_t>(" << sym << "_end - " << sym
+          << ")}},\n";
+    ++index;
+  }
+
+  std::ostringstream source;
+  source << "// Generated by lumra_embed_assets from the interface's build; do not edit.\n"
+         << "#include <cstddef>\n#include <cstdint>\n\n#include \"assets/asset_table.h\"\n\n"
+         << asm_text.str() << "\nnamespace lumra::assets {\nnamespace {\n"
+         << "const manifest::EmbeddedAsset kEntries[] = {\n"
+         << table.str() << (files.empty() ? "    {\"\", {}},\n" : "") << "};\n"
+         << "const std::string_view kScriptHashes[] = {\n";
+  for (const auto& h : script_hashes) source << "    " << cpp_string(h) << ",\n";
+  if (script_hashes.empty()) source << "    \"\",\n";
+  source << "};\n}  // namespace\n\n"
+         << "const manifest::EmbeddedAssets& embedded_assets() {\n"
+         << "  static const manifest::EmbeddedAssets table{\n"
+         << "      std::span<const manifest::EmbeddedAsset>(kEntries, " << files.size() << "),\n"
+         << "      std::span<const std::string_view>(kScriptHashes, " << script_hashes.size() << ")};\n"
+         << "  return table;\n}\n\n}  // namespace lumra::assets\n";
+  if (!write_if_changed(out / "asset_table.cpp", source.str())) {
+    std::cerr << "cannot write " << (out / "asset_table.cpp") << "\n";
+    return 1;
+  }
+  return 0;
+}
