@@ -24,10 +24,23 @@ const std::string& bridge_script() {
     throw env.error;
   }
 
+  // A byte buffer travels as Base64 in place of the argument object.
+  function toBase64(buffer) {
+    var bytes = buffer instanceof ArrayBuffer ? new Uint8Array(buffer)
+      : new Uint8Array(buffer.buffer, buffer.byteOffset, buffer.byteLength);
+    var parts = [];
+    for (var i = 0; i < bytes.length; i += 0x8000)
+      parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+    return btoa(parts.join(""));
+  }
+
   function invoke(cmd, args) {
     var body;
     try {
-      body = JSON.stringify({ cmd: String(cmd), args: args === undefined || args === null ? {} : args });
+      if (args instanceof ArrayBuffer || ArrayBuffer.isView(args))
+        body = JSON.stringify({ cmd: String(cmd), bytes: toBase64(args) });
+      else
+        body = JSON.stringify({ cmd: String(cmd), args: args === undefined || args === null ? {} : args });
     } catch (e) {
       return Promise.reject(String(e && e.message ? e.message : e));
     }

@@ -64,13 +64,22 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     respond(fail("IPC message must be an object with a command name"));
     return TRUE;
   }
-  nlohmann::ordered_json args = message.value("args", nlohmann::ordered_json::object());
-  if (!args.is_object()) {
-    respond(fail("IPC arguments must be an object"));
-    return TRUE;
+  Invocation call;
+  call.name = message["cmd"].get<std::string>();
+  if (auto b = message.find("bytes"); b != message.end() && b->is_string()) {
+    gsize size = 0;
+    guchar* raw_bytes = g_base64_decode(b->get_ref<const std::string&>().c_str(), &size);
+    call.bytes = std::string(reinterpret_cast<char*>(raw_bytes), size);
+    g_free(raw_bytes);
+  } else {
+    call.args = message.value("args", nlohmann::ordered_json::object());
+    if (!call.args.is_object()) {
+      respond(fail("IPC arguments must be an object"));
+      return TRUE;
+    }
   }
   const auto* router = static_cast<const CommandRouter*>(user_data);
-  (*router)(message["cmd"].get<std::string>(), args, std::move(respond));
+  (*router)(std::move(call), std::move(respond));
   return TRUE;
 }
 

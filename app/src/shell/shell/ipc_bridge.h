@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/envelope.h"
+#include "shell/shell_host.h"
 
 namespace lumra::shell {
 
@@ -18,7 +19,7 @@ namespace lumra::shell {
 using Responder = std::function<void(Result<Answer>)>;
 
 // Receives each command on the main thread.
-using CommandRouter = std::function<void(const std::string& cmd, const nlohmann::ordered_json& args, Responder)>;
+using CommandRouter = std::function<void(Invocation call, Responder)>;
 
 // Registers the handler on `manager`; `router` must outlive the returned
 // signal connection (disconnect it with g_signal_handler_disconnect).

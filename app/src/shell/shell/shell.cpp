@@ -60,7 +60,9 @@ bool Shell::page_is_local() const {
   return uri && is_app_uri(uri);
 }
 
-void Shell::route(const std::string& cmd, const nlohmann::ordered_json& args, Responder respond) {
+void Shell::route(Invocation call, Responder respond) {
+  const std::string& cmd = call.name;
+  const nlohmann::ordered_json& args = call.args;
   // Only the app's own page may talk to the backend at all.
   if (!page_is_local()) return respond(fail("Command " + cmd + " not allowed by ACL"));
   if (cmd == kReadyCommand) {
@@ -85,7 +87,7 @@ void Shell::route(const std::string& cmd, const nlohmann::ordered_json& args, Re
     return respond(fail(e.what()));
   }
   if (!p_->host.invoke) return respond(fail("Unknown command: " + cmd));
-  p_->host.invoke(cmd, args, [respond](Result<nlohmann::ordered_json> r) {
+  p_->host.invoke(std::move(call), [respond](Result<nlohmann::ordered_json> r) {
     if (r) respond(Answer{std::move(*r)});
     else respond(fail(std::move(r.error())));
   });
@@ -100,9 +102,7 @@ void Shell::window_closed() {
 void Shell::build_window() {
   const WindowConfig& cfg = p_->host.window;
   p_->assets = p_->host.asset;
-  p_->router = [this](const std::string& cmd, const nlohmann::ordered_json& args, Responder respond) {
-    route(cmd, args, std::move(respond));
-  };
+  p_->router = [this](Invocation call, Responder respond) { route(std::move(call), std::move(respond)); };
   p_->opener = [this](const std::string& uri) {
     if (p_->host.launch_uri) {
       if (auto r = p_->host.launch_uri(uri); !r) spdlog::warn("could not open {}: {}", uri, r.error());

@@ -49,7 +49,7 @@ class Shell {
   struct Private;
   explicit Shell(ShellHost host);
   void build_window();
-  void route(const std::string& cmd, const nlohmann::ordered_json& args, Responder respond);
+  void route(Invocation call, Responder respond);
   bool page_is_local() const;
   void window_opened();
   void window_closed();

@@ -36,6 +36,15 @@ struct Asset {
   std::string content_type;
 };
 
+// One command call from the page: its name and either its argument object
+// or, when the page sent a byte buffer (a Uint8Array or ArrayBuffer), those
+// bytes with `args` left empty.
+struct Invocation {
+  std::string name;
+  nlohmann::ordered_json args = nlohmann::ordered_json::object();
+  std::optional<std::string> bytes;
+};
+
 // Answers one command exactly once, from any thread; the shell carries the
 // answer back to the page on the main thread.
 using Reply = std::function<void(Result<nlohmann::ordered_json>)>;
@@ -55,7 +64,7 @@ struct ShellHost {
   std::set<std::string> granted;
 
   // The application's own commands (everything not starting "plugin:").
-  std::function<void(const std::string& name, const nlohmann::ordered_json& args, Reply reply)> invoke;
+  std::function<void(Invocation call, Reply reply)> invoke;
 
   // Resolves a request path of the app scheme ("/", "/assets/x.js",
   // "/chat") to the file to serve, or nothing.

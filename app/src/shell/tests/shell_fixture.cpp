@@ -43,8 +43,16 @@ ShellHost ShellTest::make_host() {
     if (auto it = assets.find(key); it != assets.end()) return it->second;
     return assets.at("/index.html");
   };
-  host.invoke = [this](const std::string& name, const Json& args, Reply reply) {
+  host.invoke = [this](Invocation call, Reply reply) {
+    const std::string& name = call.name;
+    const Json& args = call.args;
     if (name == "echo") return reply(args);
+    if (name == "echo_bytes") {
+      if (!call.bytes) return reply(fail("expected bytes"));
+      Json list = Json::array();
+      for (unsigned char c : *call.bytes) list.push_back(c);
+      return reply(list);
+    }
     if (name == "echo_later") {
       std::lock_guard lock(mutex_);
       workers_.emplace_back([args, reply] { reply(args); });

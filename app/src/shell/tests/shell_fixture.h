@@ -24,6 +24,7 @@ class ShellTest : public ::testing::Test {
 
   // The host: assets from `assets`, the commands below, recorded opens.
   //   echo          answers its arguments at once;
+//   echo_bytes    answers the bytes it was sent, as a list of numbers;
   //   echo_later    answers them from another thread;
   //   fail          answers the error text args.text;
   //   drop          never answers.

@@ -58,6 +58,12 @@ TEST_F(ShellTest, CommandsAnswerThroughTheBridgeNowAndLater) {
   Json expected = Json::array();
   for (int i = 0; i < 50; ++i) expected.push_back(i);
   EXPECT_EQ(r["value"], expected);
+  // A byte buffer arrives as bytes.
+  auto bytes = run_js(shell->main_view(), R"(
+    const data = new Uint8Array(70000); for (let i = 0; i < data.length; i++) data[i] = i % 251;
+    const back = await window.__LUMRA_IPC__.invoke("echo_bytes", data.subarray(1));
+    return [back.length, back[0], back[69998], back.every((v, i) => v === (i + 1) % 251)];)");
+  EXPECT_EQ(bytes["value"], Json::parse("[69999, 1, 221, true]"));
   // No arguments travel as an empty object.
   EXPECT_EQ(run_js(shell->main_view(), "return await window.__LUMRA_IPC__.invoke('echo');")["value"], Json::object());
 }
