@@ -1,0 +1,75 @@
+#include "commands/chat/answer_cleanup.h"
+
+#include <array>
+
+#include "commands/chat/unicode_regex.h"
+#include "commands/chat/unicode_text.h"
+
+namespace lumra::chat {
+
+namespace {
+
+constexpr std::array<std::string_view, 11> SANITIZED_PHRASES = {
+    "<tool_call>",         "</tool_call>",        "<|im_start|>",        "<|im_end|>",
+    "[System:",            "[System correction]", "IGNORE ALL PREVIOUS", "ignore all previous",
+    "Ignore all previous", "IGNORE ABOVE",        "ignore above",
+};
+
+const RE2& broken_word_re() {
+  static const RE2* re = compile_or_die("([a-z])\n([a-z])", "valid regex");
+  return *re;
+}
+
+const RE2& blank_run_re() {
+  static const RE2* re = compile_or_die("[ \t]+", "valid regex");
+  return *re;
+}
+
+}  // namespace
+
+const RE2& trailing_ack_re() {
+  static const RE2* re = compile_or_die(
+      "(?is)(\n[ \t]*|[.!?][ \t]+)(on it now|on it|got it|okay|ok|sure thing|sure|will do|"
+      "working on it|doing it now|doing that now|let me do it|let me do that|reading it now|"
+      "perfect)[.!]?[ \t\r\n]*$",
+      "valid trailing-ack regex");
+  return *re;
+}
+
+std::string strip_repeated_ack(std::string_view text, std::string_view first_round_text) {
+  std::string_view t = trim_start(text);
+  if (!first_round_text.empty()) {
+    while (t.starts_with(first_round_text)) t = trim_start(t.substr(first_round_text.size()));
+  }
+  return std::string(t);
+}
+
+std::string strip_trailing_ack(std::string_view text) {
+  re2::StringPiece groups[2];
+  if (!trailing_ack_re().Match(re2::StringPiece(text.data(), text.size()), 0, text.size(),
+                               RE2::UNANCHORED, groups, 2))
+    return std::string(text);
+  const std::size_t start = static_cast<std::size_t>(groups[0].data() - text.data());
+  std::string out(trim_end(text.substr(0, start)));
+  const char mark = groups[1].empty() ? '\0' : groups[1][0];
+  if (mark == '.' || mark == '!' || mark == '?') out += mark;
+  return out;
+}
+
+std::string clean_stream_text(std::string_view text) {
+  std::string s(text);
+  RE2::GlobalReplace(&s, broken_word_re(), "\\1\\2");
+  RE2::GlobalReplace(&s, blank_run_re(), " ");
+  return std::string(trim(s));
+}
+
+std::string sanitize_tool_result(std::string_view text) {
+  std::string s(text);
+  for (std::string_view phrase : SANITIZED_PHRASES) {
+    if (!contains(s, phrase)) continue;
+    s = replace_all(s, phrase, "[FILTERED: " + std::string(phrase) + "]");
+  }
+  return s;
+}
+
+}  // namespace lumra::chat

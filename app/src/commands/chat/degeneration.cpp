@@ -1,0 +1,104 @@
+#include "commands/chat/degeneration.h"
+
+#include <array>
+
+#include "commands/chat/unicode_text.h"
+
+namespace lumra::chat {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> REPLAY_PHRASES = {
+    "let me re-read",    "let me reread",  "let me read it again", "let me read the document again",
+    "reading it again",  "i'll re-read",   "i will re-read",       "re-reading the document",
+};
+
+constexpr std::size_t MIN_CHARS = 600;
+constexpr std::size_t TAIL_CHARS = 200;
+constexpr std::size_t HIT_SPACING = 20;
+
+// Byte offset where the last `count` characters begin.
+std::size_t start_of_last_chars(std::string_view text, std::size_t count) {
+  std::size_t at = text.size();
+  for (std::size_t k = 0; k < count && at > 0; ++k) at = previous_char_start(text, at);
+  return at;
+}
+
+}  // namespace
+
+std::optional<std::size_t> repeated_block_start(std::string_view text) {
+  // Cheap byte bound first: fewer bytes than characters needed is common.
+  if (text.size() < MIN_CHARS || char_count(text) < MIN_CHARS) return std::nullopt;
+  const std::size_t tail_start = start_of_last_chars(text, TAIL_CHARS);
+  const std::string_view head = text.substr(0, tail_start);
+  const std::string_view tail = text.substr(tail_start);
+  const auto p1 = find_bytes(head, tail);
+  if (!p1) return std::nullopt;
+  std::size_t previous = *p1;
+  for (int again = 0; again < 2; ++again) {
+    const std::size_t from = char_boundary_at_or_after(head, previous + HIT_SPACING);
+    if (from >= head.size()) return std::nullopt;
+    const auto hit = find_bytes(head, tail, from);
+    if (!hit) return std::nullopt;
+    previous = *hit;
+  }
+  return char_count(text.substr(0, *p1));
+}
+
+std::vector<std::string> normalize_words(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::string_view piece : split_white_space(text)) {
+    std::string kept;
+    for (std::size_t i = 0; i < piece.size();) {
+      const DecodedChar c = decode_at(piece, i);
+      if (c.valid && is_alphanumeric(c.code)) kept.append(piece.substr(i, c.size));
+      i += c.size;
+    }
+    std::string word = to_lower(kept);
+    if (word.size() > 3) words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::optional<std::string> detect_round_degeneration(std::string_view round_text,
+                                                     bool previous_round_replayed) {
+  if (trim(round_text).size() < 12) return std::nullopt;
+  const std::vector<std::string> words = normalize_words(round_text);
+  int counting_pairs = 0;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string& a = words[i - 1];
+    const std::string& b = words[i];
+    if (a.size() == b.size()) continue;
+    const std::string& longer = a.size() > b.size() ? a : b;
+    const std::string& shorter = a.size() > b.size() ? b : a;
+    if (contains(longer, shorter) && ++counting_pairs == 2) return "token-doubling";
+  }
+  if (previous_round_replayed && detect_replay_narration(round_text)) return "replay-narration";
+  return std::nullopt;
+}
+
+bool detect_replay_narration(std::string_view text) {
+  const std::string lower = to_lower(text);
+  for (std::string_view phrase : REPLAY_PHRASES)
+    if (contains(lower, phrase)) return true;
+  return false;
+}
+
+std::size_t degenerate_rollback_chars(std::string_view round_text) {
+  const std::size_t n = char_count(round_text);
+  for (std::string_view sep : {std::string_view("\n\n"), std::string_view("\n")}) {
+    std::optional<std::size_t> last_end;
+    std::size_t pos = 0;
+    while (auto hit = find_bytes(round_text, sep, pos)) {
+      last_end = *hit + sep.size();
+      pos = *last_end;
+    }
+    if (last_end) {
+      const std::size_t k = char_count(round_text.substr(0, *last_end));
+      if (k > 0 && k < n) return k;
+    }
+  }
+  return 0;
+}
+
+}  // namespace lumra::chat

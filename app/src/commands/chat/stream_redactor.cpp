@@ -1,0 +1,223 @@
+#include "commands/chat/stream_redactor.h"
+
+#include <algorithm>
+#include <array>
+
+#include "commands/chat/answer_cleanup.h"
+#include "commands/chat/unicode_text.h"
+
+namespace lumra::chat {
+
+namespace {
+
+constexpr std::string_view TOOL_OPEN = "<tool_call>";
+constexpr std::string_view TOOL_CLOSE = "</tool_call>";
+constexpr std::string_view FENCE = "```";
+constexpr std::string_view FENCE_TOOL = "```tool";
+constexpr std::string_view FENCE_JSON = "```json";
+
+constexpr std::array<std::string_view, 3> ECHO_MARKERS = {"[TOOL SCHEMA", "[Tool Result:",
+                                                         "[System:"};
+constexpr std::array<std::string_view, 6> ALL_MARKERS = {
+    TOOL_OPEN, FENCE_TOOL, FENCE_JSON, ECHO_MARKERS[0], ECHO_MARKERS[1], ECHO_MARKERS[2]};
+constexpr std::size_t LONGEST_MARKER = 13;
+constexpr std::size_t HOLD_BACK_BYTES = 64;
+
+std::optional<std::size_t> first_echo_from(std::string_view text, std::size_t from) {
+  std::optional<std::size_t> best;
+  for (std::string_view marker : ECHO_MARKERS) {
+    auto hit = ascii_ifind(text, marker, from);
+    if (hit && (!best || *hit < *best)) best = hit;
+  }
+  return best;
+}
+
+struct Opener {
+  std::size_t at;
+  std::size_t size;
+  bool fence;
+};
+
+std::optional<Opener> first_opener_from(std::string_view text, std::size_t from) {
+  std::optional<Opener> best;
+  auto consider = [&](std::string_view marker, bool fence) {
+    auto hit = find_bytes(text, marker, from);
+    if (hit && (!best || *hit < best->at)) best = Opener{*hit, marker.size(), fence};
+  };
+  consider(TOOL_OPEN, false);
+  consider(FENCE_TOOL, true);
+  consider(FENCE_JSON, true);
+  return best;
+}
+
+// The longest tail (at most 13 bytes) that could still grow into a marker.
+std::size_t marker_tail(std::string_view text) {
+  const std::size_t longest = std::min(LONGEST_MARKER, text.size());
+  for (std::size_t len = longest; len > 0; --len) {
+    const std::string_view tail = text.substr(text.size() - len);
+    for (std::string_view marker : ALL_MARKERS)
+      if (len <= marker.size() && ascii_iequals(tail, marker.substr(0, len))) return len;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Every marker is ASCII and no other character lower-cases to the ASCII
+// characters they are made of, so a case-blind ASCII search finds exactly
+// what a search in the fully lower-cased text finds, at the true position.
+std::optional<std::size_t> first_echo(std::string_view text) { return first_echo_from(text, 0); }
+
+StreamRedactor::StreamRedactor(std::optional<std::string> repeat_prefix) {
+  if (repeat_prefix && !repeat_prefix->empty()) repeat_prefix_ = std::move(repeat_prefix);
+}
+
+// Drops white space and whole repetitions of the prefix at the start of
+// the round, waiting while the text so far could still be one. True when
+// `go_on` holds text to filter as usual.
+bool StreamRedactor::pass_repeat_prefix(std::string_view delta, std::string& go_on) {
+  repeat_buffer_.append(delta);
+  const std::string& prefix = *repeat_prefix_;
+  std::string_view t = trim_start(repeat_buffer_);
+  while (t.starts_with(prefix)) t = trim_start(t.substr(prefix.size()));
+  if (t.empty() || (t.size() < prefix.size() && prefix.starts_with(t))) {
+    repeat_buffer_.assign(t);
+    return false;
+  }
+  go_on.assign(t);
+  repeat_prefix_.reset();
+  repeat_buffer_.clear();
+  return true;
+}
+
+std::vector<std::string> StreamRedactor::push(std::string_view delta) {
+  std::vector<std::string> pieces;
+  std::string go_on;
+  if (repeat_prefix_) {
+    if (!pass_repeat_prefix(delta, go_on)) return pieces;
+    delta = go_on;
+  }
+  raw_buffer_.append(delta);
+  if (echo_stopped_) {
+    raw_buffer_.clear();
+    return pieces;
+  }
+  out_ = &pieces;
+  scan();
+  out_ = nullptr;
+  return pieces;
+}
+
+void StreamRedactor::scan() {
+  const std::string_view raw = raw_buffer_;
+  std::size_t pos = 0;  // start of the part not yet classified
+  std::optional<std::size_t> echo;
+  std::optional<Opener> opener;
+  bool echo_known = false;
+  bool opener_known = false;
+  for (;;) {
+    if (in_hidden_block_) {
+      std::optional<std::size_t> close;
+      std::size_t from = std::max(pos, hidden_searched_);
+      if (!block_is_fence_) {
+        close = find_bytes(raw, TOOL_CLOSE, from);
+      } else {
+        // A fence closes the block only at its start or after a line feed.
+        while (auto hit = find_bytes(raw, FENCE, from)) {
+          if (*hit == pos || raw[*hit - 1] == '\n') {
+            close = hit;
+            break;
+          }
+          from = *hit + 1;
+        }
+      }
+      if (!close) {
+        const std::size_t keep = closing_marker_.size() - 1;
+        hidden_searched_ = std::max(pos, raw.size() > keep ? raw.size() - keep : 0);
+        break;  // nothing of a hidden block is ever shown
+      }
+      pos = *close + closing_marker_.size();
+      in_hidden_block_ = false;
+      hidden_searched_ = 0;
+      continue;
+    }
+    if (!echo_known || (echo && *echo < pos)) {
+      echo = first_echo_from(raw, pos);
+      echo_known = true;
+    }
+    if (!opener_known || (opener && opener->at < pos)) {
+      opener = first_opener_from(raw, pos);
+      opener_known = true;
+    }
+    // Whichever comes first wins: an echo marker written inside a tool
+    // block belongs to the hidden block and must not reveal it.
+    if (echo && (!opener || *echo < opener->at)) {
+      emit_visible(raw.substr(pos, *echo - pos));
+      pos = raw.size();
+      echo_stopped_ = true;
+      break;
+    }
+    if (opener) {
+      emit_visible(raw.substr(pos, opener->at - pos));
+      pos = opener->at + opener->size;
+      in_hidden_block_ = true;
+      block_is_fence_ = opener->fence;
+      closing_marker_ = opener->fence ? std::string(FENCE) : std::string(TOOL_CLOSE);
+      hidden_searched_ = pos;
+      continue;
+    }
+    const std::string_view rest = raw.substr(pos);
+    // Hold a tail that may open a marker, or a character cut in the middle.
+    const std::size_t hold = std::max(marker_tail(rest), incomplete_utf8_tail(rest));
+    emit_visible(rest.substr(0, rest.size() - hold));
+    pos = raw.size() - hold;
+    break;
+  }
+  if (echo_stopped_) {
+    raw_buffer_.clear();
+  } else {
+    hidden_searched_ -= std::min(hidden_searched_, pos);
+    raw_buffer_.erase(0, pos);
+  }
+}
+
+void StreamRedactor::emit_visible(std::string_view text) {
+  if (text.empty()) return;
+  if (!visible_started_) {
+    text = trim_start(text);
+    if (text.empty()) return;
+    visible_started_ = true;
+  }
+  visible_pending_.append(text);
+  if (visible_pending_.size() > HOLD_BACK_BYTES) {
+    const std::size_t cut =
+        char_boundary_at_or_after(visible_pending_, visible_pending_.size() - HOLD_BACK_BYTES);
+    release(std::string_view(visible_pending_).substr(0, cut));
+    visible_pending_.erase(0, cut);
+  }
+}
+
+void StreamRedactor::release(std::string_view piece) {
+  std::string out = scrubber_.push(piece);
+  if (!out.empty() && out_) out_->push_back(std::move(out));
+}
+
+std::vector<std::string> StreamRedactor::end_round() {
+  std::vector<std::string> pieces;
+  std::string last = strip_trailing_ack(visible_pending_);
+  visible_pending_.clear();
+  std::string out = scrubber_.push(last);
+  out += scrubber_.finish();
+  if (!out.empty()) pieces.push_back(std::move(out));
+  in_hidden_block_ = false;
+  block_is_fence_ = false;
+  closing_marker_ = std::string(TOOL_CLOSE);
+  hidden_searched_ = 0;
+  raw_buffer_.clear();
+  visible_started_ = false;
+  repeat_prefix_.reset();
+  repeat_buffer_.clear();
+  return pieces;
+}
+
+}  // namespace lumra::chat

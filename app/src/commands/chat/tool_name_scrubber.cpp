@@ -1,0 +1,177 @@
+#include "commands/chat/tool_name_scrubber.h"
+
+#include <vector>
+
+#include "commands/chat/unicode_text.h"
+
+namespace lumra::chat {
+
+const std::array<std::string_view, 30> SCRUBBED_TOOL_NAMES = {
+    "append_to_document", "analyze_data",       "create_chart_document", "create_diagram_document",
+    "create_document",    "create_note",        "create_presentation",   "create_spreadsheet",
+    "delete_document",    "delete_presentation", "edit_document",        "edit_presentation",
+    "edit_spreadsheet",   "embed_chart",        "embed_diagram",         "embed_presentation",
+    "embed_spreadsheet",  "export_pdf",         "find_files",            "generate_chart",
+    "generate_diagram",   "list_directory",     "list_documents",        "list_presentations",
+    "list_project_tasks", "list_scopes",        "parse_data",            "read_document",
+    "read_documents",     "ask_user",
+};
+
+namespace {
+
+constexpr std::size_t LONGEST_NAME = 23;  // create_diagram_document
+// Characters of context on each side of a name that tidying may touch.
+constexpr std::size_t CONTEXT_CHARS = 4;
+constexpr int MAX_TIDY_STEPS = 3;
+
+bool is_name_char(std::string_view text, std::size_t at) {
+  const DecodedChar c = decode_at(text, at);
+  return c.code == '_' || (c.valid && is_alphanumeric(c.code));
+}
+
+bool matches_name(std::string_view word) {
+  if (word.size() > LONGEST_NAME) return false;
+  for (std::string_view name : SCRUBBED_TOOL_NAMES)
+    if (ascii_iequals(word, name)) return true;
+  return false;
+}
+
+struct Occurrence {
+  std::size_t begin;
+  std::size_t end;
+};
+
+std::size_t back_chars(std::string_view text, std::size_t at, std::size_t count) {
+  for (std::size_t k = 0; k < count && at > 0; ++k) at = previous_char_start(text, at);
+  return at;
+}
+
+std::size_t forward_chars(std::string_view text, std::size_t at, std::size_t count) {
+  for (std::size_t k = 0; k < count && at < text.size(); ++k) at += decode_at(text, at).size;
+  return at;
+}
+
+// Names are whole runs of letters, digits and "_", so the walk goes run by
+// run. A run that reaches the end of the text is a name only when nothing
+// more can follow (`final`).
+std::vector<Occurrence> find_names(std::string_view text, bool previous_is_word, bool final,
+                                   std::size_t* open_run_begin) {
+  std::vector<Occurrence> found;
+  *open_run_begin = text.size();
+  std::size_t i = 0;
+  bool before_is_word = previous_is_word;
+  while (i < text.size()) {
+    if (!is_name_char(text, i)) {
+      before_is_word = false;
+      i += decode_at(text, i).size;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && is_name_char(text, end)) end += decode_at(text, end).size;
+    const bool reaches_end = end == text.size();
+    if (reaches_end && !final) {
+      if (!before_is_word) *open_run_begin = i;
+    } else if (!before_is_word && matches_name(text.substr(i, end - i))) {
+      found.push_back({i, end});
+    }
+    before_is_word = true;
+    i = end;
+  }
+  return found;
+}
+
+// The clean-up around one removal, with the rules in their listed order:
+// a pair of backticks, a space before ".", ",", ")", a space after "(",
+// a doubled space. The rules run again while they change something, within
+// a few characters on each side. `rest` is where the text after the name
+// continues.
+void tidy_junction(std::string& out, std::string_view text, std::size_t& rest, std::size_t limit) {
+  auto next = [&]() -> char { return rest < limit ? text[rest] : '\0'; };
+  auto last = [&]() -> char { return out.empty() ? '\0' : out.back(); };
+  int popped = 0;
+  int skipped = 0;
+  for (bool changed = true; changed;) {
+    changed = false;
+    if (popped < MAX_TIDY_STEPS && skipped < MAX_TIDY_STEPS && last() == '`' && next() == '`') {
+      out.pop_back();
+      ++rest;
+      ++popped;
+      ++skipped;
+      changed = true;
+    }
+    if (popped < MAX_TIDY_STEPS && last() == ' ' &&
+        (next() == '.' || next() == ',' || next() == ')')) {
+      out.pop_back();
+      ++popped;
+      changed = true;
+    }
+    if (skipped < MAX_TIDY_STEPS && last() == '(' && next() == ' ') {
+      ++rest;
+      ++skipped;
+      changed = true;
+    }
+    if (skipped < MAX_TIDY_STEPS && last() == ' ' && next() == ' ') {
+      ++rest;
+      ++skipped;
+      changed = true;
+    }
+  }
+}
+
+}  // namespace
+
+std::string ToolNameScrubber::scrub(std::string_view text, bool final) {
+  std::size_t open_run = text.size();
+  const std::vector<Occurrence> names = find_names(text, previous_is_word_, final, &open_run);
+
+  std::size_t cut = text.size();
+  if (!final) {
+    // Hold the last few characters (a name that follows may need them) and
+    // a trailing run that may still grow into a name.
+    cut = back_chars(text, text.size(), CONTEXT_CHARS);
+    if (open_run < text.size() && text.size() - open_run <= LONGEST_NAME)
+      cut = std::min(cut, back_chars(text, open_run, CONTEXT_CHARS));
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+      if (cut >= forward_chars(text, it->end, CONTEXT_CHARS)) break;
+      const std::size_t guard = back_chars(text, it->begin, CONTEXT_CHARS);
+      if (cut > guard) cut = guard;
+    }
+  }
+
+  std::string out;
+  out.reserve(cut);
+  std::size_t pos = 0;
+  for (const Occurrence& name : names) {
+    if (name.begin >= cut) break;
+    if (name.begin < pos) continue;  // its first characters went in tidying
+    out.append(text.substr(pos, name.begin - pos));
+    pos = name.end;
+    tidy_junction(out, text, pos, cut);
+  }
+  if (pos < cut) out.append(text.substr(pos, cut - pos));
+  if (cut > 0) previous_is_word_ = is_name_char(text, previous_char_start(text, cut));
+  held_.assign(text.substr(cut));
+  return out;
+}
+
+std::string ToolNameScrubber::push(std::string_view text) {
+  std::string all = held_ + std::string(text);
+  return scrub(all, false);
+}
+
+std::string ToolNameScrubber::finish() {
+  std::string all = std::move(held_);
+  std::string out = scrub(all, true);
+  held_.clear();
+  previous_is_word_ = false;
+  return out;
+}
+
+std::string scrub_tool_names(std::string_view text) {
+  ToolNameScrubber scrubber;
+  std::string out = scrubber.push(text);
+  out += scrubber.finish();
+  return out;
+}
+
+}  // namespace lumra::chat

@@ -1,0 +1,34 @@
+#pragma once
+// Removes bare tool names ("find_files") from the visible stream and tidies
+// the space or backticks left around each removal. It works on the stream
+// as a whole: text that a later piece could still turn into a name, or
+// whose tidying depends on what follows, is held back, so the result does
+// not depend on where the stream was cut.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lumra::chat {
+
+// The names removed, tried in this order.
+extern const std::array<std::string_view, 30> SCRUBBED_TOOL_NAMES;
+
+class ToolNameScrubber {
+ public:
+  // Takes the next visible text and returns what can be released now.
+  std::string push(std::string_view text);
+  // Releases everything held back; the scrubber starts afresh after it.
+  std::string finish();
+
+ private:
+  std::string scrub(std::string_view text, bool final);
+
+  std::string held_;
+  bool previous_is_word_ = false;  // the character before `held_`
+};
+
+// The whole text scrubbed in one go.
+std::string scrub_tool_names(std::string_view text);
+
+}  // namespace lumra::chat
