@@ -84,6 +84,7 @@ std::unique_ptr<httplib::Server> make_relay_server(const RelayContext& context) 
   auto server = std::make_unique<httplib::Server>();
   server->new_task_queue = [] { return new ThreadPerConnection(); };
   server->set_payload_max_length(kMaxRequestBytes);
+  server->set_tcp_nodelay(true);  // each chunk leaves at once, not after the peer's ACK
 
   server->Post("/v1/chat/completions", [&context](const httplib::Request& req, httplib::Response& res) {
     chat_completions(context, req, res);

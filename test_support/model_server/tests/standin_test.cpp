@@ -146,7 +146,9 @@ TEST(Standin, NotesAClientThatHangsUp) {
   server.open_gate("g");
   ASSERT_TRUE(server.wait_for("hangup"));
   for (const auto& event : server.events())
-    if (event["event"] == "hangup") EXPECT_LT(event["steps_sent"].get<int>(), 201);
+    if (event["event"] == "hangup") {
+      EXPECT_LT(event["steps_sent"].get<int>(), 201);
+    }
 }
 
 TEST(Standin, DropsTheConnectionWhereScripted) {

@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
 
   httplib::Server server;
   server.new_task_queue = [] { return new ThreadPerConnection(); };
+  server.set_tcp_nodelay(true);  // scripted writes leave one by one
   install_routes(server, state);
 
   int port = options.port;

@@ -12,9 +12,9 @@
 namespace lumra::test {
 
 struct ProcessSpec {
-  std::vector<std::string> argv;  // argv[0] is the program's path
-  std::vector<std::pair<std::string, std::string>> set_env;
-  std::vector<std::string> unset_env;
+  std::vector<std::string> argv = {};  // argv[0] is the program's path
+  std::vector<std::pair<std::string, std::string>> set_env = {};
+  std::vector<std::string> unset_env = {};
 };
 
 class ChildProcess {

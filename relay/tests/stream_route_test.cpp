@@ -1,0 +1,204 @@
+// Streamed chat completions through the relay, against the stand-in.
+#include <thread>
+
+#include "model_server/events.h"
+#include "relay_fixture.h"
+
+namespace lumra::test {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+using standin::delta_event;
+using standin::done_event;
+using standin::finish_event;
+
+const std::string kStreamBody = R"({"messages":[{"role":"user","content":"Hi"}],"stream":true})";
+
+std::string hex_of(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+using StreamRelayTest = RelayTest;
+
+TEST_F(StreamRelayTest, RewrapsEachFragmentAndForwardsTheWholeBody) {
+  start(json{{"replies", {{{"fragments", {"Hel", "lo", "\xC3\xA9", "\xF0\x9F\x98\x80"}}}}}});
+  // `stream` as the text "false" is true-ish, so this request streams.
+  const std::string body =
+      R"({"model":"x","messages":[{"role":"user","content":"Hi"}],"stream":"false","stop":["</s>"],)"
+      R"("cache_prompt":true,"max_tokens":5,"temperature":0.44999998807907104})";
+  auto response = http_post(relay->chat_url(), body);
+  EXPECT_TRUE(response.complete()) << response.error;
+  EXPECT_EQ(response.status, 200);
+  EXPECT_TRUE(response.content_type.starts_with("text/event-stream")) << response.content_type;
+  EXPECT_EQ(response.body, chunk(R"("Hel")") + chunk(R"("lo")") + chunk(R"("\u00e9")") +
+                               chunk(R"("\ud83d\ude00")") + kDone);
+
+  auto forwarded = standin->request_bodies();
+  ASSERT_EQ(forwarded.size(), 1u);
+  auto expected = ordered_json::parse(body);
+  expected["stream"] = true;
+  EXPECT_EQ(forwarded[0], expected.dump());
+}
+
+TEST_F(StreamRelayTest, StreamsOnlyWhenStreamIsTrueIsh) {
+  start(json{{"default", {{"text", "ok"}}}});
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"true", true}, {R"("false")", true}, {"1", true}, {R"({"a":1})", true}, {"[0]", true},
+      {"false", false}, {"0", false}, {R"("")", false}, {"null", false}, {"[]", false}, {"", false},
+  };
+  for (const auto& [value, streams] : cases) {
+    std::string body = R"({"messages":[{"role":"user","content":"Hi"}])";
+    if (!value.empty()) body += R"(,"stream":)" + value;
+    body += "}";
+    auto response = http_post(relay->chat_url(), body);
+    ASSERT_EQ(response.status, 200) << body << response.body;
+    if (streams) EXPECT_EQ(response.body, chunk(R"("ok")") + kDone) << body;
+    else EXPECT_EQ(json::parse(response.body)["choices"][0]["message"]["content"], "ok") << body;
+  }
+}
+
+TEST_F(StreamRelayTest, ReadsTheModelServersStreamHoweverItIsCut) {
+  const std::string accented = delta_event("caf\xC3\xA9!");
+  const std::size_t inside_char = accented.find("\xC3\xA9") + 1;
+  const std::size_t inside_event = accented.size() / 3;
+  struct Case {
+    std::string name;
+    json steps;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"split inside an event and inside a character",
+       {{{"hex", hex_of(accented.substr(0, inside_event))}},
+        {{"delay_ms", 20}},
+        {{"hex", hex_of(accented.substr(inside_event, inside_char - inside_event))}},
+        {{"delay_ms", 20}},
+        {{"hex", hex_of(accented.substr(inside_char))}},
+        {{"done", true}}},
+       chunk(R"("caf\u00e9!")") + kDone},
+      {"lines that carry no fragment",
+       {{{"raw", ": keep-alive\n\nevent: message\n"}},
+        {{"raw", "data: {\"choices\":[{\"delta\":{\"role\":\"assistant\",\"content\":null}}]}\n\n"}},
+        {{"raw", "data:\n\ndata: not json\n\ndata: {\"choices\":[]}\n\ndata: {}\n\n"}},
+        {{"delta", "kept"}},
+        {{"raw", "data: {\"choices\":[{\"delta\":{\"content\":\"\"}}]}\n\n"}},
+        {{"finish", "stop"}},
+        {{"done", true}}},
+       chunk(R"("kept")") + kDone},
+      {"carriage returns and line feeds",
+       {{{"raw", "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\r\n\r\n"}},
+        {{"raw", "data: {\"choices\":[{\"delta\":{\"content\":\"b\"}}]}\r\r"}},
+        {{"raw", "data: [DONE]\r\n\r\n"}}},
+       chunk(R"("a")") + chunk(R"("b")") + kDone},
+      {"a stream that ends without [DONE] or a final line break",
+       {{{"delta", "x"}}, {{"raw", "data: {\"choices\":[{\"delta\":{\"content\":\"y\"}}]}"}}},
+       chunk(R"("x")") + chunk(R"("y")") + kDone},
+      {"anything after [DONE]", {{{"delta", "a"}}, {{"done", true}}, {{"delta", "b"}}}, chunk(R"("a")") + kDone},
+  };
+  json replies = json::array();
+  for (const auto& c : cases) replies.push_back({{"steps", c.steps}});
+  start(json{{"replies", replies}});
+  for (const auto& c : cases) {
+    auto response = http_post(relay->chat_url(), kStreamBody);
+    EXPECT_TRUE(response.complete()) << c.name << ": " << response.error;
+    EXPECT_EQ(response.body, c.expected) << c.name;
+  }
+}
+
+TEST_F(StreamRelayTest, PassesAFragmentOnBeforeTheNextOneExists) {
+  start(json{{"replies", {{{"steps", {{{"delta", "Hel"}}, {{"gate", "next"}}, {{"delta", "lo"}}, {{"done", true}}}}}}}});
+  const std::string first = chunk(R"("Hel")");
+  std::string received;
+  std::string at_gate;
+  auto response = http_post_stream(relay->chat_url(), kStreamBody, [&](std::string_view piece) {
+    received += piece;
+    if (at_gate.empty() && received.size() >= first.size()) {
+      at_gate = received;  // the model server is still holding "lo" back
+      standin->open_gate("next");
+    }
+    return true;
+  });
+  EXPECT_TRUE(response.complete()) << response.error;
+  EXPECT_EQ(at_gate, first);
+  EXPECT_EQ(received, first + chunk(R"("lo")") + kDone);
+}
+
+TEST_F(StreamRelayTest, OnlyDoneMakesItAskAgainWithoutStreaming) {
+  start(json{{"replies",
+              {{{"when", {{"stream", true}}}, {"steps", {{{"done", true}}}}},
+               {{"when", {{"stream", false}}}, {"text", "whole answer"}},
+               {{"when", {{"stream", true}}}, {"steps", {{{"raw", "data: [DONE]\n\n"}}}}},
+               {{"when", {{"stream", false}}}, {"text", ""}}}}});
+  auto whole = http_post(relay->chat_url(), kStreamBody);
+  EXPECT_TRUE(whole.complete()) << whole.error;
+  EXPECT_EQ(whole.body, chunk(R"("whole answer")") + kDone);
+
+  auto empty = http_post(relay->chat_url(),
+                         R"({"messages":[{"role":"user","content":"Hi"}],"stream":true,"max_tokens":7,"temperature":0})");
+  EXPECT_TRUE(empty.complete()) << empty.error;
+  EXPECT_EQ(empty.body, kDone);
+
+  auto bodies = standin->request_bodies();
+  ASSERT_EQ(bodies.size(), 4u);
+  EXPECT_EQ(bodies[1],
+            R"({"model":"local","messages":[{"role":"user","content":"Hi"}],"max_tokens":256,"temperature":0.7,"stream":false})");
+  EXPECT_EQ(bodies[3],
+            R"({"model":"local","messages":[{"role":"user","content":"Hi"}],"max_tokens":7,"temperature":0,"stream":false})");
+}
+
+TEST_F(StreamRelayTest, AFailingModelServerCutsTheStreamWithoutDone) {
+  start(json{{"replies",
+              {{{"status", 503}, {"message", "busy"}},
+               {{"steps", {{{"delta", "Hel"}}, {{"drop", true}}}}},
+               {{"when", {{"stream", true}}}, {"steps", {{{"done", true}}}}},
+               {{"when", {{"stream", false}}}, {"status", 500}}}}});
+  for (const std::string& expected_body : {std::string(), chunk(R"("Hel")"), std::string()}) {
+    auto response = http_post(relay->chat_url(), kStreamBody);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_FALSE(response.error.empty()) << "the stream should have been cut";
+    EXPECT_EQ(response.body, expected_body);
+  }
+  EXPECT_NE(relay->process().stderr_text().find("503"), std::string::npos) << relay->process().stderr_text();
+  EXPECT_EQ(http_get(relay->base_url() + "/health").status, 200);
+}
+
+TEST(StreamRelay, AnUnreachableModelServerCutsTheStream) {
+  RelayProcess relay({{"LUMRA_BACKEND_URL", "http://127.0.0.1:" + std::to_string(free_port())}});
+  auto response = http_post(relay.chat_url(), kStreamBody);
+  EXPECT_EQ(response.status, 200);
+  EXPECT_FALSE(response.error.empty());
+  EXPECT_EQ(response.body, "");
+}
+
+TEST_F(StreamRelayTest, StopsReadingWhenTheClientHangsUp) {
+  json steps = json::array({{{"delta", "first"}}, {{"gate", "after-hangup"}}});
+  const int more = 400;
+  for (int i = 0; i < more; ++i) {
+    steps.push_back({{"delay_ms", 2}});
+    steps.push_back({{"delta", "more"}});
+  }
+  start(json{{"replies", {{{"steps", steps}}, {{"fragments", {"again"}}}}}});
+
+  auto response = http_post_stream(relay->chat_url(), kStreamBody, [](std::string_view) { return false; });
+  EXPECT_TRUE(response.hung_up);
+  standin->open_gate("after-hangup");
+  // The relay's next writes to the gone client fail, it drops the model
+  // server's connection, and the model server's writes fail in turn.
+  ASSERT_TRUE(standin->wait_for("hangup")) << "the relay kept reading";
+  for (const auto& event : standin->events())
+    if (event["event"] == "hangup") {
+      EXPECT_LT(event["steps_sent"].get<int>(), 1 + more);
+    }
+
+  EXPECT_EQ(http_get(relay->base_url() + "/health").status, 200);
+  EXPECT_EQ(http_post(relay->chat_url(), kStreamBody).body, chunk(R"("again")") + kDone);
+}
+
+}  // namespace
+}  // namespace lumra::test
