@@ -85,9 +85,12 @@ TEST(RenderLexicalNode, EachNodeType) {
 
 TEST(LexicalJsonToHtml, HostileInputNeverThrowsOrOverflows) {
   // Deep nesting is cut off rather than recursed into without bound.
-  json deep = para("bottom");
-  for (int i = 0; i < 5000; ++i) deep = node("quote", json::array({deep}));
-  EXPECT_NO_THROW((void)lexical_json_to_html(doc({deep})));
+  std::string deep = para("bottom").dump();
+  for (int i = 0; i < 20000; ++i) deep = R"({"type":"quote","children":[)" + std::move(deep) + "]}";
+  const std::string deep_doc = R"({"root":{"type":"root","children":[)" + deep + "]}}";
+  std::string html;
+  EXPECT_NO_THROW(html = lexical_json_to_html(deep_doc));
+  EXPECT_TRUE(html.starts_with("<blockquote><blockquote>"));
 
   std::mt19937 rng(7);
   const std::vector<json> parts = {json(nullptr), json(1), json("s"), json::array(), json::object(),
