@@ -1,0 +1,117 @@
+#include "presentations/presentations.h"
+
+#include "store/ids.h"
+#include "store/json_text.h"
+#include "store/rows.h"
+#include "store/sqlite.h"
+
+namespace lumra::store {
+
+namespace {
+
+constexpr const char* kColumns =
+    "SELECT id, title, data, template_id, scope_id, created_at, updated_at FROM presentations ";
+
+nlohmann::ordered_json opt(const std::optional<std::string>& v) {
+  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
+}
+
+Result<Presentation> read_row(const Stmt& s) {
+  Row r(s);
+  Presentation p{r.text(0),     r.text(1), parse_json_or(r.text(2), nullptr), r.opt_text(3),
+                 r.opt_text(4), r.text(5), r.text(6)};
+  if (!r.ok()) return fail(r.error());
+  return p;
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const Presentation& p) {
+  return {{"id", p.id},
+          {"title", p.title},
+          {"data", nlohmann::ordered_json(p.data)},
+          {"template_id", opt(p.template_id)},
+          {"scope_id", opt(p.scope_id)},
+          {"created_at", p.created_at},
+          {"updated_at", p.updated_at}};
+}
+
+Result<Presentation> presentation_get(const LocalStore& store, std::string_view id) {
+  return with_lock(store, [&](sqlite3* db) -> Result<Presentation> {
+    auto st = Stmt::prepare(db, std::string(kColumns) + "WHERE id = ?1");
+    if (!st) return fail("Query presentation by id");
+    st->bind(1, id);
+    auto p = first<Presentation>(*st, read_row);
+    if (!p) return fail("Query presentation by id");
+    return p;
+  });
+}
+
+Result<std::vector<Presentation>> presentation_list(const LocalStore& store) {
+  return with_lock(store, [&](sqlite3* db) -> Result<std::vector<Presentation>> {
+    auto st = Stmt::prepare(db, std::string(kColumns) + "ORDER BY updated_at DESC");
+    if (!st) return fail("Prepare list query");
+    auto rows = collect<Presentation>(*st, read_row);
+    if (!rows) return fail("Collect rows");
+    return rows;
+  });
+}
+
+Result<Presentation> presentation_create(const LocalStore& store, std::string_view title, const nlohmann::json& data,
+                                         const std::optional<std::string>& template_id,
+                                         const std::optional<std::string>& scope_id) {
+  std::string now = now_rfc3339();
+  Presentation p{new_id(), std::string(title), data, template_id, scope_id, now, now};
+  return with_lock(store, [&](sqlite3* db) -> Result<Presentation> {
+    auto text = json_text(data);
+    if (!text) return fail("Serialize presentation data");
+    auto st = Stmt::prepare(db,
+                            "INSERT INTO presentations (id, title, data, template_id, scope_id, created_at, "
+                            "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    if (!st) return fail("Insert presentation");
+    st->bind(1, p.id).bind(2, p.title).bind(3, *text).bind(4, p.template_id).bind(5, p.scope_id);
+    st->bind(6, p.created_at).bind(7, p.updated_at);
+    if (!st->run()) return fail("Insert presentation");
+    return p;
+  });
+}
+
+Result<Presentation> presentation_update(const LocalStore& store, std::string_view id,
+                                         const std::optional<std::string>& title,
+                                         const std::optional<nlohmann::json>& data) {
+  std::string now = now_rfc3339();
+  auto written = with_lock(store, [&](sqlite3* db) -> Status {
+    auto cur = Stmt::prepare(db, "SELECT title, data FROM presentations WHERE id = ?1");
+    if (!cur) return fail("Fetch current presentation");
+    cur->bind(1, id);
+    if (!cur->first_row()) return fail("Fetch current presentation");
+    auto cur_title = cur->text(0);
+    auto cur_data = cur->text(1);
+    if (!cur_title || !cur_data) return fail("Fetch current presentation");
+    std::string new_data = *cur_data;  // kept byte for byte when no data is given
+    if (data) {
+      auto text = json_text(*data);
+      if (!text) return fail("Serialize data");
+      new_data = std::move(*text);
+    }
+    auto st = Stmt::prepare(db, "UPDATE presentations SET title = ?1, data = ?2, updated_at = ?3 WHERE id = ?4");
+    if (!st) return fail("Update presentation");
+    st->bind(1, title ? *title : *cur_title).bind(2, new_data).bind(3, now).bind(4, id);
+    if (!st->run()) return fail("Update presentation");
+    return {};
+  });
+  if (!written) return fail(written.error());
+  return presentation_get(store, id);
+}
+
+Status presentation_delete(const LocalStore& store, std::string_view id) {
+  return with_lock(store, [&](sqlite3* db) -> Status {
+    auto st = Stmt::prepare(db, "DELETE FROM presentations WHERE id = ?1");
+    if (!st) return fail("Delete presentation");
+    st->bind(1, id);
+    if (!st->run()) return fail("Delete presentation");
+    return {};
+  });
+}
+
+}  // namespace lumra::store
