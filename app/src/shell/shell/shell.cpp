@@ -197,24 +197,32 @@ int run_shell(ShellHost host) {
     spdlog::error("cannot open the display; the window shell needs one");
     return 1;
   }
-  auto shell = Shell::open(std::move(host));
-  if (!shell) {
-    spdlog::error("window shell: {}", shell.error());
-    return 1;
-  }
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  (*shell)->on_last_window_closed = [loop] { g_main_loop_quit(loop); };
+  // The stop signals are caught before the window exists, so a stop asked
+  // for during start-up still passes through the exit handling; they are
+  // acted on once the loop runs.
+  std::unique_ptr<Shell> shell;
   auto on_signal = +[](gpointer data) -> gboolean {
-    static_cast<Shell*>(data)->close_all();
+    if (auto& s = *static_cast<std::unique_ptr<Shell>*>(data)) s->close_all();
     return G_SOURCE_CONTINUE;
   };
-  guint sigint = g_unix_signal_add(SIGINT, on_signal, shell->get());
-  guint sigterm = g_unix_signal_add(SIGTERM, on_signal, shell->get());
+  guint sigint = g_unix_signal_add(SIGINT, on_signal, &shell);
+  guint sigterm = g_unix_signal_add(SIGTERM, on_signal, &shell);
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  auto opened = Shell::open(std::move(host));
+  if (!opened) {
+    spdlog::error("window shell: {}", opened.error());
+    g_source_remove(sigint);
+    g_source_remove(sigterm);
+    g_main_loop_unref(loop);
+    return 1;
+  }
+  shell = std::move(*opened);
+  shell->on_last_window_closed = [loop] { g_main_loop_quit(loop); };
   g_main_loop_run(loop);
   g_source_remove(sigint);
   g_source_remove(sigterm);
-  (*shell)->run_exit_handler();
-  shell->reset();
+  shell->run_exit_handler();
+  shell.reset();
   g_main_loop_unref(loop);
   return 0;
 }
