@@ -1,0 +1,61 @@
+// Turning spreadsheet records of the library into workbooks on load.
+import type { Sheet, Workbook } from "./model";
+
+/** A `Spreadsheet` record as the library's commands answer it. */
+export interface SpreadsheetRecord {
+  id?: string;
+  title?: string;
+  data?: unknown;
+  scope_id?: string | null;
+  created_at?: string;
+  updated_at?: string;
+  linked_doc_id?: string | null;
+  linked_doc_title?: string | null;
+}
+
+function text(value: unknown): string | undefined {
+  return typeof value === "string" && value !== "" ? value : undefined;
+}
+
+/** The record's data as an object: JSON text is parsed (and throws when it does not parse). */
+function dataObject(data: unknown): Record<string, unknown> {
+  const parsed = typeof data === "string" ? JSON.parse(data) : data;
+  return parsed !== null && typeof parsed === "object" && !Array.isArray(parsed) ? (parsed as Record<string, unknown>) : {};
+}
+
+/**
+ * One record → one workbook. Missing keys take their defaults; an explicit
+ * null link in the data means the workbook was unlinked, even when the
+ * record's own link columns still hold the old document.
+ */
+export function normaliseRecord(record: SpreadsheetRecord, now: Date = new Date()): Workbook {
+  const data = dataObject(record.data);
+  const sheets = Array.isArray(data.sheets) ? (data.sheets as Sheet[]) : [];
+  const stamp = now.toISOString();
+  const link = (dataKey: "linkedDocId" | "linkedDocTitle", column: "linked_doc_id" | "linked_doc_title") =>
+    data[dataKey] === null ? null : (text(data[dataKey]) ?? text(record[column]) ?? null);
+  return {
+    id: text(record.id) ?? text(data.id) ?? "",
+    title: text(data.title) ?? text(record.title) ?? "Untitled",
+    sheets,
+    activeSheetId: text(data.activeSheetId) ?? text(sheets[0]?.id) ?? "",
+    createdAt: text(data.createdAt) ?? text(record.created_at) ?? stamp,
+    updatedAt: text(data.updatedAt) ?? text(record.updated_at) ?? stamp,
+    scope_id: text(record.scope_id) ?? null,
+    linkedDocId: link("linkedDocId", "linked_doc_id"),
+    linkedDocTitle: link("linkedDocTitle", "linked_doc_title"),
+  };
+}
+
+export type GetSpreadsheets = (args: { scopeId?: string }) => Promise<SpreadsheetRecord[]>;
+
+/**
+ * Lists the workbooks of the active project (all of them when none is
+ * active), in the command's order. Rejects when the command fails or any
+ * record's data does not parse, so the caller can keep the list it has.
+ */
+export async function loadWorkbooks(getSpreadsheets: GetSpreadsheets, projectId?: string | null): Promise<Workbook[]> {
+  const records = await getSpreadsheets(projectId ? { scopeId: projectId } : {});
+  const now = new Date();
+  return records.map((r) => normaliseRecord(r, now));
+}

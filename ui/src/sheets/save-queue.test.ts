@@ -1,0 +1,147 @@
+import { describe, expect, it } from "vitest";
+import { createWorkbook, type Workbook } from "./model";
+import { WorkbookSaveQueue, type SaveState, type SpreadsheetCommands } from "./save-queue";
+
+interface Call {
+  kind: "update" | "create";
+  id?: string;
+  title: string;
+  dataId: string;
+  resolve: (value?: unknown) => void;
+  reject: (e: unknown) => void;
+}
+
+/** Commands that answer only when the test says so, recording what was sent. */
+function manualCommands() {
+  const calls: Call[] = [];
+  const commands: SpreadsheetCommands = {
+    update: (args) =>
+      new Promise((resolve, reject) =>
+        calls.push({ kind: "update", id: args.id, title: args.title, dataId: args.data.id, resolve, reject }),
+      ),
+    create: (args) =>
+      new Promise((resolve, reject) =>
+        calls.push({ kind: "create", title: args.title, dataId: args.data.id, resolve: resolve as Call["resolve"], reject }),
+      ),
+  };
+  return { calls, commands };
+}
+
+const tick = () => new Promise((r) => setTimeout(r, 0));
+const titled = (wb: Workbook, title: string): Workbook => ({ ...wb, title });
+
+describe("workbook save queue", () => {
+  it("five quick saves of a new workbook make one create, then updates of that record, newest last", async () => {
+    const { calls, commands } = manualCommands();
+    const renames: [string, string][] = [];
+    const queue = new WorkbookSaveQueue({ commands, scopeId: () => "p1", onIdChanged: (a, b) => renames.push([a, b]) });
+    const wb = createWorkbook("T");
+    queue.markNew(wb.id);
+    for (const title of ["T1", "T2", "T3", "T4", "T5"]) void queue.save(titled(wb, title));
+    await tick();
+    expect(calls.map((c) => c.kind)).toEqual(["create"]);
+    expect(calls[0].title).toBe("T1");
+    calls[0].resolve({ id: "record-1" });
+    await tick();
+    expect(renames).toEqual([[wb.id, "record-1"]]);
+    // T2..T4 were overtaken by T5 while the create was in flight.
+    expect(calls.slice(1).map((c) => [c.kind, c.id, c.title, c.dataId])).toEqual([["update", "record-1", "T5", "record-1"]]);
+    calls[1].resolve();
+    await queue.flush();
+    expect(queue.stateOf(wb.id)).toEqual({ state: "saved" });
+    expect(queue.stateOf("record-1")).toEqual({ state: "saved" });
+  });
+
+  it("a save made with the old id after the create answered updates the created record", async () => {
+    const { calls, commands } = manualCommands();
+    const queue = new WorkbookSaveQueue({ commands });
+    const wb = createWorkbook();
+    queue.markNew(wb.id);
+    void queue.save(wb);
+    calls[0].resolve({ id: "rec" });
+    await queue.flush();
+    void queue.save(titled(wb, "later"));
+    await tick();
+    expect(calls[1]).toMatchObject({ kind: "update", id: "rec", title: "later", dataId: "rec" });
+  });
+
+  it("never sends an older copy after a newer one", async () => {
+    const { calls, commands } = manualCommands();
+    const queue = new WorkbookSaveQueue({ commands });
+    const wb = createWorkbook();
+    const first = queue.save(titled(wb, "v1"));
+    void queue.save(titled(wb, "v2"));
+    const last = queue.save(titled(wb, "v3"));
+    await tick();
+    expect(calls).toHaveLength(1);
+    calls[0].resolve();
+    await tick();
+    expect(calls.map((c) => c.title)).toEqual(["v1", "v3"]);
+    calls[1].resolve();
+    await Promise.all([first, last]);
+    expect(calls).toHaveLength(2);
+  });
+
+  it("a failed update is reported and creates nothing; the next change is sent as an update again", async () => {
+    const { calls, commands } = manualCommands();
+    const states: SaveState[] = [];
+    const queue = new WorkbookSaveQueue({ commands, onStateChanged: (_id, s) => states.push(s) });
+    const wb = createWorkbook();
+    void queue.save(wb);
+    calls[0].reject("Fetch current spreadsheet");
+    await queue.flush();
+    expect(queue.stateOf(wb.id)).toEqual({ state: "failed", error: "Fetch current spreadsheet" });
+    expect(states.at(-1)).toEqual({ state: "failed", error: "Fetch current spreadsheet" });
+    void queue.save(titled(wb, "again"));
+    await tick();
+    expect(calls.map((c) => c.kind)).toEqual(["update", "update"]);
+    calls[1].resolve();
+    await queue.flush();
+    expect(queue.stateOf(wb.id)).toEqual({ state: "saved" });
+  });
+
+  it("a failed create is reported and the next save tries the create again", async () => {
+    const { calls, commands } = manualCommands();
+    const queue = new WorkbookSaveQueue({ commands });
+    const wb = createWorkbook();
+    queue.markNew(wb.id);
+    void queue.save(wb);
+    calls[0].reject(new Error("Local store not initialized"));
+    await queue.flush();
+    expect(queue.stateOf(wb.id)).toEqual({ state: "failed", error: "Local store not initialized" });
+    void queue.save(wb);
+    await tick();
+    expect(calls.map((c) => c.kind)).toEqual(["create", "create"]);
+  });
+
+  it("saves of different workbooks run side by side and never touch each other", async () => {
+    const { calls, commands } = manualCommands();
+    const queue = new WorkbookSaveQueue({ commands });
+    const a = createWorkbook("A");
+    const b = createWorkbook("B");
+    void queue.save(a);
+    void queue.save(b);
+    await tick();
+    expect(calls.map((c) => [c.id, c.title])).toEqual([
+      [a.id, "A"],
+      [b.id, "B"],
+    ]);
+  });
+
+  it("sends the link, or null for none", async () => {
+    const sent: unknown[] = [];
+    const queue = new WorkbookSaveQueue({
+      commands: {
+        update: async (args) => void sent.push([args.linkedDocId, args.linkedDocTitle]),
+        create: async () => ({ id: "x" }),
+      },
+    });
+    const wb = createWorkbook();
+    await queue.save({ ...wb, linkedDocId: "d1", linkedDocTitle: "Doc" });
+    await queue.save(wb);
+    expect(sent).toEqual([
+      ["d1", "Doc"],
+      [null, null],
+    ]);
+  });
+});
