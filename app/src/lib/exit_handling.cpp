@@ -1,0 +1,12 @@
+#include "lib/exit_handling.h"
+
+#include "platform/ports.h"
+
+namespace lumra::lib {
+
+void on_exit() {
+  platform::kill_port(8090);
+  platform::kill_port(8765);
+}
+
+}  // namespace lumra::lib

@@ -1,0 +1,135 @@
+#include "lib/run.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "assets/asset_table.h"
+#include "bridge/bridge.h"
+#include "lib/command_families.h"
+#include "lib/exit_handling.h"
+#include "lib/setup.h"
+#include "manifest/context_thread.h"
+#include "platform/logging.h"
+#ifdef LUMRA_WITH_SHELL
+#include "lib/desktop.h"
+#endif
+
+namespace lumra::lib {
+namespace {
+
+[[noreturn]] void panic(const std::string& message) {
+  std::fprintf(stderr, "thread 'main' panicked: %s\n", message.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+int stop_pipe[2] = {-1, -1};
+
+void on_stop_signal(int) {
+  char byte = 1;
+  ssize_t ignored = write(stop_pipe[1], &byte, 1);
+  (void)ignored;
+}
+
+// Waits for SIGINT or SIGTERM (a handler writes to a pipe, so no signal
+// mask is inherited by the children the application starts).
+void wait_for_stop_signal() {
+  if (pipe(stop_pipe) != 0) panic("cannot create the stop pipe");
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  char byte;
+  while (read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+bool has_display() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  return false;
+}
+
+void print_usage() {
+  std::printf(
+      "Usage: lumra-ai [--headless]\n\n"
+      "  --headless  run without a window; the interface is served on a loopback\n"
+      "              address (LUMRA_BRIDGE_PORT, default any free port) and the\n"
+      "              address and access token are written to bridge.json in the\n"
+      "              application data folder\n");
+}
+
+int run_headless(const manifest::AppContext& context) {
+  state::Runtime runtime;
+  Dispatcher dispatcher(build_command_table(), runtime);
+  auto app = app_setup(dispatcher, default_setup_hooks());
+  if (!app) panic("Failed to setup app: " + app.error());
+
+  auto options = bridge::options_from_env(app->state->data_dir);
+  if (!options) {
+    std::fprintf(stderr, "%s\n", options.error().c_str());
+    return 2;
+  }
+  bridge::Bridge server(dispatcher, context.assets, app->state->events, *options);
+  if (auto started = server.start(); !started) {
+    std::fprintf(stderr, "%s\n", started.error().c_str());
+    return 1;
+  }
+  std::printf("LUMRA bridge listening on %s\n", server.url().c_str());
+  if (isatty(STDOUT_FILENO)) {
+    // Someone at a terminal wants the address to open; a log file or a
+    // test harness reads the token from bridge.json instead.
+    std::printf("Open in a browser: %s#token=%s\n", server.url().c_str(), server.token().c_str());
+  }
+  std::fflush(stdout);
+
+  wait_for_stop_signal();
+  server.stop();
+  on_exit();
+  std::fflush(stdout);
+  // Worker threads may still be inside long tasks; nothing is left to save.
+  std::_Exit(0);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  bool headless = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--headless") {
+      headless = true;
+    } else if (arg == "--help" || arg == "-h") {
+      print_usage();
+      return 0;
+    } else {
+      std::fprintf(stderr, "lumra-ai: unknown option %s\n", argv[i]);
+      print_usage();
+      return 2;
+    }
+  }
+
+  if (auto installed = log::install(log::options_from_env()); !installed) panic(installed.error());
+
+  manifest::AppContext context = manifest::build_on_context_thread(
+      [] { return manifest::build_app_context(assets::embedded_assets()); });
+
+  if (headless) return run_headless(context);
+#ifdef LUMRA_WITH_SHELL
+  if (has_display()) return run_desktop(context);
+  std::fprintf(stderr, "lumra-ai: no display found (DISPLAY, WAYLAND_DISPLAY); start it with --headless\n");
+#else
+  (void)has_display;
+  std::fprintf(stderr, "lumra-ai: this build has no window shell; start it with --headless\n");
+#endif
+  return 2;
+}
+
+}  // namespace lumra::lib
