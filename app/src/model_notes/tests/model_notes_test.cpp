@@ -1,1 +1,130 @@
+#include "model_notes/model_notes.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace lumra::model_notes {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class NotesDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/lumra-notes-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void write(const std::string& text) { std::ofstream(model_notes_path(dir), std::ios::binary) << text; }
+  std::string read() {
+    std::ifstream in(model_notes_path(dir), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  fs::path dir;
+};
+
+const ModelNotes SAMPLE{"Answer in French.",
+                        {{"t1", "Write intro", true, "2026-01-01T00:00:00Z"},
+                         {"t2", "Add sources", false, "2026-01-02T00:00:00Z"}}};
+
+TEST_F(NotesDir, MissingFileReadsAsEmptyNotes) {
+  auto notes = load_model_notes(dir);
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->context, "");
+  EXPECT_TRUE(notes->tasks.empty());
+  EXPECT_EQ(model_notes_to_json(*notes), (json{{"context", ""}, {"tasks", json::array()}}));
+}
+
+TEST_F(NotesDir, SaveWritesThePrettyFileFormat) {
+  ASSERT_TRUE(save_model_notes(dir, SAMPLE));
+  EXPECT_EQ(read(),
+            "{\n  \"context\": \"Answer in French.\",\n  \"tasks\": [\n    {\n      \"id\": \"t1\",\n"
+            "      \"text\": \"Write intro\",\n      \"done\": true,\n      \"created_at\": "
+            "\"2026-01-01T00:00:00Z\"\n    },\n    {\n      \"id\": \"t2\",\n      \"text\": \"Add "
+            "sources\",\n      \"done\": false,\n      \"created_at\": \"2026-01-02T00:00:00Z\"\n    }\n"
+            "  ]\n}");
+  ASSERT_TRUE(save_model_notes(dir, ModelNotes{}));
+  EXPECT_EQ(read(), "{\n  \"context\": \"\",\n  \"tasks\": []\n}");
+}
+
+TEST_F(NotesDir, SavedNotesReadBackWithSortedTaskKeys) {
+  ASSERT_TRUE(save_model_notes(dir, SAMPLE));
+  auto notes = load_model_notes(dir);
+  ASSERT_TRUE(notes);
+  const std::string dumped = model_notes_to_json(*notes).dump();
+  EXPECT_EQ(dumped,
+            "{\"context\":\"Answer in French.\",\"tasks\":[{\"created_at\":\"2026-01-01T00:00:00Z\","
+            "\"done\":true,\"id\":\"t1\",\"text\":\"Write intro\"},{\"created_at\":"
+            "\"2026-01-02T00:00:00Z\",\"done\":false,\"id\":\"t2\",\"text\":\"Add sources\"}]}");
+}
+
+TEST_F(NotesDir, DamagedFilesReadAsEmptyNotes) {
+  for (const char* text : {
+           "not json",
+           "{\"context\": \"c\"}",
+           "{\"tasks\": []}",
+           "{\"context\": 5, \"tasks\": []}",
+           "{\"context\": \"a\", \"context\": \"b\", \"tasks\": []}",
+           "{\"context\": \"a\", \"tasks\": [{\"id\": \"1\", \"text\": \"t\", \"done\": \"no\", "
+           "\"created_at\": \"x\"}]}",
+           "{\"context\": \"a\", \"tasks\": [{\"id\": \"1\", \"id\": \"2\", \"text\": \"t\", "
+           "\"done\": true, \"created_at\": \"x\"}]}",
+       }) {
+    SCOPED_TRACE(text);
+    write(text);
+    auto notes = load_model_notes(dir);
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->context, "");
+    EXPECT_TRUE(notes->tasks.empty());
+  }
+}
+
+TEST_F(NotesDir, ExtraMembersAreIgnored) {
+  write("{\"context\": \"c\", \"extra\": 1, \"extra\": 2, \"tasks\": [{\"id\": \"1\", \"text\": \"t\", "
+        "\"done\": false, \"created_at\": \"x\", \"priority\": {\"id\": 1, \"id\": 2}}]}");
+  auto notes = load_model_notes(dir);
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->context, "c");
+  ASSERT_EQ(notes->tasks.size(), 1u);
+  EXPECT_EQ(notes->tasks[0].id, "1");
+}
+
+TEST_F(NotesDir, InvalidUtf8IsAReadError) {
+  write("{\"context\": \"\xFF\", \"tasks\": []}");
+  auto notes = load_model_notes(dir);
+  ASSERT_FALSE(notes);
+  EXPECT_EQ(notes.error(), "Failed to read model notes: stream did not contain valid UTF-8");
+}
+
+TEST_F(NotesDir, FailedSaveKeepsTheOldFile) {
+  ASSERT_TRUE(save_model_notes(dir, SAMPLE));
+  const std::string before = read();
+  auto missing = save_model_notes(dir / "no-such-folder", SAMPLE);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Failed to save model notes: No such file or directory");
+  if (::geteuid() != 0) {
+    ::chmod(dir.c_str(), 0500);
+    auto denied = save_model_notes(dir, ModelNotes{"new", {}});
+    ::chmod(dir.c_str(), 0700);
+    ASSERT_FALSE(denied);
+    EXPECT_EQ(denied.error(), "Failed to save model notes: Permission denied");
+  }
+  EXPECT_EQ(read(), before);
+}
+
+TEST(ModelTaskFromJson, EveryMemberWithItsType) {
+  EXPECT_TRUE(model_task_from_json(json{{"id", "1"}, {"text", "t"}, {"done", false}, {"created_at", "x"},
+                                        {"priority", 3}}));
+  EXPECT_FALSE(model_task_from_json(json{{"id", "1"}, {"text", "t"}, {"done", false}}));
+  EXPECT_FALSE(model_task_from_json(json{{"id", 1}, {"text", "t"}, {"done", false}, {"created_at", "x"}}));
+  EXPECT_FALSE(model_task_from_json(json{{"id", "1"}, {"text", "t"}, {"done", "yes"}, {"created_at", "x"}}));
+  EXPECT_FALSE(model_task_from_json(json::array()));
+}
+
+}  // namespace
+}  // namespace lumra::model_notes
