@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 extern char** environ;
@@ -19,6 +21,12 @@ struct Probe {
   pid_t pid = -1;
   int out = -1;
   std::string seen;
+  std::string log_path;  // the probe's standard error, shown on failure
+
+  std::string log() const {
+    std::ifstream in(log_path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
 
   // Reads until `text` has appeared or the probe closed its output.
   bool read_until(const std::string& text, int timeout_ms = 20000) {
@@ -42,6 +50,10 @@ Probe start(const char* mode) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
+  probe.log_path = (std::filesystem::temp_directory_path() /
+                    ("lumra-exit-probe-" + std::to_string(getpid()) + "-" + mode + ".log")).string();
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, probe.log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   char* args[] = {const_cast<char*>(LUMRA_SHELL_EXIT_PROBE), const_cast<char*>(mode), nullptr};
   if (posix_spawn(&probe.pid, LUMRA_SHELL_EXIT_PROBE, &actions, nullptr, args, environ) != 0) probe.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -67,13 +79,15 @@ TEST(ShellExit, ExitHandlerRunsOnCloseAndOnStopSignals) {
     SCOPED_TRACE(c.signal ? strsignal(c.signal) : "window closed");
     Probe probe = start(c.mode);
     ASSERT_GT(probe.pid, 0);
-    ASSERT_TRUE(probe.read_until("ready\n")) << probe.seen;
-    if (c.signal) kill(probe.pid, c.signal);
-    EXPECT_TRUE(probe.read_until("exit handler ran\n")) << probe.seen;
+    bool ready = probe.read_until("ready\n");
+    if (ready && c.signal) kill(probe.pid, c.signal);
+    EXPECT_TRUE(ready && probe.read_until("exit handler ran\n")) << probe.seen << probe.log();
+    if (!ready) kill(probe.pid, SIGKILL);
     int status = finish(probe);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << probe.log();
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(probe.seen, "ready\nexit handler ran\n");
+    std::filesystem::remove(probe.log_path);
   }
 }
 
