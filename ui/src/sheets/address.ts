@@ -6,8 +6,17 @@ export interface CellRef {
   row: number;
 }
 
+const letterCache: string[] = [];
+
 /** Bijective base 26: 0 → A, 25 → Z, 26 → AA, 701 → ZZ, 702 → AAA. */
 export function colToLetter(index: number): string {
+  if (index >= 0 && index < 1024 && Number.isInteger(index)) {
+    return (letterCache[index] ??= lettersOf(index));
+  }
+  return lettersOf(index);
+}
+
+function lettersOf(index: number): string {
   let letters = "";
   let n = Math.floor(index);
   while (n >= 0) {

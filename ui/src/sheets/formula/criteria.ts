@@ -11,40 +11,60 @@ export function criterionText(scope: Scope, arg: string): string {
   return c;
 }
 
-const patterns = new Map<string, RegExp>();
+type Matcher = (value: string) => boolean;
+
+const compiled = new Map<string, Matcher>();
 
 function wildcardPattern(criterion: string): RegExp {
-  let re = patterns.get(criterion);
-  if (!re) {
-    const source = [...criterion]
-      .map((ch) => (ch === "*" ? "[\\s\\S]*" : ch === "?" ? "[\\s\\S]" : ch.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&")))
-      .join("");
-    re = new RegExp(`^${source}$`, "i");
-    if (patterns.size > 1000) patterns.clear();
-    patterns.set(criterion, re);
-  }
-  return re;
+  const source = [...criterion]
+    .map((ch) => (ch === "*" ? "[\\s\\S]*" : ch === "?" ? "[\\s\\S]" : ch.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&")))
+    .join("");
+  return new RegExp(`^${source}$`, "i");
 }
 
-function compareNumbers(value: string, rest: string, test: (a: number, b: number) => boolean): boolean {
-  const a = readNumber(value);
+function numeric(rest: string, test: (a: number, b: number) => boolean): Matcher {
   const b = readNumber(rest);
-  return a !== null && b !== null && test(a, b);
+  if (b === null) return () => false;
+  return (value) => {
+    const a = readNumber(value);
+    return a !== null && test(a, b);
+  };
 }
 
-/** Whether a cell value matches a prepared criterion text. */
-export function matchesCriterion(cellValue: string, criterion: string): boolean {
-  const value = cellValue.trim();
-  if (criterion === "") return false;
-  if (criterion.startsWith(">=")) return compareNumbers(value, criterion.slice(2), (a, b) => a >= b);
-  if (criterion.startsWith("<=")) return compareNumbers(value, criterion.slice(2), (a, b) => a <= b);
-  if (criterion.startsWith("<>")) return value !== criterion.slice(2);
-  if (criterion.startsWith(">")) return compareNumbers(value, criterion.slice(1), (a, b) => a > b);
-  if (criterion.startsWith("<")) return compareNumbers(value, criterion.slice(1), (a, b) => a < b);
-  if (criterion.startsWith("=")) return value === criterion.slice(1);
-  if (criterion.includes("*") || criterion.includes("?")) return wildcardPattern(criterion).test(value);
-  const a = readNumber(value);
+function compile(criterion: string): Matcher {
+  if (criterion === "") return () => false;
+  if (criterion.startsWith(">=")) return numeric(criterion.slice(2), (a, b) => a >= b);
+  if (criterion.startsWith("<=")) return numeric(criterion.slice(2), (a, b) => a <= b);
+  if (criterion.startsWith("<>")) {
+    const rest = criterion.slice(2);
+    return (value) => value !== rest;
+  }
+  if (criterion.startsWith(">")) return numeric(criterion.slice(1), (a, b) => a > b);
+  if (criterion.startsWith("<")) return numeric(criterion.slice(1), (a, b) => a < b);
+  if (criterion.startsWith("=")) {
+    const rest = criterion.slice(1);
+    return (value) => value === rest;
+  }
+  if (criterion.includes("*") || criterion.includes("?")) {
+    const re = wildcardPattern(criterion);
+    return (value) => re.test(value);
+  }
   const b = readNumber(criterion);
-  if (a !== null && b !== null) return a === b;
-  return value.toLowerCase() === criterion.toLowerCase();
+  const lower = criterion.toLowerCase();
+  return (value) => {
+    const a = b === null ? null : readNumber(value);
+    if (a !== null) return a === b;
+    return value.toLowerCase() === lower;
+  };
+}
+
+/** Whether a cell value (trimmed first) matches a prepared criterion text. */
+export function matchesCriterion(cellValue: string, criterion: string): boolean {
+  let matcher = compiled.get(criterion);
+  if (!matcher) {
+    if (compiled.size > 2000) compiled.clear();
+    matcher = compile(criterion);
+    compiled.set(criterion, matcher);
+  }
+  return matcher(cellValue.trim());
 }

@@ -2,11 +2,13 @@
 // evaluation. Used only to order a recalculation (dependencies first); the
 // values themselves always come from evaluating the formula.
 import { cellKey, parseCellKey } from "../address";
-import { expandRange } from "./references";
+import { rangeKeys } from "./references";
 
 export interface DirectReference {
   sheet: string | null;
-  keys: string[];
+  /** Identifies a range, so a pass need look into each range once; null for a single cell. */
+  range: string | null;
+  keys: readonly string[];
 }
 
 const REFERENCE =
@@ -24,8 +26,8 @@ export function directReferences(body: string): DirectReference[] {
     if (!start) continue;
     const end = m[4] ? parseCellKey(m[4]) : null;
     const sheet = m[1] ?? m[2]?.trim() ?? null;
-    const keys = end ? expandRange({ start, end }).map(cellKey) : [cellKey(start)];
-    refs.push({ sheet, keys });
+    if (end) refs.push({ sheet, range: `${m[3]}:${m[4]}`.replace(/\$/g, "").toUpperCase(), keys: rangeKeys({ start, end }) });
+    else refs.push({ sheet, range: null, keys: [cellKey(start)] });
   }
   if (found.size >= MAX_CACHED) found.clear();
   found.set(body, refs);

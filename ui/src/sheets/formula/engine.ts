@@ -4,7 +4,7 @@
 // cost linear time. Cells that reach a cycle depend on the chain of cells
 // being computed above them, so they are computed again where they are
 // reached, within a work budget per pass.
-import { cellKey, type CellRef } from "../address";
+import { cellKey } from "../address";
 import type { Cell, CellMap, Sheet } from "../model";
 import { evaluateBody } from "./body";
 import { directReferences } from "./dependencies";
@@ -16,6 +16,16 @@ interface SheetContext {
   id: string;
   cells: CellMap;
   scope: SheetScope;
+  /** Formula body per key (null: not a formula), read once per pass. */
+  bodies: Map<string, string | null>;
+  /** Values references get: computed values of formula cells that met no cycle, plain cells' texts. */
+  values: Map<string, string>;
+  /** Cells of this sheet being computed, with their depth in the chain. */
+  chain: Map<string, number>;
+  /** Cells whose computation met a cycle; they are never cached. */
+  cyclic: Set<string>;
+  warmed: Set<string>;
+  warmedRanges: Set<string>;
 }
 
 /** Past this depth the engine stops instead of exhausting the call stack. */
@@ -25,11 +35,20 @@ class ChainTooDeep extends Error {}
 /** The pass ran out of work while recomputing cells caught in cycles. */
 class CycleBudgetSpent extends Error {}
 
-function formulaBody(cell: Cell | undefined): string | null {
+function readBody(cell: Cell | undefined): string | null {
   const raw = cell?.raw;
   if (!raw) return null;
   const trimmed = raw.trim();
   return trimmed.startsWith("=") ? trimmed.slice(1).trim() : null;
+}
+
+function bodyOf(ctx: SheetContext, key: string): string | null {
+  let body = ctx.bodies.get(key);
+  if (body === undefined) {
+    body = readBody(ctx.cells[key]);
+    ctx.bodies.set(key, body);
+  }
+  return body;
 }
 
 class SheetScope extends Scope {
@@ -42,8 +61,8 @@ class SheetScope extends Scope {
   resolve(ref: string): string {
     return this.run.resolve(this.sheet, ref);
   }
-  cell(ref: CellRef): string {
-    return this.run.referenceValue(this.sheet, cellKey(ref));
+  cellByKey(key: string): string {
+    return this.run.referenceValue(this.sheet, key);
   }
   formula(body: string): string {
     return evaluateBody(this, body);
@@ -53,14 +72,9 @@ class SheetScope extends Scope {
 export class Evaluation {
   private readonly contexts = new Map<string, SheetContext>();
   private readonly byName = new Map<string, SheetContext>();
-  private readonly cache = new Map<string, string>();
-  // Cells being computed, with their depth in the chain.
-  private readonly chain = new Map<string, number>();
+  private depth = 0;
   // Whether the current computation reached a cell of the chain.
   private metCycle = false;
-  // Cells whose computation met a cycle; they are never cached.
-  private readonly cyclic = new Set<string>();
-  private readonly warmed = new Set<string>();
   // Formula computations this pass may spend; each sheet adds to it by its size.
   private budget = 50_000;
 
@@ -71,11 +85,21 @@ export class Evaluation {
     }
   }
 
-  /** The context of a sheet's cells; cells that belong to none of the sheets get their own. */
+  /** The context of a sheet's cells. */
   context(id: string, cells: CellMap): SheetContext {
     let ctx = this.contexts.get(id);
     if (!ctx) {
-      ctx = { id, cells, scope: undefined as unknown as SheetScope };
+      ctx = {
+        id,
+        cells,
+        scope: undefined as unknown as SheetScope,
+        bodies: new Map(),
+        values: new Map(),
+        chain: new Map(),
+        cyclic: new Set(),
+        warmed: new Set(),
+        warmedRanges: new Set(),
+      };
       ctx.scope = new SheetScope(this, ctx);
       this.contexts.set(id, ctx);
       this.budget += 20 * Object.keys(cells).length;
@@ -83,6 +107,7 @@ export class Evaluation {
     return ctx;
   }
 
+  /** Cells that belong to none of the workbook's sheets get a context of their own. */
   contextForCells(cells: CellMap): SheetContext {
     const owner = this.sheets?.find((s) => s.cells === cells);
     return owner ? this.context(owner.id, cells) : this.context("\u0000own", cells);
@@ -97,10 +122,11 @@ export class Evaluation {
   cellValue(ctx: SheetContext, key: string): string {
     const cell = ctx.cells[key];
     if (!cell || !cell.raw) return "";
-    if (formulaBody(cell) === null) return cell.raw.trim();
+    const body = bodyOf(ctx, key);
+    if (body === null) return cell.raw.trim();
     this.warm(ctx, key);
     try {
-      return this.formulaValue(ctx, key, formulaBody(cell)!);
+      return this.formulaValue(ctx, key, body);
     } catch (e) {
       if (e instanceof ChainTooDeep) return ERROR;
       if (e instanceof CycleBudgetSpent) return CIRCULAR;
@@ -110,16 +136,24 @@ export class Evaluation {
 
   /** What a same-sheet reference gives: plain texts as stored, formulas computed. */
   referenceValue(ctx: SheetContext, key: string): string {
-    const id = ctx.id + "\u0000" + key;
-    const depth = this.chain.get(id);
-    if (depth !== undefined) {
+    const cached = ctx.values.get(key);
+    if (cached !== undefined) {
+      ctx.scope.lastClosed = false;
+      return cached;
+    }
+    if (ctx.chain.has(key)) {
       this.metCycle = true;
       ctx.scope.lastClosed = true;
       return CIRCULAR;
     }
-    const cell = ctx.cells[key];
-    const body = formulaBody(cell);
-    const value = body === null ? (cell?.raw ?? "") : this.formulaValue(ctx, key, body);
+    const body = bodyOf(ctx, key);
+    let value: string;
+    if (body === null) {
+      value = ctx.cells[key]?.raw ?? "";
+      ctx.values.set(key, value);
+    } else {
+      value = this.formulaValue(ctx, key, body);
+    }
     ctx.scope.lastClosed = false;
     return value;
   }
@@ -133,29 +167,24 @@ export class Evaluation {
       ctx.scope.lastClosed = false;
       return REF_MISSING_SHEET;
     }
-    const id = target.id + "\u0000" + key;
-    const depth = this.chain.get(id);
-    if (depth !== undefined) {
+    if (target.chain.has(key)) {
       this.metCycle = true;
       ctx.scope.lastClosed = true;
       return CIRCULAR;
     }
-    const targetCell = target.cells[key];
-    const body = formulaBody(targetCell);
+    const body = bodyOf(target, key);
     // Another sheet's cell gives its shown value, as evaluateCell would.
-    const value = body === null ? (targetCell?.raw ?? "").trim() : this.formulaValue(target, key, body);
+    const value = body === null ? (target.cells[key]?.raw ?? "").trim() : this.formulaValue(target, key, body);
     ctx.scope.lastClosed = false;
     return value;
   }
 
   private formulaValue(ctx: SheetContext, key: string, body: string): string {
-    const id = ctx.id + "\u0000" + key;
-    const cached = this.cache.get(id);
+    const cached = ctx.values.get(key);
     if (cached !== undefined) return cached;
-    const depth = this.chain.size;
-    if (depth >= MAX_CHAIN_DEPTH) throw new ChainTooDeep();
-    if (--this.budget < 0 && this.cyclic.has(id)) throw new CycleBudgetSpent();
-    this.chain.set(id, depth);
+    if (this.depth >= MAX_CHAIN_DEPTH) throw new ChainTooDeep();
+    if (--this.budget < 0 && ctx.cyclic.has(key)) throw new CycleBudgetSpent();
+    ctx.chain.set(key, this.depth++);
     const outerMet = this.metCycle;
     this.metCycle = false;
     let value: string;
@@ -166,11 +195,12 @@ export class Evaluation {
       if (e instanceof RangeError && /call stack/i.test(e.message)) throw new ChainTooDeep();
       value = ERROR;
     } finally {
-      this.chain.delete(id);
+      ctx.chain.delete(key);
+      this.depth--;
     }
     // A result that met no cycle is the same whatever chain leads here.
-    if (this.metCycle) this.cyclic.add(id);
-    else this.cache.set(id, value);
+    if (this.metCycle) ctx.cyclic.add(key);
+    else ctx.values.set(key, value);
     this.metCycle ||= outerMet;
     return value;
   }
@@ -181,13 +211,12 @@ export class Evaluation {
    * shallow even for chains of thousands of cells.
    */
   private warm(ctx: SheetContext, key: string): void {
-    if (this.chain.size > 0) return;
+    if (this.depth > 0 || ctx.values.has(key)) return;
     const stack: [SheetContext, string, boolean][] = [[ctx, key, false]];
     while (stack.length > 0) {
       const [c, k, ready] = stack.pop()!;
-      const id = c.id + "\u0000" + k;
-      if (this.cache.has(id)) continue;
-      const body = formulaBody(c.cells[k]);
+      if (c.values.has(k)) continue;
+      const body = bodyOf(c, k);
       if (body === null) continue;
       if (ready) {
         try {
@@ -197,15 +226,19 @@ export class Evaluation {
         }
         continue;
       }
-      if (this.warmed.has(id)) continue;
-      this.warmed.add(id);
+      if (c.warmed.has(k)) continue;
+      c.warmed.add(k);
       stack.push([c, k, true]);
       for (const dep of directReferences(body)) {
         const target = dep.sheet === null ? c : this.sheetNamed(dep.sheet);
         if (!target) continue;
+        if (dep.range !== null) {
+          // Every formula cell of a range is queued the first time the range is seen.
+          if (target.warmedRanges.has(dep.range)) continue;
+          target.warmedRanges.add(dep.range);
+        }
         for (const depKey of dep.keys) {
-          const depId = target.id + "\u0000" + depKey;
-          if (!this.warmed.has(depId) && formulaBody(target.cells[depKey]) !== null) {
+          if (!target.warmed.has(depKey) && !target.values.has(depKey) && bodyOf(target, depKey) !== null) {
             stack.push([target, depKey, false]);
           }
         }
@@ -249,8 +282,8 @@ class ResolverScope extends Scope {
     this.lastClosed = v === CIRCULAR;
     return v;
   }
-  cell(ref: CellRef): string {
-    return this.resolver(cellKey(ref));
+  cellByKey(key: string): string {
+    return this.resolver(key);
   }
   formula(body: string): string {
     return evaluateBody(this, body);

@@ -1,5 +1,5 @@
 // Reference texts: ranges, sheet prefixes and the cells of a rectangle.
-import { parseCellKey, type CellRef } from "../address";
+import { colToLetter, parseCellKey, type CellRef } from "../address";
 
 export interface CellRange {
   start: CellRef;
@@ -24,6 +24,25 @@ export function expandRange(range: CellRange): CellRef[] {
   const cells: CellRef[] = [];
   for (let row = r0; row <= r1; row++) for (let col = c0; col <= c1; col++) cells.push({ col, row });
   return cells;
+}
+
+const keyLists = new Map<string, string[]>();
+
+/** The keys of `expandRange`, in the same order; shared between calls, so never modify the list. */
+export function rangeKeys(range: CellRange): readonly string[] {
+  const c0 = Math.min(range.start.col, range.end.col);
+  const c1 = Math.max(range.start.col, range.end.col);
+  const r0 = Math.min(range.start.row, range.end.row);
+  const r1 = Math.max(range.start.row, range.end.row);
+  const id = `${c0},${c1},${r0},${r1}`;
+  let keys = keyLists.get(id);
+  if (!keys) {
+    keys = [];
+    for (let row = r0; row <= r1; row++) for (let col = c0; col <= c1; col++) keys.push(colToLetter(col) + (row + 1));
+    if (keyLists.size > 2000) keyLists.clear();
+    keyLists.set(id, keys);
+  }
+  return keys;
 }
 
 export function rangeWidth(range: CellRange): number {

@@ -1,7 +1,7 @@
 // What a function sees of the sheet while it is evaluated: argument
 // values, numbers of ranges, nested formula bodies and cell values.
-import type { CellRef } from "../address";
-import { parseRange, expandRange, type CellRange } from "./references";
+import { cellKey, type CellRef } from "../address";
+import { parseRange, rangeKeys, type CellRange } from "./references";
 import { readNumber, unquote, numberText } from "./values";
 
 const PLAIN_CELL = /^[A-Za-z]+\d+$/;
@@ -13,8 +13,12 @@ export abstract class Scope {
 
   /** Value of a reference text (maybe sheet-qualified, "$"-marked); "#CIRCULAR" when it closes a cycle. */
   abstract resolve(ref: string): string;
-  /** Value of a cell of the current sheet, as a reference to it would give. */
-  abstract cell(ref: CellRef): string;
+  /** Value of a cell of the current sheet by key, as a reference to it would give. */
+  abstract cellByKey(key: string): string;
+
+  cell(ref: CellRef): string {
+    return this.cellByKey(cellKey(ref));
+  }
   /** Evaluates a text as a formula body in this sheet and chain. */
   abstract formula(body: string): string;
 
@@ -55,8 +59,8 @@ export abstract class Scope {
       if (arg.includes(":") && !CALL.test(arg)) {
         const range = parseRange(arg);
         if (!range) continue;
-        for (const ref of expandRange(range)) {
-          const n = readNumber(this.cell(ref));
+        for (const key of rangeKeys(range)) {
+          const n = readNumber(this.cellByKey(key));
           if (n !== null) out.push(n);
         }
       } else {
@@ -84,6 +88,6 @@ export abstract class Scope {
   }
 
   rangeValues(range: CellRange): string[] {
-    return expandRange(range).map((ref) => this.cell(ref));
+    return rangeKeys(range).map((key) => this.cellByKey(key));
   }
 }
