@@ -1,1 +1,152 @@
-int main(){}
+// What the relay adds to a stream: per-fragment latency (relay against a
+// direct stream from the stand-in), and throughput with 16 concurrent
+// streams. Both programs run as real processes on this machine.
+//
+// Per-fragment latency: the stand-in holds each fragment at a gate; the
+// client opens the gate and times the fragment's arrival. The difference
+// between the relayed and the direct figure is the relay's share.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "relay/stream_format.h"
+#include "standin_harness/child_process.h"
+#include "standin_harness/http_client.h"
+#include "standin_harness/standin_process.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace lumra::test;
+
+constexpr int kGatedFragments = 100;
+constexpr int kGatedStreams = 30;
+constexpr int kBulkFragments = 500;
+const std::string kStreamBody = R"({"messages":[{"role":"user","content":"Hi"}],"stream":true})";
+
+json gated_script() {
+  json replies = json::array();
+  for (int r = 0; r < kGatedStreams; ++r) {
+    json steps = json::array({{{"delta", "tok "}}});
+    for (int k = 1; k < kGatedFragments; ++k) {
+      steps.push_back({{"gate", "r" + std::to_string(r) + "-" + std::to_string(k)}});
+      steps.push_back({{"delta", "tok "}});
+    }
+    steps.push_back({{"done", true}});
+    replies.push_back({{"steps", steps}});
+  }
+  return {{"replies", replies}};
+}
+
+json bulk_script() {
+  json steps = json::array();
+  for (int k = 0; k < kBulkFragments; ++k) steps.push_back({{"delta", "tok "}});
+  steps.push_back({{"done", true}});
+  return {{"default", {{"steps", steps}}}};
+}
+
+struct Relay {
+  int port = 0;
+  std::unique_ptr<ChildProcess> process;
+  explicit Relay(const std::string& backend) {
+    port = free_port();
+    ProcessSpec spec;
+    spec.argv = {BLOCKRELAY_PATH};
+    spec.set_env = {{"LUMRA_BACKEND_URL", backend}, {"LUMRA_RLY_PORT", std::to_string(port)}};
+    process = std::make_unique<ChildProcess>(spec);
+    while (http_get(url() + "/health", 1).status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
+// Streams one gated reply; answers the summed wait from opening a gate to
+// the arrival of the fragment it released.
+double gated_stream_ms(const std::string& chat_url, const StandinProcess& standin, int reply) {
+  double total_ms = 0;
+  int events_seen = 0;
+  std::string pending;
+  auto opened = std::chrono::steady_clock::now();
+  http_post_stream(chat_url, kStreamBody, [&](std::string_view piece) {
+    pending += piece;
+    std::size_t end;
+    while ((end = pending.find("\n\n")) != std::string::npos) {
+      pending.erase(0, end + 2);
+      auto now = std::chrono::steady_clock::now();
+      if (events_seen > 0) total_ms += std::chrono::duration<double, std::milli>(now - opened).count();
+      ++events_seen;
+      if (events_seen < kGatedFragments) {
+        opened = std::chrono::steady_clock::now();
+        standin.open_gate("r" + std::to_string(reply) + "-" + std::to_string(events_seen));
+      }
+    }
+    return true;
+  });
+  return total_ms;
+}
+
+void gated_latency(benchmark::State& state, bool via_relay) {
+  StandinProcess standin(gated_script());
+  std::unique_ptr<Relay> relay;
+  std::string chat_url = standin.base_url() + "/v1/chat/completions";
+  if (via_relay) {
+    relay = std::make_unique<Relay>(standin.base_url());
+    chat_url = relay->url() + "/v1/chat/completions";
+  }
+  int reply = 0;
+  double total_ms = 0;
+  for (auto _ : state) {
+    total_ms += gated_stream_ms(chat_url, standin, reply++);
+  }
+  state.counters["ms_per_fragment"] = total_ms / (reply * (kGatedFragments - 1));
+}
+
+void BM_FragmentLatencyDirect(benchmark::State& state) { gated_latency(state, false); }
+void BM_FragmentLatencyViaRelay(benchmark::State& state) { gated_latency(state, true); }
+BENCHMARK(BM_FragmentLatencyDirect)->Iterations(kGatedStreams)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FragmentLatencyViaRelay)->Iterations(kGatedStreams)->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<StandinProcess> bulk_standin;
+std::unique_ptr<Relay> bulk_relay;
+
+void bulk_streams(benchmark::State& state, bool via_relay) {
+  if (state.thread_index() == 0 && !bulk_standin) {
+    bulk_standin = std::make_unique<StandinProcess>(bulk_script());
+    bulk_relay = std::make_unique<Relay>(bulk_standin->base_url());
+  }
+  // Wait for thread 0 to have started the servers.
+  while (!bulk_relay) std::this_thread::yield();
+  std::string base = via_relay ? bulk_relay->url() : bulk_standin->base_url();
+  std::int64_t fragments = 0;
+  for (auto _ : state) {
+    auto response = http_post(base + "/v1/chat/completions", kStreamBody);
+    if (!response.complete()) state.SkipWithError("stream failed");
+    fragments += kBulkFragments;
+  }
+  state.SetItemsProcessed(fragments);
+}
+
+void BM_SixteenStreamsDirect(benchmark::State& state) { bulk_streams(state, false); }
+void BM_SixteenStreamsViaRelay(benchmark::State& state) { bulk_streams(state, true); }
+BENCHMARK(BM_SixteenStreamsDirect)->Threads(1)->Threads(16)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixteenStreamsViaRelay)->Threads(1)->Threads(16)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The relay's own work per fragment: read one event line, write its chunk.
+void BM_RewrapOneEvent(benchmark::State& state) {
+  const std::string line =
+      R"(data: {"choices":[{"finish_reason":null,"index":0,"delta":{"content":" caf\u00e9"}}],)"
+      R"("created":1700000000,"id":"chatcmpl-1","model":"m","object":"chat.completion.chunk"})";
+  for (auto _ : state) {
+    auto parsed = lumra::relay::classify_stream_line(line);
+    benchmark::DoNotOptimize(lumra::relay::relay_chunk(parsed.fragment));
+  }
+}
+BENCHMARK(BM_RewrapOneEvent);
+
+}  // namespace
+
+BENCHMARK_MAIN();
