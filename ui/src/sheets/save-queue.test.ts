@@ -37,7 +37,7 @@ describe("workbook save queue", () => {
     const queue = new WorkbookSaveQueue({ commands, scopeId: () => "p1", onIdChanged: (a, b) => renames.push([a, b]) });
     const wb = createWorkbook("T");
     queue.markNew(wb.id);
-    for (const title of ["T1", "T2", "T3", "T4", "T5"]) void queue.save(titled(wb, title));
+    for (const title of ["T1", "T2", "T3", "T4", "T5"]) void queue.saveWorkbook(titled(wb, title));
     await tick();
     expect(calls.map((c) => c.kind)).toEqual(["create"]);
     expect(calls[0].title).toBe("T1");
@@ -57,10 +57,10 @@ describe("workbook save queue", () => {
     const queue = new WorkbookSaveQueue({ commands });
     const wb = createWorkbook();
     queue.markNew(wb.id);
-    void queue.save(wb);
+    void queue.saveWorkbook(wb);
     calls[0].resolve({ id: "rec" });
     await queue.flush();
-    void queue.save(titled(wb, "later"));
+    void queue.saveWorkbook(titled(wb, "later"));
     await tick();
     expect(calls[1]).toMatchObject({ kind: "update", id: "rec", title: "later", dataId: "rec" });
   });
@@ -69,9 +69,9 @@ describe("workbook save queue", () => {
     const { calls, commands } = manualCommands();
     const queue = new WorkbookSaveQueue({ commands });
     const wb = createWorkbook();
-    const first = queue.save(titled(wb, "v1"));
-    void queue.save(titled(wb, "v2"));
-    const last = queue.save(titled(wb, "v3"));
+    const first = queue.saveWorkbook(titled(wb, "v1"));
+    void queue.saveWorkbook(titled(wb, "v2"));
+    const last = queue.saveWorkbook(titled(wb, "v3"));
     await tick();
     expect(calls).toHaveLength(1);
     calls[0].resolve();
@@ -87,12 +87,12 @@ describe("workbook save queue", () => {
     const states: SaveState[] = [];
     const queue = new WorkbookSaveQueue({ commands, onStateChanged: (_id, s) => states.push(s) });
     const wb = createWorkbook();
-    void queue.save(wb);
+    void queue.saveWorkbook(wb);
     calls[0].reject("Fetch current spreadsheet");
     await queue.flush();
     expect(queue.stateOf(wb.id)).toEqual({ state: "failed", error: "Fetch current spreadsheet" });
     expect(states.at(-1)).toEqual({ state: "failed", error: "Fetch current spreadsheet" });
-    void queue.save(titled(wb, "again"));
+    void queue.saveWorkbook(titled(wb, "again"));
     await tick();
     expect(calls.map((c) => c.kind)).toEqual(["update", "update"]);
     calls[1].resolve();
@@ -105,11 +105,11 @@ describe("workbook save queue", () => {
     const queue = new WorkbookSaveQueue({ commands });
     const wb = createWorkbook();
     queue.markNew(wb.id);
-    void queue.save(wb);
+    void queue.saveWorkbook(wb);
     calls[0].reject(new Error("Local store not initialized"));
     await queue.flush();
     expect(queue.stateOf(wb.id)).toEqual({ state: "failed", error: "Local store not initialized" });
-    void queue.save(wb);
+    void queue.saveWorkbook(wb);
     await tick();
     expect(calls.map((c) => c.kind)).toEqual(["create", "create"]);
   });
@@ -119,8 +119,8 @@ describe("workbook save queue", () => {
     const queue = new WorkbookSaveQueue({ commands });
     const a = createWorkbook("A");
     const b = createWorkbook("B");
-    void queue.save(a);
-    void queue.save(b);
+    void queue.saveWorkbook(a);
+    void queue.saveWorkbook(b);
     await tick();
     expect(calls.map((c) => [c.id, c.title])).toEqual([
       [a.id, "A"],
@@ -137,8 +137,8 @@ describe("workbook save queue", () => {
       },
     });
     const wb = createWorkbook();
-    await queue.save({ ...wb, linkedDocId: "d1", linkedDocTitle: "Doc" });
-    await queue.save(wb);
+    await queue.saveWorkbook({ ...wb, linkedDocId: "d1", linkedDocTitle: "Doc" });
+    await queue.saveWorkbook(wb);
     expect(sent).toEqual([
       ["d1", "Doc"],
       [null, null],

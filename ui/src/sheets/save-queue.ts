@@ -53,7 +53,7 @@ export class WorkbookSaveQueue {
   }
 
   /** Queues the workbook as it is now; returns when this copy (or a newer one) is written or has failed. */
-  save(workbook: Workbook): Promise<void> {
+  saveWorkbook(workbook: Workbook): Promise<void> {
     const entry = this.entry(this.currentId(workbook.id));
     entry.pending = workbook;
     this.setState(entry, { state: "saving" });
