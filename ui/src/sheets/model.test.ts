@@ -80,6 +80,13 @@ describe("records to workbooks", () => {
     updatedAt: "2026-01-02T00:00:00Z",
   };
 
+  it("an assistant-made sheet has no merges, rules, sizes or frozen lines", () => {
+    const sheet = normaliseRecord({ id: "r1", data: agentData }, now).sheets[0];
+    for (const key of ["mergedCells", "conditionalFormats", "columnWidths", "rowHeights", "frozenRows", "frozenCols"]) {
+      expect(sheet).not.toHaveProperty(key);
+    }
+  });
+
   it("data as JSON text loads like data as an object", () => {
     const record = { id: "r1", title: "Budget", data: agentData, scope_id: "p" };
     expect(normaliseRecord({ ...record, data: JSON.stringify(agentData) }, now)).toEqual(normaliseRecord(record, now));
@@ -90,7 +97,7 @@ describe("records to workbooks", () => {
     expect(wb).toEqual({
       id: "r1",
       title: "Budget",
-      sheets: agentData.sheets,
+      sheets: [{ ...agentData.sheets[0], columnNames: {}, rowNames: {} }],
       activeSheetId: "sh",
       createdAt: "2026-01-01T00:00:00Z",
       updatedAt: "2026-01-02T00:00:00Z",
@@ -115,6 +122,17 @@ describe("records to workbooks", () => {
   ])("data that is %s becomes an empty workbook with defaults", (_name, data) => {
     const wb = normaliseRecord({ id: "r", data, created_at: "c", updated_at: "u" }, now);
     expect(wb).toMatchObject({ sheets: [], activeSheetId: "", createdAt: "c", updatedAt: "u", title: "Untitled" });
+  });
+
+  it("sheets missing their maps, or with numbers as cell texts, are made readable; other keys are kept", () => {
+    const wb = normaliseRecord(
+      { id: "r", data: { sheets: [{ id: "s", name: "Sheet 1", cells: { A1: { raw: 5 }, A2: null }, frozenRows: 1 }, null, { id: "t" }] } },
+      now,
+    );
+    expect(wb.sheets).toEqual([
+      { id: "s", name: "Sheet 1", cells: { A1: { raw: "5" } }, columnNames: {}, rowNames: {}, frozenRows: 1 },
+      { id: "t", cells: {}, columnNames: {}, rowNames: {} },
+    ]);
   });
 
   it("the record's id is used, the data's id only when the record has none", () => {

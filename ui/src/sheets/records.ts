@@ -20,7 +20,30 @@ function text(value: unknown): string | undefined {
 /** The record's data as an object: JSON text is parsed (and throws when it does not parse). */
 function dataObject(data: unknown): Record<string, unknown> {
   const parsed = typeof data === "string" ? JSON.parse(data) : data;
-  return parsed !== null && typeof parsed === "object" && !Array.isArray(parsed) ? (parsed as Record<string, unknown>) : {};
+  return isObject(parsed) ? parsed : {};
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
+/**
+ * A stored sheet with the maps every reader relies on. Records written
+ * elsewhere may lack them, or carry cell texts as numbers; everything else
+ * is kept as stored.
+ */
+function readableSheet(sheet: Record<string, unknown>): Sheet {
+  const cells: Sheet["cells"] = {};
+  for (const [key, cell] of Object.entries(isObject(sheet.cells) ? sheet.cells : {})) {
+    if (!isObject(cell)) continue;
+    cells[key] = typeof cell.raw === "string" ? (cell as unknown as Sheet["cells"][string]) : { ...cell, raw: cell.raw == null ? "" : String(cell.raw) };
+  }
+  return {
+    ...(sheet as unknown as Sheet),
+    cells,
+    columnNames: isObject(sheet.columnNames) ? (sheet.columnNames as Record<string, string>) : {},
+    rowNames: isObject(sheet.rowNames) ? (sheet.rowNames as Record<string, string>) : {},
+  };
 }
 
 /**
@@ -30,7 +53,7 @@ function dataObject(data: unknown): Record<string, unknown> {
  */
 export function normaliseRecord(record: SpreadsheetRecord, now: Date = new Date()): Workbook {
   const data = dataObject(record.data);
-  const sheets = Array.isArray(data.sheets) ? (data.sheets as Sheet[]) : [];
+  const sheets = Array.isArray(data.sheets) ? data.sheets.filter(isObject).map(readableSheet) : [];
   const stamp = now.toISOString();
   const link = (dataKey: "linkedDocId" | "linkedDocTitle", column: "linked_doc_id" | "linked_doc_title") =>
     data[dataKey] === null ? null : (text(data[dataKey]) ?? text(record[column]) ?? null);

@@ -114,6 +114,17 @@ describe("workbook save queue", () => {
     expect(calls.map((c) => c.kind)).toEqual(["create", "create"]);
   });
 
+  it("a create answered without an id is reported as failed", async () => {
+    const { calls, commands } = manualCommands();
+    const queue = new WorkbookSaveQueue({ commands });
+    const wb = createWorkbook();
+    queue.markNew(wb.id);
+    void queue.saveWorkbook(wb);
+    calls[0].resolve({});
+    await queue.flush();
+    expect(queue.stateOf(wb.id)).toEqual({ state: "failed", error: "create_spreadsheet_cmd answered without an id" });
+  });
+
   it("saves of different workbooks run side by side and never touch each other", async () => {
     const { calls, commands } = manualCommands();
     const queue = new WorkbookSaveQueue({ commands });

@@ -120,6 +120,10 @@ export class WorkbookSaveQueue {
     }
     const created = await commands.create({ title: workbook.title, data: workbook, scopeId: this.options.scopeId?.() ?? null });
     entry.stored = true;
+    if (typeof created?.id !== "string" || created.id === "") {
+      // Stored, but under an id we were not told: later saves would update nothing.
+      throw new Error("create_spreadsheet_cmd answered without an id");
+    }
     if (created.id === entry.id) return;
     const oldId = entry.id;
     // Move the entry under the record's id; changes queued meanwhile go out as updates to it.
