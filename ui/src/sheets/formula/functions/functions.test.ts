@@ -286,7 +286,11 @@ describe("function names", () => {
   });
 });
 
-describe.each(["Pacific/Kiritimati", "America/Los_Angeles", "UTC"])("calendar dates in time zone %s", (zone) => {
+describe.each([
+  ["Pacific/Kiritimati", -840, "2"],
+  ["America/Los_Angeles", 480, "1"],
+  ["UTC", 0, "1"],
+])("calendar dates in time zone %s", (zone, offsetMinutes, localDayOfInstant) => {
   const saved = process.env.TZ;
   afterEach(() => {
     process.env.TZ = saved;
@@ -301,6 +305,13 @@ describe.each(["Pacific/Kiritimati", "America/Los_Angeles", "UTC"])("calendar da
     ["=DAY(\"2024-03-10T01:30\")", {}, "10"],
   ])("%s over %j → %s", (formula, cells, expected) => {
     process.env.TZ = zone;
+    expect(new Date(2024, 0, 1).getTimezoneOffset()).toBe(offsetMinutes);
     expect(evaluate(formula, cells)).toBe(expected);
+  });
+
+  it("a date-time with an offset shows the local calendar day of that instant", () => {
+    process.env.TZ = zone;
+    expect(evaluate('=DAY("2024-01-01T23:30:00Z")')).toBe(localDayOfInstant);
+    expect(evaluate('=DAY("2024-01-01T23:30:00+01:00")')).toBe(zone === "Pacific/Kiritimati" ? "2" : "1");
   });
 });
