@@ -1,0 +1,17 @@
+#pragma once
+// Text of a PDF file, page by page, for the file tools.
+#include <filesystem>
+#include <string>
+
+#include "store/result.h"
+
+namespace lumra::pdf {
+
+// The text of every page that has some, pages after the first joined by
+// "\n\n--- Page {n} ---\n\n" (n counts blank pages too). Extraction stops
+// quietly at the first page that cannot be read. Errors: "Failed to open
+// PDF {path}: {reason}" and, with no text at all, "No text content found in
+// PDF (may be scanned/image-only)".
+Result<std::string> extract_text(const std::filesystem::path& path);
+
+}  // namespace lumra::pdf
