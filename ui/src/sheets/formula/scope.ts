@@ -29,7 +29,7 @@ export abstract class Scope {
    * values; a text that is no formula comes back unchanged. Texts with a
    * colon outside a call are ranges, which the functions read themselves.
    */
-  value(arg: string): string | number {
+  argumentValue(arg: string): string | number {
     let v: string;
     if (PLAIN_CELL.test(arg)) {
       v = this.resolve(arg);
@@ -48,12 +48,12 @@ export abstract class Scope {
   /** The argument value written as text. */
   text(arg: string | undefined): string {
     if (arg === undefined) return "";
-    const v = this.value(arg);
+    const v = this.argumentValue(arg);
     return typeof v === "number" ? numberText(v) : v;
   }
 
   /** `collectNumbers`: numbers of ranges' cells and of numeric argument values, in order. */
-  numbers(args: readonly string[]): number[] {
+  collectNumbers(args: readonly string[]): number[] {
     const out: number[] = [];
     for (const arg of args) {
       if (arg.includes(":") && !CALL.test(arg)) {
@@ -64,7 +64,7 @@ export abstract class Scope {
           if (n !== null) out.push(n);
         }
       } else {
-        const v = this.value(arg);
+        const v = this.argumentValue(arg);
         if (typeof v === "number") out.push(v);
       }
     }

@@ -7,7 +7,7 @@ export const DATE_FUNCTIONS: FunctionTable = {
   NOW: () => formatUtcDateTime(new Date()),
   TODAY: () => formatUtcDateTime(new Date()).slice(0, 10),
   DATE: (args, s) => {
-    const xs = s.numbers(args);
+    const xs = s.collectNumbers(args);
     if (xs.length < 3) return ERROR;
     const date = buildDate(xs[0], xs[1], xs[2]);
     return date ? formatDate(date) : ERROR;

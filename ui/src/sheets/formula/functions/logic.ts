@@ -24,7 +24,7 @@ export const LOGIC_FUNCTIONS: FunctionTable = {
   ISBLANK: (args, s) => truthText(s.text(args[0]) === ""),
   ISNUMBER: (args, s) => {
     if (!args.length) return "false";
-    const v = s.value(args[0]);
+    const v = s.argumentValue(args[0]);
     return truthText(typeof v === "number" || readNumber(v) !== null);
   },
 };

@@ -7,7 +7,7 @@ import type { FunctionTable } from "./types";
 const pad = (x: number, width: number) => String(x).padStart(width, "0");
 
 function formatText(args: string[], s: Scope): string {
-  const value = s.value(args[0]);
+  const value = s.argumentValue(args[0]);
   const format = s.text(args[1]);
   const asNumber = typeof value === "number" ? value : readNumber(value);
   if (asNumber !== null && /[#0]/.test(format)) {
