@@ -152,5 +152,7 @@ describe("row and column insert and delete", () => {
     expect(raws(d)).toEqual({ A1: "2", A2: "=SUM(A1:A1)" });
     expect(raws(r)).toEqual({ A1: "=Data!A2", A2: "=A3", A3: "='data'!A1" });
     expect(computeValues(r.cells, [d, r]).A1).toBe("2");
+    const untouched: Sheet = { ...sheetWith({ A1: "=A3" }), id: "s3", name: "Plain" };
+    expect(changeLinesInWorkbook([data, untouched], "s1", "row", "insert", 0)[1]).toBe(untouched);
   });
 });

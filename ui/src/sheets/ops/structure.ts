@@ -154,9 +154,11 @@ export function changeLinesInWorkbook(
   if (!target) return [...sheets];
   const change: LineChange = { axis, kind, index };
   const names = namesSheet(sheets, target);
-  return sheets.map((s) =>
-    s === target ? changeSheet(s, change, sheets) : { ...s, cells: rewriteFormulas(s.cells, change, (p) => p !== null && names(p)) },
-  );
+  return sheets.map((s) => {
+    if (s === target) return changeSheet(s, change, sheets);
+    const cells = rewriteFormulas(s.cells, change, (p) => p !== null && names(p));
+    return cells === s.cells ? s : { ...s, cells };
+  });
 }
 
 function single(sheet: Sheet, axis: Axis, kind: "insert" | "delete", index: number): Sheet {
