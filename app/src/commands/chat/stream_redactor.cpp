@@ -38,17 +38,50 @@ struct Opener {
   bool fence;
 };
 
-std::optional<Opener> first_opener_from(std::string_view text, std::size_t from) {
-  std::optional<Opener> best;
-  auto consider = [&](std::string_view marker, bool fence) {
-    auto hit = find_bytes(text, marker, from);
-    if (hit && (!best || *hit < best->at)) best = Opener{*hit, marker.size(), fence};
+// Next occurrences of each marker, found once and searched again only when
+// the scan has moved past them, so a delta full of blocks stays linear.
+class MarkerCursor {
+ public:
+  explicit MarkerCursor(std::string_view text) : text_(text) {}
+
+  std::optional<std::size_t> echo(std::size_t from) {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < ECHO_MARKERS.size(); ++i) {
+      auto hit = next(echo_[i], from, [&](std::size_t at) { return ascii_ifind(text_, ECHO_MARKERS[i], at); });
+      if (hit && (!best || *hit < *best)) best = hit;
+    }
+    return best;
+  }
+
+  std::optional<Opener> opener(std::size_t from) {
+    static constexpr std::array<std::string_view, 3> OPENERS = {TOOL_OPEN, FENCE_TOOL, FENCE_JSON};
+    std::optional<Opener> best;
+    for (std::size_t i = 0; i < OPENERS.size(); ++i) {
+      auto hit = next(opener_[i], from, [&](std::size_t at) { return find_bytes(text_, OPENERS[i], at); });
+      if (hit && (!best || *hit < best->at)) best = Opener{*hit, OPENERS[i].size(), i > 0};
+    }
+    return best;
+  }
+
+ private:
+  struct Slot {
+    bool searched = false;
+    std::optional<std::size_t> at;  // none: no occurrence up to the end
   };
-  consider(TOOL_OPEN, false);
-  consider(FENCE_TOOL, true);
-  consider(FENCE_JSON, true);
-  return best;
-}
+
+  template <class Search>
+  static std::optional<std::size_t> next(Slot& slot, std::size_t from, Search search) {
+    if (!slot.searched || (slot.at && *slot.at < from)) {
+      slot.at = search(from);
+      slot.searched = true;
+    }
+    return slot.at;
+  }
+
+  std::string_view text_;
+  std::array<Slot, 3> echo_{};
+  std::array<Slot, 3> opener_{};
+};
 
 // The longest tail (at most 13 bytes) that could still grow into a marker.
 std::size_t marker_tail(std::string_view text) {
@@ -111,10 +144,7 @@ std::vector<std::string> StreamRedactor::push(std::string_view delta) {
 void StreamRedactor::scan() {
   const std::string_view raw = raw_buffer_;
   std::size_t pos = 0;  // start of the part not yet classified
-  std::optional<std::size_t> echo;
-  std::optional<Opener> opener;
-  bool echo_known = false;
-  bool opener_known = false;
+  MarkerCursor markers(raw);
   for (;;) {
     if (in_hidden_block_) {
       std::optional<std::size_t> close;
@@ -141,14 +171,8 @@ void StreamRedactor::scan() {
       hidden_searched_ = 0;
       continue;
     }
-    if (!echo_known || (echo && *echo < pos)) {
-      echo = first_echo_from(raw, pos);
-      echo_known = true;
-    }
-    if (!opener_known || (opener && opener->at < pos)) {
-      opener = first_opener_from(raw, pos);
-      opener_known = true;
-    }
+    const std::optional<std::size_t> echo = markers.echo(pos);
+    const std::optional<Opener> opener = markers.opener(pos);
     // Whichever comes first wins: an echo marker written inside a tool
     // block belongs to the hidden block and must not reveal it.
     if (echo && (!opener || *echo < opener->at)) {

@@ -63,6 +63,33 @@ std::optional<nlohmann::json> parse_json(std::string_view text) {
   return value;
 }
 
+// Tool calls are shallow; a reply nested deeper than this is broken
+// output, and building its tree would cost far more than it could give.
+constexpr int MAX_JSON_DEPTH = 512;
+
+bool nested_too_deep(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > MAX_JSON_DEPTH) return true;
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 bool names_a_tool(std::string_view text) {
   return contains(text, "\"action\"") || contains(text, "\"name\"");
 }
@@ -117,7 +144,7 @@ std::string repair_strings(std::string_view text) {
 
 std::optional<nlohmann::json> parse_tool_call_json(std::string_view text) {
   const std::string_view t = trim(text);
-  if (t.empty() || t.front() != '{' || !names_a_tool(t)) return std::nullopt;
+  if (t.empty() || t.front() != '{' || !names_a_tool(t) || nested_too_deep(t)) return std::nullopt;
   if (auto v = parse_json(t)) return v;
   std::string u(t);
   RE2::GlobalReplace(&u, trailing_comma_re(), "\\1");
