@@ -4,7 +4,6 @@
 // cost linear time. Cells that reach a cycle depend on the chain of cells
 // being computed above them, so they are computed again where they are
 // reached, within a work budget per pass.
-import { cellKey } from "../address";
 import type { Cell, CellMap, Sheet } from "../model";
 import { evaluateBody } from "./body";
 import { directReferences } from "./dependencies";

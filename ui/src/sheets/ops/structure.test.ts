@@ -98,7 +98,7 @@ describe("row and column insert and delete", () => {
 
   it.each<[string, (s: Sheet) => Sheet, unknown]>([
     ["insert at 2 moves A3:B4 to A4:B5", (s) => insertRow(s, 2), [{ start: { col: 0, row: 3 }, end: { col: 1, row: 4 } }]],
-    ["delete the merge's only row", (s) => deleteRow(sheetWith({}, { mergedCells: [{ start: { col: 0, row: 2 }, end: { col: 1, row: 2 } }] }), 2), []],
+    ["delete the merge's only row", () => deleteRow(sheetWith({}, { mergedCells: [{ start: { col: 0, row: 2 }, end: { col: 1, row: 2 } }] }), 2), []],
     ["delete inside shrinks", (s) => deleteRow(s, 3), [{ start: { col: 0, row: 2 }, end: { col: 1, row: 2 } }]],
     ["delete above moves up", (s) => deleteRow(s, 0), [{ start: { col: 0, row: 1 }, end: { col: 1, row: 2 } }]],
     ["column insert inside grows", (s) => insertColumn(s, 1), [{ start: { col: 0, row: 2 }, end: { col: 2, row: 3 } }]],
