@@ -26,30 +26,45 @@ std::array<int, 3> box_sizes(double sigma) {
   return sizes;
 }
 
-// One box pass along rows (`horizontal`) or columns, with a running sum.
-void box_pass(const RgbaImage& src, RgbaImage& dst, int radius, bool horizontal) {
-  const std::uint32_t lines = horizontal ? src.height : src.width;
-  const std::uint32_t length = horizontal ? src.width : src.height;
+// One box average of width 2 * radius + 1 along each row, with a running
+// sum; edges repeat the outermost pixel.
+void box_rows(const RgbaImage& src, RgbaImage& dst, int radius) {
+  const std::uint32_t w = src.width;
   const std::uint32_t window = static_cast<std::uint32_t>(2 * radius + 1);
-  auto pixel = [&](const RgbaImage& img, std::uint32_t line, std::uint32_t pos) {
-    return horizontal ? img.at(pos, line) : img.at(line, pos);
-  };
-  auto pixel_mut = [&](RgbaImage& img, std::uint32_t line, std::uint32_t pos) {
-    return horizontal ? img.at(pos, line) : img.at(line, pos);
-  };
-  for (std::uint32_t line = 0; line < lines; ++line) {
+  for (std::uint32_t y = 0; y < src.height; ++y) {
+    const std::uint8_t* row = src.at(0, y);
+    std::uint8_t* out = dst.at(0, y);
     std::uint32_t sum[4] = {0, 0, 0, 0};
     for (std::int64_t k = -radius; k <= radius; ++k) {
-      const std::uint8_t* p = pixel(src, line, clamp_index(k, length));
+      const std::uint8_t* p = row + std::size_t{clamp_index(k, w)} * 4;
       for (int c = 0; c < 4; ++c) sum[c] += p[c];
     }
-    for (std::uint32_t pos = 0; pos < length; ++pos) {
-      std::uint8_t* out = pixel_mut(dst, line, pos);
-      for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>((sum[c] + window / 2) / window);
-      const std::uint8_t* leaving = pixel(src, line, clamp_index(std::int64_t{pos} - radius, length));
-      const std::uint8_t* entering = pixel(src, line, clamp_index(std::int64_t{pos} + radius + 1, length));
+    for (std::uint32_t x = 0; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) out[x * 4 + c] = static_cast<std::uint8_t>((sum[c] + window / 2) / window);
+      const std::uint8_t* leaving = row + std::size_t{clamp_index(std::int64_t{x} - radius, w)} * 4;
+      const std::uint8_t* entering = row + std::size_t{clamp_index(std::int64_t{x} + radius + 1, w)} * 4;
       for (int c = 0; c < 4; ++c) sum[c] = sum[c] - leaving[c] + entering[c];
     }
+  }
+}
+
+// The same along each column, all columns at once so rows are read in
+// order.
+void box_columns(const RgbaImage& src, RgbaImage& dst, int radius) {
+  const std::uint32_t h = src.height;
+  const std::size_t row_len = std::size_t{src.width} * 4;
+  const std::uint32_t window = static_cast<std::uint32_t>(2 * radius + 1);
+  std::vector<std::uint32_t> sum(row_len, 0);
+  for (std::int64_t k = -radius; k <= radius; ++k) {
+    const std::uint8_t* row = src.at(0, clamp_index(k, h));
+    for (std::size_t i = 0; i < row_len; ++i) sum[i] += row[i];
+  }
+  for (std::uint32_t y = 0; y < h; ++y) {
+    std::uint8_t* out = dst.at(0, y);
+    for (std::size_t i = 0; i < row_len; ++i) out[i] = static_cast<std::uint8_t>((sum[i] + window / 2) / window);
+    const std::uint8_t* leaving = src.at(0, clamp_index(std::int64_t{y} - radius, h));
+    const std::uint8_t* entering = src.at(0, clamp_index(std::int64_t{y} + radius + 1, h));
+    for (std::size_t i = 0; i < row_len; ++i) sum[i] = sum[i] - leaving[i] + entering[i];
   }
 }
 
@@ -82,13 +97,13 @@ void gaussian_blur(RgbaImage& image, std::int32_t radius) {
   for (int size : box_sizes(static_cast<double>(sigma))) {
     const int box_radius = (size - 1) / 2;
     if (box_radius < 1) continue;
-    box_pass(image, scratch, box_radius, true);
-    box_pass(scratch, image, box_radius, false);
+    box_rows(image, scratch, box_radius);
+    box_columns(scratch, image, box_radius);
   }
 }
 
 void oil_paint(RgbaImage& image, std::int32_t radius, std::int32_t levels) {
-  if (image.width == 0 || image.height == 0 || radius < 1 || levels < 1) return;
+  if (image.width == 0 || image.height == 0 || radius < 1 || radius > 64 || levels < 1 || levels > 255) return;
   const RgbaImage src = image;
   const std::uint32_t w = src.width;
   const std::uint32_t h = src.height;
@@ -101,8 +116,10 @@ void oil_paint(RgbaImage& image, std::int32_t radius, std::int32_t levels) {
   }
   // Per row, a histogram of the levels in the window with colour sums per
   // level, slid one column at a time.
-  std::vector<std::uint32_t> count(bins);
-  std::vector<std::uint64_t> sums(bins * 3);
+  // A window holds at most (2r+1)^2 pixels, so 32-bit sums cannot overflow
+  // for any radius a request can ask for here (r is 4).
+  std::vector<std::int32_t> count(bins);
+  std::vector<std::int32_t> sums(bins * 3);
   auto column = [&](std::int64_t x, std::uint32_t y, int sign) {
     if (x < 0 || x >= w) return;
     const std::int64_t y0 = std::max<std::int64_t>(0, std::int64_t{y} - radius);
@@ -112,9 +129,9 @@ void oil_paint(RgbaImage& image, std::int32_t radius, std::int32_t levels) {
       const std::uint8_t lv = level[idx];
       const std::uint8_t* p = &src.pixels[idx * 4];
       count[lv] += sign;
-      sums[lv * 3] += static_cast<std::uint64_t>(sign * p[0]);
-      sums[lv * 3 + 1] += static_cast<std::uint64_t>(sign * p[1]);
-      sums[lv * 3 + 2] += static_cast<std::uint64_t>(sign * p[2]);
+      sums[lv * 3] += sign * p[0];
+      sums[lv * 3 + 1] += sign * p[1];
+      sums[lv * 3 + 2] += sign * p[2];
     }
   };
   for (std::uint32_t y = 0; y < h; ++y) {

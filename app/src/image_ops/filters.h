@@ -17,7 +17,8 @@ void sharpen(RgbaImage& image);
 void gaussian_blur(RgbaImage& image, std::int32_t radius);
 
 // Each pixel takes the mean colour of the most common intensity level
-// (0..levels) in the square of `radius` around it; alpha stays.
+// (0..levels) in the square of `radius` around it; alpha stays. Radii
+// beyond 64 and level counts beyond 255 change nothing.
 void oil_paint(RgbaImage& image, std::int32_t radius, std::int32_t levels);
 
 }  // namespace lumra::image_ops

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 #include <string>
 
 namespace lumra::image_ops {
@@ -31,6 +32,12 @@ RgbaImage half_turn(const RgbaImage& image) {
 // Blends two pixels in premultiplied form (t is the weight of `b`); a pixel
 // outside the picture is passed as null and counts as transparent.
 void blend(const std::uint8_t* a, const std::uint8_t* b, float t, std::uint8_t* out) {
+  if (a && b && a[3] == 255 && b[3] == 255) {
+    // Both opaque, the common case inside the picture.
+    for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>(a[c] + (b[c] - a[c]) * t + 0.5f);
+    out[3] = 255;
+    return;
+  }
   const float wa = a ? (1.0f - t) * a[3] : 0.0f;
   const float wb = b ? t * b[3] : 0.0f;
   const float alpha = wa + wb;
@@ -46,7 +53,9 @@ void blend(const std::uint8_t* a, const std::uint8_t* b, float t, std::uint8_t* 
 }
 
 // Shifts each row (horizontal) or column by factor * its distance from the
-// centre, onto a canvas wide enough for the shifted picture.
+// centre, onto a canvas wide enough for the shifted picture. The shift of a
+// line is the same for all its pixels, so each output pixel blends the two
+// source pixels at a fixed integer step and fraction.
 RgbaImage shear(const RgbaImage& image, double factor, bool horizontal) {
   const std::uint32_t along = horizontal ? image.width : image.height;
   const std::uint32_t across = horizontal ? image.height : image.width;
@@ -55,20 +64,33 @@ RgbaImage shear(const RgbaImage& image, double factor, bool horizontal) {
   RgbaImage out = horizontal ? RgbaImage(out_along, image.height) : RgbaImage(image.width, out_along);
   const double centre_across = (across - 1) / 2.0;
   const double centre_shift = (out_along - along) / 2.0;
+  std::vector<std::int64_t> step(across);
+  std::vector<float> fraction(across);
   for (std::uint32_t line = 0; line < across; ++line) {
-    const double offset = factor * (line - centre_across) + centre_shift;
+    const double source_offset = -(factor * (line - centre_across) + centre_shift);
+    const double base = std::floor(source_offset);
+    step[line] = static_cast<std::int64_t>(base);
+    fraction[line] = static_cast<float>(source_offset - base);
+  }
+  auto source = [&](std::uint32_t line, std::int64_t i) -> const std::uint8_t* {
+    if (i < 0 || i >= along) return nullptr;
+    const auto p = static_cast<std::uint32_t>(i);
+    return horizontal ? image.at(p, line) : image.at(line, p);
+  };
+  if (horizontal) {
+    for (std::uint32_t line = 0; line < across; ++line) {
+      for (std::uint32_t pos = 0; pos < out_along; ++pos) {
+        const std::int64_t i0 = pos + step[line];
+        blend(source(line, i0), source(line, i0 + 1), fraction[line], out.at(pos, line));
+      }
+    }
+  } else {
+    // Row by row through the output, so reads and writes stay in order.
     for (std::uint32_t pos = 0; pos < out_along; ++pos) {
-      const double source = pos - offset;
-      const double base = std::floor(source);
-      const auto t = static_cast<float>(source - base);
-      const auto i0 = static_cast<std::int64_t>(base);
-      auto fetch = [&](std::int64_t i) -> const std::uint8_t* {
-        if (i < 0 || i >= along) return nullptr;
-        const auto p = static_cast<std::uint32_t>(i);
-        return horizontal ? image.at(p, line) : image.at(line, p);
-      };
-      std::uint8_t* dst = horizontal ? out.at(pos, line) : out.at(line, pos);
-      blend(fetch(i0), fetch(i0 + 1), t, dst);
+      for (std::uint32_t line = 0; line < across; ++line) {
+        const std::int64_t i0 = pos + step[line];
+        blend(source(line, i0), source(line, i0 + 1), fraction[line], out.at(line, pos));
+      }
     }
   }
   return out;

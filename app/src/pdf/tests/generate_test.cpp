@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 
 #include "pdf/extract.h"
@@ -113,6 +114,32 @@ TEST(GeneratePdf, FirstPageRendersToPng) {
   const auto png = out_dir / "export_sample_page.png";
   ASSERT_TRUE(std::filesystem::exists(png));
   EXPECT_GT(std::filesystem::file_size(png), 2000u);
+}
+
+}  // namespace
+}  // namespace lumra::pdf
+
+namespace lumra::pdf {
+namespace {
+
+TEST(GeneratePdf, ExportsOnSeveralThreadsAtOnce) {
+  testing::TempDir dir;
+  std::vector<std::thread> threads;
+  std::vector<std::string> errors(4);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 3; ++i) {
+        auto status = generate_pdf("T" + std::to_string(t), "# Head\nbody " + std::to_string(i),
+                                   dir.path() / ("out" + std::to_string(t) + ".pdf"));
+        if (!status) errors[t] = status.error();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(errors[t], "") << t;
+    EXPECT_EQ(testing::pdf_title(dir.path() / ("out" + std::to_string(t) + ".pdf")), "T" + std::to_string(t));
+  }
 }
 
 }  // namespace
