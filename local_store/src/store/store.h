@@ -1,0 +1,17 @@
+#pragma once
+// Every record family of the local store, for callers that use many.
+#include "chunks/chunks.h"
+#include "chunks/text_chunks.h"
+#include "conversations/conversations.h"
+#include "documents/documents.h"
+#include "feedback/feedback.h"
+#include "kv/kv.h"
+#include "notes/notes.h"
+#include "presentations/presentations.h"
+#include "project_tasks/project_tasks.h"
+#include "research/research.h"
+#include "reward/reward.h"
+#include "scopes/scopes.h"
+#include "spreadsheets/spreadsheets.h"
+#include "store/local_store.h"
+#include "tool_audit/tool_audit.h"
