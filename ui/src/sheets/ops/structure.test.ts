@@ -156,3 +156,34 @@ describe("row and column insert and delete", () => {
     expect(changeLinesInWorkbook([data, untouched], "s1", "row", "insert", 0)[1]).toBe(untouched);
   });
 });
+
+describe("insert then delete is the identity, over generated sheets", () => {
+  // A small seeded generator keeps the cases reproducible.
+  function generator(seed: number) {
+    let state = seed >>> 0;
+    const next = () => ((state = (state * 1664525 + 1013904223) >>> 0) / 2 ** 32);
+    const int = (n: number) => Math.floor(next() * n);
+    const ref = () => `${"$".repeat(int(2))}${"ABCDEF"[int(6)]}${"$".repeat(int(2))}${1 + int(8)}`;
+    return { int, ref };
+  }
+
+  it.each(Array.from({ length: 40 }, (_, i) => i + 1))("seed %i", (seed) => {
+    const g = generator(seed);
+    const cells: Record<string, string> = {};
+    for (let i = 0; i < 12; i++) {
+      const key = `${"ABCDEF"[g.int(6)]}${1 + g.int(8)}`;
+      const forms = [String(g.int(100)), `=${g.ref()}+${g.ref()}`, `=SUM(${g.ref()}:${g.ref()})`, `=IF(${g.ref()}>1,"${g.ref()}",Data!${g.ref()})`];
+      cells[key] = forms[g.int(forms.length)];
+    }
+    const base = sheetWith(cells, {
+      rowHeights: { [String(g.int(8))]: 30 },
+      columnWidths: { [String(g.int(6))]: 80 },
+      notes: { [`${"ABCDEF"[g.int(6)]}${1 + g.int(8)}`]: "n" },
+      frozenRows: g.int(3),
+      frozenCols: g.int(3),
+    });
+    const index = g.int(9);
+    expect(deleteRow(insertRow(base, index), index)).toEqual(base);
+    expect(deleteColumn(insertColumn(base, index), index)).toEqual(base);
+  });
+});
