@@ -1,6 +1,9 @@
 // The stand-in model server, run as a process: what other tests rely on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "model_server/events.h"
@@ -158,6 +161,24 @@ TEST(Standin, DropsTheConnectionWhereScripted) {
   EXPECT_EQ(streamed.body, delta_event("one"));
   auto plain = http_post(server.base_url() + kChat, kHello);
   EXPECT_FALSE(plain.error.empty());
+}
+
+TEST(Standin, TakesItsScriptOrReplyFromTheEnvironment) {
+  for (auto [name, value] : {std::pair{"LUMRA_STANDIN_REPLY", "from the env"},
+                             std::pair{"LUMRA_STANDIN_SCRIPT_JSON", R"({"default":{"text":"from the env"}})"}}) {
+    std::string dir = make_temp_dir("env-script");
+    ChildProcess child(ProcessSpec{{standin_program_path(), "--port", "0", "--port-file", dir + "/port"},
+                                   {{name, value}}});
+    while (!std::filesystem::exists(dir + "/port") && !child.exit_status())
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_FALSE(child.exit_status()) << child.stderr_text();
+    std::string url = "http://127.0.0.1:" + read_file(dir + "/port").substr(0, read_file(dir + "/port").size() - 1);
+    auto answer = http_post(url + kChat, kHello);
+    EXPECT_EQ(json::parse(answer.body)["choices"][0]["message"]["content"], "from the env") << name;
+    EXPECT_EQ(http_post(url + kChat, kHelloStream).body,
+              delta_event("from ") + delta_event("the ") + delta_event("env") + finish_event("stop") + done_event());
+    remove_tree(dir);
+  }
 }
 
 TEST(Standin, ExitsWithAClearErrorOnABadScript) {

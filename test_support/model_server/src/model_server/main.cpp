@@ -15,11 +15,13 @@
 //   "hangup" {seq, steps_sent} (a write failed: the client went away), "dropped" {seq}.
 //
 // Arguments: --port N (0 picks a free port), --host H (default 127.0.0.1),
-//   --script FILE, --port-file FILE (the bound port is written there once
-//   listening), --log FILE (events as JSON lines). Any other argument, such as
-//   llama-server's -m FILE, -c N or --jinja, is ignored. The environment
-//   variables LUMRA_STANDIN_SCRIPT, LUMRA_STANDIN_PORT_FILE and LUMRA_STANDIN_LOG
-//   stand for the arguments of the same meaning when those are absent.
+//   --script FILE, --script-json TEXT (the script itself), --reply TEXT (the
+//   default reply's text, streamed cut after each space), --port-file FILE
+//   (the bound port is written there once listening), --log FILE (events as
+//   JSON lines). Any other argument, such as llama-server's -m FILE, -c N or
+//   --jinja, is ignored. When an argument is absent, the environment variable
+//   LUMRA_STANDIN_SCRIPT, LUMRA_STANDIN_SCRIPT_JSON, LUMRA_STANDIN_REPLY,
+//   LUMRA_STANDIN_PORT_FILE or LUMRA_STANDIN_LOG stands for it.
 //
 // Script (a JSON object; without a script every request gets a short answer):
 //   "health":  {"fail_first": N, "fail_ms": M}   the first N /health calls, and any in the
@@ -65,7 +67,7 @@ namespace {
 struct Options {
   int port = 8080;
   std::string host = "127.0.0.1";
-  std::string script_path, port_file, log_path;
+  std::string script_path, script_json, reply, port_file, log_path;
 };
 
 std::string env_or(const char* name, std::string fallback) {
@@ -76,6 +78,8 @@ std::string env_or(const char* name, std::string fallback) {
 Options parse_arguments(int argc, char** argv) {
   Options options;
   options.script_path = env_or("LUMRA_STANDIN_SCRIPT", "");
+  options.script_json = env_or("LUMRA_STANDIN_SCRIPT_JSON", "");
+  options.reply = env_or("LUMRA_STANDIN_REPLY", "");
   options.port_file = env_or("LUMRA_STANDIN_PORT_FILE", "");
   options.log_path = env_or("LUMRA_STANDIN_LOG", "");
   for (int i = 1; i < argc; ++i) {
@@ -99,6 +103,10 @@ Options parse_arguments(int argc, char** argv) {
       take(options.host);
     } else if (arg == "--script") {
       take(options.script_path);
+    } else if (arg == "--script-json") {
+      take(options.script_json);
+    } else if (arg == "--reply") {
+      take(options.reply);
     } else if (arg == "--port-file") {
       take(options.port_file);
     } else if (arg == "--log") {
@@ -122,7 +130,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   Options options = parse_arguments(argc, argv);
 
-  Script script = default_script();
+  std::string script_text = options.script_json;
+  std::string script_name = "given inline";
   if (!options.script_path.empty()) {
     std::ifstream file(options.script_path);
     std::stringstream text;
@@ -131,10 +140,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "stand-in: cannot read the script %s\n", options.script_path.c_str());
       return 2;
     }
-    auto json = nlohmann::json::parse(text.str(), nullptr, false);
+    script_text = text.str();
+    script_name = options.script_path;
+  }
+  Script script = default_script();
+  if (!script_text.empty() || !options.reply.empty()) {
+    auto json = script_text.empty() ? nlohmann::json::object()
+                                    : nlohmann::json::parse(script_text, nullptr, false);
+    if (!options.reply.empty() && json.is_object()) json["default"] = {{"text", options.reply}};
     auto parsed = parse_script(json);
     if (!parsed) {
-      std::fprintf(stderr, "stand-in: bad script %s: %s\n", options.script_path.c_str(),
+      std::fprintf(stderr, "stand-in: bad script %s: %s\n", script_name.c_str(),
                    json.is_discarded() ? "not JSON" : parsed.error().c_str());
       return 2;
     }
