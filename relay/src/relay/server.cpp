@@ -27,6 +27,12 @@ void answer_error(httplib::Response& res, const std::string& text) {
   res.set_content(text, "text/plain");
 }
 
+// Texts come from parsed JSON and are valid UTF-8; should one not be, it is
+// replaced rather than failing the answer.
+std::string to_text(const Json& answer) {
+  return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::int64_t unix_seconds_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -61,7 +67,7 @@ void chat_completions(const RelayContext& context, const httplib::Request& req, 
                                             member_or(body, "max_tokens", 256),
                                             member_or(body, "temperature", 0.7));
   if (!generation) return answer_error(res, generation.error());
-  res.set_content(completion_answer(*generation, unix_seconds_now()).dump(), "application/json");
+  res.set_content(to_text(completion_answer(*generation, unix_seconds_now())), "application/json");
 }
 
 void health(httplib::Response& res) {
@@ -75,7 +81,7 @@ void proof(const RelayContext& context, httplib::Response& res) {
   Json messages = Json::array({Json{{"role", "user"}, {"content", "Hello"}}});
   auto generation = generate_with_denoising(context, messages, 32, 0.7);
   if (!generation) return answer_error(res, generation.error());
-  res.set_content(proof_answer(*generation, context.session.id).dump(), "application/json");
+  res.set_content(to_text(proof_answer(*generation, context.session.id)), "application/json");
 }
 
 }  // namespace
@@ -127,8 +133,11 @@ std::string startup_banner(const RelaySettings& settings, const std::string& ses
 }
 
 Status serve(httplib::Server& server, const RelaySettings& settings) {
-  if (!server.bind_to_port(settings.host, settings.port))
-    return fail(fmt::format("cannot listen on {}:{}: {}", settings.host, settings.port, std::strerror(errno)));
+  errno = 0;
+  if (!server.bind_to_port(settings.host, settings.port)) {
+    std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+    return fail(fmt::format("cannot listen on {}:{}{}", settings.host, settings.port, reason));
+  }
   if (!server.listen_after_bind()) return fail("the server stopped unexpectedly");
   return {};
 }
