@@ -32,7 +32,8 @@ std::string unsupported_text(std::string_view full_name);
 Status check_permission(const std::set<std::string>& granted, const ShellCommand& cmd,
                         std::string_view window_label, bool page_is_local);
 
-// The commands that window `main`'s capability grants, as "module|command".
+// The commands that the manifest's capability grants window `main`, as
+// "module|command".
 std::set<std::string> main_window_grants();
 
 }  // namespace lumra::shell

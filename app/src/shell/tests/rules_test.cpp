@@ -12,6 +12,7 @@
 #include "shell/fs_scope.h"
 #include "shell/landing_page.h"
 #include "shell/links.h"
+#include "shell/manifest_host.h"
 #include "shell/permissions.h"
 
 namespace lumra::shell {
@@ -196,6 +197,36 @@ TEST(LandingPage, WrittenIntoAPrivateFolderWithoutFollowingSymlinks) {
   EXPECT_EQ(kept, "keep");
   fs::remove(*file);
   fs::remove(victim);
+}
+
+}  // namespace
+}  // namespace lumra::shell
+
+namespace lumra::shell {
+namespace {
+
+TEST(ManifestHost, WindowIdentityAndGrantsComeFromTheManifest) {
+  manifest::AppManifest m;
+  m.version = *manifest::parse_semver("0.1.17");
+  m.windows = {manifest::WindowConfig{}};
+  m.window_icon_rgba.assign(4096, 7);
+  m.capability = manifest::main_window_capability();
+  ShellHost host;
+  apply_manifest(host, m);
+  EXPECT_EQ(host.window.title, "LUMRA AI");
+  EXPECT_EQ(host.window.start_page, "index.html");
+  EXPECT_EQ(host.window.width, 1200);
+  EXPECT_EQ(host.window.min_height, 600);
+  EXPECT_EQ(host.window.icon_rgba.size(), 4096u);
+  EXPECT_EQ(host.version, "0.1.17");
+  EXPECT_EQ(host.identifier, "ai.lumra.app");
+  EXPECT_EQ(host.granted, main_window_grants());
+  EXPECT_TRUE(host.granted.contains("window|title"));
+  EXPECT_FALSE(host.granted.contains("window|set_size"));
+
+  m.capability.windows = {"other"};
+  apply_manifest(host, m);
+  EXPECT_TRUE(host.granted.empty());
 }
 
 }  // namespace
