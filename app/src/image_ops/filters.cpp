@@ -90,7 +90,8 @@ void sharpen(RgbaImage& image) {
 }
 
 void gaussian_blur(RgbaImage& image, std::int32_t radius) {
-  const std::int64_t limit = std::min<std::int64_t>(image.width / 2 - 1, image.height / 2 - 1);
+  const std::int64_t limit =
+      std::min(std::int64_t{image.width} / 2 - 1, std::int64_t{image.height} / 2 - 1);
   const std::int64_t sigma = std::min<std::int64_t>(radius, limit);
   if (sigma < 1) return;
   RgbaImage scratch(image.width, image.height);

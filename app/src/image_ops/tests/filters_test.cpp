@@ -63,7 +63,7 @@ TEST(GaussianBlur, LimitsAndNoOps) {
     gaussian_blur(p, radius);
     EXPECT_EQ(p.pixels, pattern(20, 20).pixels) << radius;
   }
-  for (auto [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 1}, {3, 3}, {100, 2}}) {
+  for (auto [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 1}, {3, 3}, {100, 2}, {1, 100}, {100, 1}}) {
     RgbaImage p = pattern(w, h);
     gaussian_blur(p, 5);  // too small to blur: the limit is below 1
     EXPECT_EQ(p.pixels, pattern(w, h).pixels) << w << "x" << h;
