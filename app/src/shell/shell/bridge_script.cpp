@@ -44,7 +44,25 @@ const std::string& bridge_script() {
     } catch (e) {
       return Promise.reject(String(e && e.message ? e.message : e));
     }
-    return handler.postMessage(body).then(decode);
+    pending++;
+    var settle = function () { if (--pending === 0) idle.splice(0).forEach(function (f) { f(); }); };
+    return handler.postMessage(body).then(function (text) { settle(); return decode(text); },
+                                          function (err) { settle(); throw err; });
+  }
+
+  // Closing the window: the page's save-on-hide handlers get the events a
+  // browser sends on leaving, and the shell waits (at most 2 s) until the
+  // calls they started have been answered.
+  var pending = 0;
+  var idle = [];
+  function beforeClose() {
+    try { window.dispatchEvent(new Event("beforeunload")); } catch (e) {}
+    try { window.dispatchEvent(new PageTransitionEvent("pagehide", { persisted: false })); } catch (e) {}
+    return new Promise(function (resolve) {
+      if (pending === 0) return resolve(true);
+      idle.push(function () { resolve(true); });
+      setTimeout(function () { resolve(false); }, 2000);
+    });
   }
 
   var listeners = new Map();
@@ -80,7 +98,8 @@ const std::string& bridge_script() {
   }
 
   Object.defineProperty(window, "__LUMRA_IPC__", {
-    value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten, __emitBatch: emitBatch }),
+    value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten, __emitBatch: emitBatch,
+                           __beforeClose: beforeClose }),
     writable: false, configurable: false, enumerable: false
   });
 

@@ -9,7 +9,9 @@
 //                          {event, id, payload};
 //   unlisten(event, id);
 //   __emitBatch(text)   the shell's only way in: a JSON text holding
-//                          [[name, payload], ...], parsed, never run.
+//                          [[name, payload], ...], parsed, never run;
+//   __beforeClose()     sends "beforeunload" and "pagehide" and resolves
+//                          once the calls in flight are answered (<= 2 s).
 // Messages go to the script-message handler "lumraIpc" as the JSON text
 // {"cmd": name, "args": {...}}.
 #include <string>

@@ -32,6 +32,10 @@ struct Shell::Private {
 Shell::Shell(ShellHost host) : p_(std::make_unique<Private>(std::move(host))) {}
 
 Shell::~Shell() {
+  if (close_call_) {
+    g_cancellable_cancel(close_call_);
+    g_object_unref(close_call_);
+  }
   p_->web.reset();
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
   if (p_->content) {
@@ -166,8 +170,11 @@ void Shell::build_window() {
     g_bytes_unref(bytes);
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* self = static_cast<Shell*>(data);
+                     if (self->close_timer_) g_source_remove(self->close_timer_);
+                     self->close_timer_ = 0;
                      self->p_->events->close();
                      self->window_ = nullptr;
                      self->view_ = nullptr;
@@ -183,7 +190,44 @@ void Shell::build_window() {
 
 void Shell::close_all() {
   if (p_->web) p_->web->close();
-  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+  if (window_) gtk_window_close(window_);
+}
+
+// Closing window `main` first lets the page save what it holds (WebKit
+// does not send the page its leaving events when the window is destroyed),
+// then destroys the window; a page that never answers delays it by 3 s.
+gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<Shell*>(data);
+  if (self->closing_) return TRUE;
+  self->closing_ = true;
+  auto destroy = +[](gpointer d) -> gboolean {
+    auto* s = static_cast<Shell*>(d);
+    if (s->window_) gtk_widget_destroy(GTK_WIDGET(s->window_));
+    return G_SOURCE_REMOVE;
+  };
+  if (!self->bridge_ready_) {
+    destroy(self);
+    return TRUE;
+  }
+  self->close_timer_ = g_timeout_add(3000, destroy, self);
+  self->close_call_ = g_cancellable_new();
+  webkit_web_view_call_async_javascript_function(
+      self->view_, "return await window.__LUMRA_IPC__.__beforeClose();", -1, nullptr, nullptr, nullptr,
+      self->close_call_,
+      [](GObject* view, GAsyncResult* result, gpointer d) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) g_object_unref(value);
+        bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        g_clear_error(&error);
+        if (cancelled) return;  // the shell is gone
+        auto* s = static_cast<Shell*>(d);
+        if (s->close_timer_) g_source_remove(s->close_timer_);
+        s->close_timer_ = 0;
+        if (s->window_) gtk_widget_destroy(GTK_WIDGET(s->window_));
+      },
+      self);
+  return TRUE;
 }
 
 void Shell::run_exit_handler() {

@@ -51,6 +51,7 @@ class Shell {
   void build_window();
   void route(Invocation call, Responder respond);
   bool page_is_local() const;
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   void window_opened();
   void window_closed();
 
@@ -60,6 +61,9 @@ class Shell {
   int windows_ = 0;
   bool bridge_ready_ = false;
   bool exited_ = false;
+  bool closing_ = false;
+  guint close_timer_ = 0;
+  GCancellable* close_call_ = nullptr;  // cancelled when the shell goes first  // the page is saving before window `main` closes
 };
 
 // The whole life of the window shell: initialises GTK, opens window `main`,

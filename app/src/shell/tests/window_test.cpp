@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -306,6 +307,35 @@ TEST_F(ShellTest, ScreenshotOfTheInterface) {
   EXPECT_EQ(cairo_surface_write_to_png(shot.surface, out.c_str()), CAIRO_STATUS_SUCCESS);
   cairo_surface_destroy(shot.surface);
   EXPECT_GT(fs::file_size(out), 1000u);
+}
+
+}  // namespace
+}  // namespace lumra::shell::testing
+
+namespace lumra::shell::testing {
+namespace {
+
+TEST_F(ShellTest, ClosingLetsThePageSaveFirst) {
+  std::atomic<int> saved{0};
+  auto host = make_host();
+  auto base = host.invoke;
+  host.invoke = [&saved, base](Invocation call, Reply reply) {
+    if (call.name == "save_note") {
+      // Answered later from another thread, as a store write would be.
+      std::thread([&saved, reply] {
+        saved++;
+        reply(nullptr);
+      }).detach();
+      return;
+    }
+    base(std::move(call), std::move(reply));
+  };
+  open(std::move(host));
+  run_js(shell->main_view(), R"(
+    window.addEventListener("pagehide", () => { window.__LUMRA_IPC__.invoke("save_note", { text: "unsaved" }); });)");
+  shell->close_all();
+  ASSERT_TRUE(wait_until([&] { return shell->open_windows() == 0; }));
+  EXPECT_EQ(saved.load(), 1);
 }
 
 }  // namespace
