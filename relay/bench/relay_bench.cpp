@@ -7,10 +7,12 @@
 // between the relayed and the direct figure is the relay's share.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -64,10 +66,10 @@ struct Relay {
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
 };
 
-// Streams one gated reply; answers the summed wait from opening a gate to
-// the arrival of the fragment it released.
-double gated_stream_ms(const std::string& chat_url, const StandinProcess& standin, int reply) {
-  double total_ms = 0;
+// Streams one gated reply; adds the wait from opening each gate to the
+// arrival of the fragment it released to `waits_ms`.
+void gated_stream(const std::string& chat_url, const StandinProcess& standin, int reply,
+                  std::vector<double>& waits_ms) {
   int events_seen = 0;
   std::string pending;
   auto opened = std::chrono::steady_clock::now();
@@ -77,7 +79,7 @@ double gated_stream_ms(const std::string& chat_url, const StandinProcess& standi
     while ((end = pending.find("\n\n")) != std::string::npos) {
       pending.erase(0, end + 2);
       auto now = std::chrono::steady_clock::now();
-      if (events_seen > 0) total_ms += std::chrono::duration<double, std::milli>(now - opened).count();
+      if (events_seen > 0) waits_ms.push_back(std::chrono::duration<double, std::milli>(now - opened).count());
       ++events_seen;
       if (events_seen < kGatedFragments) {
         opened = std::chrono::steady_clock::now();
@@ -86,7 +88,6 @@ double gated_stream_ms(const std::string& chat_url, const StandinProcess& standi
     }
     return true;
   });
-  return total_ms;
 }
 
 void gated_latency(benchmark::State& state, bool via_relay) {
@@ -98,11 +99,15 @@ void gated_latency(benchmark::State& state, bool via_relay) {
     chat_url = relay->url() + "/v1/chat/completions";
   }
   int reply = 0;
-  double total_ms = 0;
-  for (auto _ : state) {
-    total_ms += gated_stream_ms(chat_url, standin, reply++);
-  }
-  state.counters["ms_per_fragment"] = total_ms / (reply * (kGatedFragments - 1));
+  std::vector<double> waits_ms;
+  for (auto _ : state) gated_stream(chat_url, standin, reply++, waits_ms);
+  // The median is what a fragment usually costs; a loaded machine's
+  // scheduling stalls show in the mean.
+  std::sort(waits_ms.begin(), waits_ms.end());
+  double sum = 0;
+  for (double wait : waits_ms) sum += wait;
+  state.counters["median_ms"] = waits_ms[waits_ms.size() / 2];
+  state.counters["mean_ms"] = sum / waits_ms.size();
 }
 
 void BM_FragmentLatencyDirect(benchmark::State& state) { gated_latency(state, false); }
