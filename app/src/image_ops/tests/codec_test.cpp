@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <vips/vips8>
+
 #include "image_ops/tests/fixtures.h"
 
 namespace lumra::image_ops {
@@ -36,6 +38,38 @@ TEST(Codec, JpegComesBackOpaqueAndClose) {
   EXPECT_NEAR(p[1], 100, 3);
   EXPECT_NEAR(p[2], 50, 3);
   EXPECT_EQ(p[3], 255);
+}
+
+// Grey, grey with alpha and 16-bit pictures all arrive as 8-bit RGBA.
+TEST(Codec, OtherLayoutsBecomeRgba8) {
+  using vips::VImage;
+  decode_image(png_of(solid(1, 1, {0, 0, 0, 255})));  // starts the library
+  struct Case {
+    const char* name;
+    VImage image;
+    Pixel expected;
+  };
+  const VImage grey = VImage::black(3, 2) + 200;
+  const std::vector<Case> cases = {
+      {"grey", grey.cast(VIPS_FORMAT_UCHAR), {200, 200, 200, 255}},
+      {"grey alpha", grey.bandjoin(100).cast(VIPS_FORMAT_UCHAR), {200, 200, 200, 100}},
+      {"16-bit rgb",
+       (VImage::black(3, 2, VImage::option()->set("bands", 3)) + std::vector<double>{65535, 32896, 0})
+           .cast(VIPS_FORMAT_USHORT)
+           .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16)),
+       {255, 128, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    void* data = nullptr;
+    std::size_t size = 0;
+    c.image.write_to_buffer(".png", &data, &size);
+    const std::vector<std::uint8_t> png(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    g_free(data);
+    auto decoded = decode_image(png);
+    ASSERT_TRUE(decoded) << c.name << ": " << decoded.error();
+    EXPECT_EQ(decoded->image.width, 3u) << c.name;
+    EXPECT_EQ(pixel(decoded->image, 2, 1), c.expected) << c.name;
+  }
 }
 
 TEST(Codec, GifDecodes) {
