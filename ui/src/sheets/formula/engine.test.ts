@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { CellMap, Sheet } from "../model";
-import { computeSheet, evaluateCell } from "./engine";
+import { computeSheet, computeValues, evaluateCell, Evaluation } from "./engine";
 import { FUNCTIONS, type FormulaFunction } from "./functions";
 
 function cellsOf(values: Record<string, string>): CellMap {
@@ -221,5 +221,61 @@ describe("failures", () => {
     ["=SUM(A1,#REF!)", "#REF!"],
   ])("%s → %s", (formula, expected) => {
     expect(evaluate(formula)).toBe(expected);
+  });
+});
+
+describe("the per-pass cache changes no value", () => {
+  function generator(seed: number) {
+    let state = seed >>> 0;
+    const next = () => ((state = (state * 1664525 + 1013904223) >>> 0) / 2 ** 32);
+    const int = (n: number) => Math.floor(next() * n);
+    const key = () => `${"ABC"[int(3)]}${1 + int(3)}`;
+    return { int, key };
+  }
+
+  function uncached(cells: CellMap, sheets?: Sheet[]): Record<string, string> {
+    const run = new Evaluation(sheets, false);
+    const ctx = run.contextForCells(cells);
+    return Object.fromEntries(Object.keys(cells).map((k) => [k, run.cellValue(ctx, k)]));
+  }
+
+  it("a chain hanging off a cycle is computed once per cell, with the values it would have without the cache", () => {
+    const values: Record<string, string> = { A1: "=B1", B1: "=A1", C1: "=A1" };
+    for (let r = 2; r <= 1000; r++) values[`C${r}`] = `=C${r - 1}+1`;
+    const computed = computeValues(cellsOf(values));
+    expect([computed.A1, computed.C1, computed.C2, computed.C1000]).toEqual(["#CIRCULAR", "#CIRCULAR", "1", "999"]);
+  });
+
+  const seeds = Array.from({ length: 150 }, (_, i) => i + 1);
+  let cyclicSheets = 0;
+
+  it.each(seeds)("generated sheet with cycles, seed %i", (seed) => {
+    const g = generator(seed);
+    const values: Record<string, string> = {};
+    for (let i = 0; i < 7; i++) {
+      const forms = [
+        String(g.int(10)),
+        `=${g.key()}+${g.key()}`,
+        `=${g.key()}`,
+        `=SUM(${g.key()}:${g.key()})`,
+        `=IF(${g.key()}>2,${g.key()},${g.key()}*2)`,
+        `=COUNTIF(A1:C3,">1")+${g.key()}`,
+        `=IFERROR(${g.key()},7)`,
+        `=Other!A1+${g.key()}`,
+        `=INDEX(A1:A1,${1 + g.int(3)},${1 + g.int(3)})+1`,
+        `=HLOOKUP(${g.int(10)},A1:C1,${1 + g.int(3)})`,
+      ];
+      values[g.key()] = forms[g.int(forms.length)];
+    }
+    const cells = cellsOf(values);
+    const other: Sheet = { id: "o", name: "Other", cells: cellsOf({ A1: `=Main!${g.key()}` }), columnNames: {}, rowNames: {} };
+    const main: Sheet = { id: "m", name: "Main", cells, columnNames: {}, rowNames: {} };
+    const computed = computeValues(cells, [main, other]);
+    if (Object.values(computed).some((v) => v === "#CIRCULAR" || /[A-C]\d/.test(v))) cyclicSheets++;
+    expect(computed).toEqual(uncached(cells, [main, other]));
+  });
+
+  it("the generated sheets do contain cycles", () => {
+    expect(cyclicSheets).toBeGreaterThan(30);
   });
 });

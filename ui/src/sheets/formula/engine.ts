@@ -1,11 +1,12 @@
 // Cell values for a sheet. One `Evaluation` is one recalculation pass:
-// every formula cell whose computation met no reference cycle is computed
-// once and reused for the rest of the pass, so chains of dependent formulas
-// cost linear time. Cells that reach a cycle depend on the chain of cells
-// being computed above them, so they are computed again where they are
-// reached, within a work budget per pass.
+// every formula cell is computed once and reused for the rest of the pass,
+// so chains of dependent formulas cost linear time. The exception are cells
+// inside a reference cycle: their values depend on the chain of cells being
+// computed above them, so they are computed again where they are reached,
+// within a work budget per pass.
 import type { Cell, CellMap, Sheet } from "../model";
 import { evaluateBody } from "./body";
+import { cellsOutsideCycles } from "./cycles";
 import { directReferences } from "./dependencies";
 import { Scope } from "./scope";
 import { splitSheetRef } from "./references";
@@ -76,8 +77,16 @@ export class Evaluation {
   private metCycle = false;
   // Formula computations this pass may spend; each sheet adds to it by its size.
   private budget = 50_000;
+  private cellsOutsideCyclesCache: Map<SheetContext, Set<string>> | null = null;
 
-  constructor(private readonly sheets?: readonly Sheet[]) {
+  /**
+   * `reuse` false computes every reference afresh, as if there were no
+   * per-pass cache; only tests use it, to check the cache changes no value.
+   */
+  constructor(
+    private readonly sheets?: readonly Sheet[],
+    private readonly reuse = true,
+  ) {
     for (const sheet of sheets ?? []) {
       const ctx = this.context(sheet.id, sheet.cells);
       if (!this.byName.has(sheet.name.toLowerCase())) this.byName.set(sheet.name.toLowerCase(), ctx);
@@ -112,6 +121,24 @@ export class Evaluation {
     return owner ? this.context(owner.id, cells) : this.context("\u0000own", cells);
   }
 
+  /** The formula cells that are in no reference cycle; worked out once per pass, when a cycle is first met. */
+  private outsideCycles(): Map<SheetContext, Set<string>> {
+    if (!this.cellsOutsideCyclesCache) {
+      const graphs = [...this.contexts.values()].map((ctx) => ({
+        ctx,
+        body: (key: string) => bodyOf(ctx, key),
+        formulaKeys: () => Object.keys(ctx.cells).filter((k) => bodyOf(ctx, k) !== null),
+      }));
+      const byContext = new Map(graphs.map((g) => [g.ctx, g]));
+      const found = cellsOutsideCycles(graphs, (from, prefix) => {
+        const target = prefix === null ? from.ctx : this.sheetNamed(prefix);
+        return target ? byContext.get(target) : undefined;
+      });
+      this.cellsOutsideCyclesCache = new Map([...found].map(([g, keys]) => [g.ctx, keys]));
+    }
+    return this.cellsOutsideCyclesCache;
+  }
+
   private sheetNamed(name: string): SheetContext | undefined {
     if (!this.sheets) return undefined;
     return this.byName.get(name.toLowerCase()) ?? this.contexts.get(name);
@@ -123,7 +150,7 @@ export class Evaluation {
     if (!cell || !cell.raw) return "";
     const body = bodyOf(ctx, key);
     if (body === null) return cell.raw.trim();
-    this.warm(ctx, key);
+    if (this.reuse) this.warm(ctx, key);
     try {
       return this.formulaValue(ctx, key, body);
     } catch (e) {
@@ -197,10 +224,19 @@ export class Evaluation {
       ctx.chain.delete(key);
       this.depth--;
     }
-    // A result that met no cycle is the same whatever chain leads here.
-    if (this.metCycle) ctx.cyclic.add(key);
-    else ctx.values.set(key, value);
-    this.metCycle ||= outerMet;
+    if (!this.reuse) {
+      this.metCycle ||= outerMet;
+    } else if (!this.metCycle) {
+      // A result that met no cycle is the same whatever chain leads here.
+      ctx.values.set(key, value);
+      this.metCycle = outerMet;
+    } else if (this.outsideCycles().get(ctx)?.has(key)) {
+      // The cycle lies wholly below this cell, so its result does not depend on the chain either.
+      ctx.values.set(key, value);
+      this.metCycle = outerMet;
+    } else {
+      ctx.cyclic.add(key);
+    }
     return value;
   }
 
