@@ -1,5 +1,7 @@
 #include "relay/server.h"
 
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -133,11 +135,21 @@ std::string startup_banner(const RelaySettings& settings, const std::string& ses
 }
 
 Status serve(httplib::Server& server, const RelaySettings& settings) {
+  // The library listens with a backlog of 5: a burst of new connections
+  // beyond that is dropped and waits for the client's SYN retry (a second or
+  // more). Keep hold of the socket it makes and listen again with room.
+  int listening = -1;
+  server.set_socket_options([&listening](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = sock;
+  });
   errno = 0;
   if (!server.bind_to_port(settings.host, settings.port)) {
     std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
     return fail(fmt::format("cannot listen on {}:{}{}", settings.host, settings.port, reason));
   }
+  if (listening >= 0) ::listen(listening, SOMAXCONN);
   if (!server.listen_after_bind()) return fail("the server stopped unexpectedly");
   return {};
 }

@@ -47,6 +47,8 @@
 //       {"delay_ms": N}  {"gate": "NAME"}  {"drop": true} (close the connection here)
 // Requests whose body is not a JSON object, or whose "messages" is not a
 // non-empty list, get 400 without using up a reply.
+#include <sys/socket.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +167,14 @@ int main(int argc, char** argv) {
   server.set_tcp_nodelay(true);  // scripted writes leave one by one
   install_routes(server, state);
 
+  // Listen again with more room than the library's backlog of 5, so that a
+  // burst of test clients is not left waiting for SYN retries.
+  int listening = -1;
+  server.set_socket_options([&listening](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = sock;
+  });
   int port = options.port;
   if (port == 0) port = server.bind_to_any_port(options.host);
   else if (!server.bind_to_port(options.host, port)) port = -1;
@@ -172,6 +182,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "stand-in: cannot listen on %s:%d\n", options.host.c_str(), options.port);
     return 1;
   }
+  if (listening >= 0) ::listen(listening, SOMAXCONN);
   if (!options.port_file.empty()) write_port_file(options.port_file, port);
   std::printf("stand-in model server listening on http://%s:%d\n", options.host.c_str(), port);
   std::fflush(stdout);
