@@ -46,3 +46,27 @@ TEST(DocumentTextForExport, ChoosesByContent) {
 
 }  // namespace
 }  // namespace lumra::content
+
+namespace lumra::content {
+namespace {
+
+TEST(HtmlToLines, RandomMarkupNeverBreaks) {
+  const std::vector<std::string> pieces = {"<p>", "</p>", "<li>", "</ul>", "<ol>", "<h2>", "</h3>", "<br>", "&amp;",
+                                           "&#x;", "&#99999999;", "&", "<", ">", "<!--", "-->", "<script>", "</td>",
+                                           "<td>", "<pre>", "text ", "\n", "é", "<tr>", "</li>", "&#0;", "&#xD800;"};
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 500; ++round) {
+    std::string html;
+    for (int i = 0; i < 40; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      html += pieces[(seed >> 8) % pieces.size()];
+    }
+    const std::string lines = html_to_lines(html);
+    ASSERT_EQ(lines.find("<p>"), std::string::npos) << html;
+    ASSERT_EQ(lines.find("<li>"), std::string::npos) << html;
+    ASSERT_FALSE(lines.starts_with("\n")) << html;
+  }
+}
+
+}  // namespace
+}  // namespace lumra::content
