@@ -1,5 +1,9 @@
 #include "lib/command_families.h"
 
+#ifdef LUMRA_WITH_MLX
+#include "mlx/runtime_commands.h"
+#endif
+
 namespace lumra::lib {
 
 CommandTable build_command_table() {
@@ -7,6 +11,9 @@ CommandTable build_command_table() {
   // Each command family registers its bodies here with one call, e.g.
   // register_workspace_commands(table). Names without a body answer
   // "Command not available yet: {name}".
+#ifdef LUMRA_WITH_MLX
+  mlx::register_runtime_commands(table);
+#endif
   return table;
 }
 
