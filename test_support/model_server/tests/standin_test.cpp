@@ -181,6 +181,16 @@ TEST(Standin, TakesItsScriptOrReplyFromTheEnvironment) {
   }
 }
 
+TEST(Standin, CrashesWhenScriptedOrAsked) {
+  StandinProcess crashing(json{{"replies", {{{"crash", true}}}}});
+  EXPECT_FALSE(http_post(crashing.base_url() + kChat, kHello).error.empty());
+  EXPECT_EQ(crashing.process().wait_for(std::chrono::seconds(10)), 1);
+
+  StandinProcess asked;
+  http_post(asked.base_url() + "/_standin/exit?status=3", "");
+  EXPECT_EQ(asked.process().wait_for(std::chrono::seconds(10)), 3);
+}
+
 TEST(Standin, ExitsWithAClearErrorOnABadScript) {
   std::string dir = make_temp_dir("bad-script");
   write_file(dir + "/script.json", R"({"replies": [{"steps": [{"hex": "zz"}]}]})");

@@ -10,9 +10,11 @@
 //                                           waits until N events of kind E are logged (408 on time-out)
 //   POST /_standin/gates/NAME               opens the gate NAME (it stays open)
 //   POST /_standin/health?ok=0|1            forces /health down (503) or lets it follow the script
+//   POST /_standin/exit[?status=N]          ends the process at once, as a crash would (default 1)
 // Events: {"event":"request","seq","method","path","stream","body_bytes","body"},
 //   "gate_wait" {seq, gate}, "gate_open" {gate}, "reply_sent" {seq, status[, steps_sent]},
-//   "hangup" {seq, steps_sent} (a write failed: the client went away), "dropped" {seq}.
+//   "hangup" {seq, steps_sent} (a write failed: the client went away), "dropped" {seq},
+//   "crash" {seq}.
 //
 // Arguments: --port N (0 picks a free port), --host H (default 127.0.0.1),
 //   --script FILE, --script-json TEXT (the script itself), --reply TEXT (the
@@ -39,6 +41,7 @@
 //   "finish_reason": "stop"
 //   "gate": "NAME"            wait for the gate before answering; "delay_ms": N pause first
 //   "drop": true              plain answers only: send half the body, then close
+//   "crash": true             end the process at once (status 1) instead of answering
 //   "fragments": ["Hel","lo"] streamed: one delta event each (default: the text cut after
 //                             each space), then a finish event and "data: [DONE]";
 //   "fragment_delay_ms": N    a pause between fragments

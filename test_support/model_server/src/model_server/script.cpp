@@ -84,6 +84,7 @@ std::expected<Reply, std::string> parse_reply(const Json& json) {
   reply.gate = json.value("gate", "");
   reply.delay_ms = json.value("delay_ms", 0.0);
   reply.drop = json.value("drop", false);
+  reply.crash = json.value("crash", false);
 
   if (auto steps = json.find("steps"); steps != json.end()) {
     if (!steps->is_array()) return Error("\"steps\" must be a list");

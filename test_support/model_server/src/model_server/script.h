@@ -41,6 +41,7 @@ struct Reply {
   std::string gate;                     // wait for it before answering
   double delay_ms = 0;                  // pause before answering
   bool drop = false;                    // non-streamed: cut the body short
+  bool crash = false;                   // end the whole process at once (status 1)
   std::vector<Step> steps;              // streamed: what to send
 };
 

@@ -1,5 +1,6 @@
 #include "model_server/standin.h"
 
+#include <cstdlib>
 #include <thread>
 
 #include <httplib.h>
@@ -104,6 +105,10 @@ void chat_completions(StandinState& state, const httplib::Request& req, httplib:
   auto reply = take_reply(state, stream, req.body);
   if (!reply) return refuse(500, "stand-in: no scripted reply left for this request");
 
+  if (reply->crash) {
+    record(state, {{"event", "crash"}, {"seq", seq}});
+    std::_Exit(1);  // like a model server that dies: no answer, no clean-up
+  }
   if (!reply->gate.empty()) wait_gate(state, seq, reply->gate);
   sleep_ms(reply->delay_ms);
 
@@ -211,6 +216,9 @@ void install_routes(httplib::Server& server, StandinState& state) {
     }
     record(state, {{"event", "gate_open"}, {"gate", gate}});
     answer_json(res, 200, {{"opened", gate}});
+  });
+  server.Post("/_standin/exit", [](const httplib::Request& req, httplib::Response&) {
+    std::_Exit(req.has_param("status") ? std::stoi(req.get_param_value("status")) : 1);
   });
   server.Post("/_standin/health", [&state](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(state.mutex);
