@@ -47,6 +47,18 @@ TEST_F(StreamRelayTest, RewrapsEachFragmentAndForwardsTheWholeBody) {
   EXPECT_EQ(forwarded[0], expected.dump());
 }
 
+TEST_F(StreamRelayTest, PassesAHugeFragmentOnWhole) {
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += "\xC3\xA9 ";  // 900 KB of "é "
+  start(json{{"replies", {{{"fragments", {big, "end"}}}}}});
+  auto response = http_post(relay->chat_url(), kStreamBody);
+  EXPECT_TRUE(response.complete()) << response.error;
+  std::string escaped = "\"";
+  for (int i = 0; i < 300000; ++i) escaped += "\\u00e9 ";
+  escaped += "\"";
+  EXPECT_TRUE(response.body == chunk(escaped) + chunk(R"("end")") + kDone) << response.body.size();
+}
+
 TEST_F(StreamRelayTest, StreamsOnlyWhenStreamIsTrueIsh) {
   start(json{{"default", {{"text", "ok"}}}});
   const std::vector<std::pair<std::string, bool>> cases = {

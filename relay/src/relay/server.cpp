@@ -6,9 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fmt/format.h>
 
 #include <httplib.h>
+
+#include <fmt/format.h>
 
 #include "relay/connection_threads.h"
 #include "relay/stream_format.h"
