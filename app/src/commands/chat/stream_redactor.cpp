@@ -111,13 +111,17 @@ StreamRedactor::StreamRedactor(std::optional<std::string> repeat_prefix) {
 bool StreamRedactor::pass_repeat_prefix(std::string_view delta, std::string& go_on) {
   repeat_buffer_.append(delta);
   const std::string& prefix = *repeat_prefix_;
-  std::string_view t = trim_start(repeat_buffer_);
+  // A character cut at the end of the delta is judged once it is whole.
+  const std::size_t cut_char = incomplete_utf8_tail(repeat_buffer_);
+  const std::string_view whole = std::string_view(repeat_buffer_).substr(0, repeat_buffer_.size() - cut_char);
+  std::string_view t = trim_start(whole);
   while (t.starts_with(prefix)) t = trim_start(t.substr(prefix.size()));
+  const std::string rest(repeat_buffer_.substr(static_cast<std::size_t>(t.data() - repeat_buffer_.data())));
   if (t.empty() || (t.size() < prefix.size() && prefix.starts_with(t))) {
-    repeat_buffer_.assign(t);
+    repeat_buffer_ = rest;
     return false;
   }
-  go_on.assign(t);
+  go_on = rest;
   repeat_prefix_.reset();
   repeat_buffer_.clear();
   return true;

@@ -42,8 +42,9 @@ std::string visible(const std::string& prefix, const std::vector<std::string_vie
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  // First byte: cut spacing; second: whether a repeat prefix is used.
-  const std::size_t spacing = 1 + data[0] % 16;
+  // First byte: seed of the cut points; second: whether a repeat prefix
+  // is used.
+  unsigned cut_state = data[0] * 2654435761u + 1;
   const bool with_prefix = data[1] & 1;
   const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
 
@@ -54,13 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)parse_tool_call_json(text);
   (void)strip_trailing_ack(text);
 
-  // The chat turn's prefix is whole text, so it ends on a character boundary.
+  // The chat turn's prefix is whole, trimmed text, so it ends on a
+  // character boundary; taking it from the round makes repeats likely.
+  const std::string_view trimmed = trim_start(text);
   const std::string prefix =
-      with_prefix ? text.substr(0, char_boundary_at_or_before(text, text.size() / 4)) : "";
+      with_prefix ? std::string(trimmed.substr(0, char_boundary_at_or_before(trimmed, trimmed.size() / 4)))
+                  : "";
   const std::string whole = visible(prefix, {text});
   std::vector<std::string_view> deltas;
-  for (std::size_t at = 0; at < text.size(); at += spacing)
+  for (std::size_t at = 0; at < text.size();) {
+    cut_state = cut_state * 1103515245u + 12345u;
+    const std::size_t spacing = 1 + (cut_state >> 16) % 12;
     deltas.push_back(std::string_view(text).substr(at, spacing));
+    at += spacing;
+  }
   if (visible(prefix, deltas) != whole) std::abort();
   if (valid_utf8(text) && !valid_utf8(whole)) std::abort();
   return 0;

@@ -216,3 +216,33 @@ TEST(StreamRedactor, PiecesArePinnedForAMixedRound) {
 
 }  // namespace
 }  // namespace lumra::chat
+
+namespace lumra::chat {
+namespace {
+
+// Random rounds built from the pieces the rules care about.
+TEST(StreamRedactor, RandomRoundsAreCutIndependent) {
+  const std::vector<std::string> vocabulary = {
+      "find_files", "ASK_USER", "list_scopes", "my_", "word", " ", "  ", "`", "``", "(", ")", ".", ",",
+      "\n", "<tool_call>", "</tool_call>", "<tool", "```json", "```tool", "```", "[System:", "[tool res",
+      "ok", "Sure!", "caf\xC3\xA9", "\xE2\x80\x83", "\xF0\x9F\x98\x80", "{\"name\": \"x\"}", "Let me check."};
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int tokens = 5 + static_cast<int>(rng() % 60);
+    for (int t = 0; t < tokens; ++t) text += vocabulary[rng() % vocabulary.size()];
+    const std::optional<std::string> prefix =
+        rng() % 3 == 0 ? std::optional<std::string>("Let me check.") : std::nullopt;
+    const std::string whole = run({text}, prefix).visible();
+    for (int trial = 0; trial < 20; ++trial) {
+      std::vector<std::size_t> points;
+      const unsigned spacing = 1 + rng() % 9;
+      for (std::size_t at = 1; at < text.size(); ++at)
+        if (rng() % spacing == 0) points.push_back(at);
+      ASSERT_EQ(run(cut(text, points), prefix).visible(), whole) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumra::chat
