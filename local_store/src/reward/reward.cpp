@@ -25,13 +25,6 @@ Result<RewardRecord> read_row(const Stmt& s) {
 // JSON has no NaN or infinity; such a number is written as null.
 nlohmann::json number(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(); }
 
-std::optional<double> single_real(sqlite3* db, const char* sql) {
-  auto st = Stmt::prepare(db, sql);
-  if (!st || !st->first_row()) return std::nullopt;
-  auto v = st->f64(0);
-  return v ? std::optional<double>(*v) : std::nullopt;
-}
-
 Result<std::int64_t> single_count(sqlite3* db, const char* sql) {
   auto st = Stmt::prepare(db, sql);
   if (!st) return fail(st.error());
@@ -140,17 +133,23 @@ Result<nlohmann::json> reward_stats(const LocalStore& store) {
                           {"confirm_rate", rate(6)},
                           {"casual_no_tool_rate", rate(7)}});
     }
-    static const std::pair<const char*, const char*> kFlags[] = {
-        {"fired_tool", "SELECT COUNT(*) FROM reward_audit WHERE fired_tool = 1"},
-        {"canonical", "SELECT COUNT(*) FROM reward_audit WHERE canonical = 1"},
-        {"invented", "SELECT COUNT(*) FROM reward_audit WHERE invented = 1"},
-        {"right_tool", "SELECT COUNT(*) FROM reward_audit WHERE right_tool = 1"},
-        {"confirm_present", "SELECT COUNT(*) FROM reward_audit WHERE confirm_present = 1"},
-        {"casual_no_tool", "SELECT COUNT(*) FROM reward_audit WHERE casual_no_tool = 1"},
-    };
-    for (const auto& [key, sql] : kFlags) out[key] = single_count(db, sql).value_or(0);
-    out["max_reward"] = number(single_real(db, "SELECT MAX(reward) FROM reward_audit").value_or(0.0));
-    out["min_reward"] = number(single_real(db, "SELECT MIN(reward) FROM reward_audit").value_or(0.0));
+    // The six flag counts and the two extremes in one pass over the table;
+    // a value that cannot be read counts as 0, as does a failed statement.
+    static const char* const kFlags[] = {"fired_tool", "canonical", "invented", "right_tool", "confirm_present",
+                                         "casual_no_tool"};
+    for (const char* key : kFlags) out[key] = 0;
+    out["max_reward"] = 0.0;
+    out["min_reward"] = 0.0;
+    auto sums = Stmt::prepare(db,
+                              "SELECT COALESCE(SUM(fired_tool = 1), 0), COALESCE(SUM(canonical = 1), 0), "
+                              "COALESCE(SUM(invented = 1), 0), COALESCE(SUM(right_tool = 1), 0), "
+                              "COALESCE(SUM(confirm_present = 1), 0), COALESCE(SUM(casual_no_tool = 1), 0), "
+                              "MAX(reward), MIN(reward) FROM reward_audit");
+    if (sums && sums->first_row()) {
+      for (int i = 0; i < 6; ++i) out[kFlags[i]] = sums->i64(i).value_or(0);
+      out["max_reward"] = number(sums->f64(6).value_or(0.0));
+      out["min_reward"] = number(sums->f64(7).value_or(0.0));
+    }
     out["by_intent_class"] = std::move(by_class);
     return out;
   });
