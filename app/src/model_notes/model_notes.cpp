@@ -136,6 +136,14 @@ Result<ModelNotes> parse_model_notes(std::string_view text) {
   return notes;
 }
 
+ModelNotes model_notes_from_request(std::string context, const json& tasks) {
+  ModelNotes notes{std::move(context), {}};
+  if (!tasks.is_array()) return notes;
+  for (const json& element : tasks)
+    if (auto task = model_task_from_json(element)) notes.tasks.push_back(std::move(*task));
+  return notes;
+}
+
 std::string format_model_notes(const ModelNotes& notes) {
   nlohmann::ordered_json out;
   out["context"] = notes.context;

@@ -36,6 +36,10 @@ Result<ModelNotes> parse_model_notes(std::string_view text);
 // One task from an already parsed JSON value (the interface's list).
 std::optional<ModelTask> model_task_from_json(const nlohmann::json& value);
 
+// The notes a save request describes: each element of `tasks` that is a
+// complete task is kept, in order; the others are dropped silently.
+ModelNotes model_notes_from_request(std::string context, const nlohmann::json& tasks);
+
 // The file form: two-space indentation, members in record order, no line
 // feed after the closing brace.
 std::string format_model_notes(const ModelNotes& notes);

@@ -117,6 +117,22 @@ TEST_F(NotesDir, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(read(), before);
 }
 
+TEST_F(NotesDir, SaveRequestKeepsCompleteTasksOnly) {
+  const json tasks = json::parse(R"([
+    {"id": "1", "text": "a", "done": false, "created_at": "x", "priority": 2},
+    {"id": "2", "text": "b", "done": false},
+    "not a task",
+    {"id": "3", "text": "c", "done": true, "created_at": "y"}
+  ])");
+  ASSERT_TRUE(save_model_notes(dir, model_notes_from_request("ctx", tasks)));
+  auto notes = load_model_notes(dir);
+  ASSERT_TRUE(notes);
+  ASSERT_EQ(notes->tasks.size(), 2u);
+  EXPECT_EQ(notes->tasks[0].id, "1");
+  EXPECT_EQ(notes->tasks[1].id, "3");
+  EXPECT_EQ(read().find("priority"), std::string::npos);
+}
+
 TEST(ModelTaskFromJson, EveryMemberWithItsType) {
   EXPECT_TRUE(model_task_from_json(json{{"id", "1"}, {"text", "t"}, {"done", false}, {"created_at", "x"},
                                         {"priority", 3}}));
