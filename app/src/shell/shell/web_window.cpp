@@ -81,6 +81,14 @@ void WebWindow::create(const std::string& address) {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_object_unref(context);
+  // A link that asks for a new window opens in this one: there is only
+  // ever one web window, and only for web addresses.
+  g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                     if (uri && check_web_address(uri)) webkit_web_view_load_uri(view, uri);
+                     return static_cast<GtkWidget*>(nullptr);
+                   }),
+                   nullptr);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, "LUMRA Web");
