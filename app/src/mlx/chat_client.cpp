@@ -68,13 +68,13 @@ bool SseTextStream::feed(std::string_view piece) {
   splitter_.append(piece);
   while (auto event_bytes = splitter_.next_event()) {
     // One event decoded at a time: a long answer is never decoded twice.
-    const std::string event = utf8_lossy(*event_bytes);
-    if (auto fragment = parse_sse_delta(event)) {
-      text_ += *fragment;
-      if (on_delta_) on_delta_(*fragment);
+    SseReading reading = read_sse_event(utf8_lossy(*event_bytes));
+    if (reading.delta) {
+      text_ += *reading.delta;
+      if (on_delta_) on_delta_(*reading.delta);
     }
     if (stop_requested()) return !(stopped_ = true);
-    if (auto reason = sse_finish_reason(event); reason && *reason == "length")
+    if (reading.finish_reason == "length")
       logger()->warn("Model hit the output/context ceiling (finish_reason=length) — response truncated");
   }
   return true;

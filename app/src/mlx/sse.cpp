@@ -85,6 +85,33 @@ void SseSplitter::append(std::string_view bytes) {
   buffer_.append(bytes);
 }
 
+SseReading read_sse_event(std::string_view event) {
+  SseReading out;
+  bool delta_done = false;  // [DONE] or a first fragment ends the delta scan
+  for_each_payload(event, [&](std::string_view payload) {
+    if (payload == "[DONE]") {
+      delta_done = true;
+      return out.finish_reason.has_value();
+    }
+    if (payload.empty()) return delta_done && out.finish_reason.has_value();
+    Json value = Json::parse(payload, nullptr, false);
+    if (value.is_discarded()) return false;
+    if (!delta_done) {
+      const Json* content = at_pointer(value, "delta", "content");
+      if (content && content->is_string() && !content->get_ref<const std::string&>().empty()) {
+        out.delta = content->get<std::string>();
+        delta_done = true;
+      }
+    }
+    if (!out.finish_reason) {
+      const Json* reason = at_pointer(value, "finish_reason", nullptr);
+      if (reason && reason->is_string()) out.finish_reason = reason->get<std::string>();
+    }
+    return delta_done && out.finish_reason.has_value();
+  });
+  return out;
+}
+
 std::optional<std::string_view> SseSplitter::next_event() {
   const std::string_view buf(buffer_);
   for (size_t nl = buf.find('\n', scan_); nl != std::string_view::npos; nl = buf.find('\n', nl + 1)) {

@@ -15,6 +15,15 @@ std::optional<std::string> parse_sse_delta(std::string_view event);
 // and "[DONE]" payloads are skipped.
 std::optional<std::string> sse_finish_reason(std::string_view event);
 
+// Both readings of one event from a single pass, each with its own rule
+// (the same results as the two functions above; each JSON line is parsed
+// once).
+struct SseReading {
+  std::optional<std::string> delta;
+  std::optional<std::string> finish_reason;
+};
+SseReading read_sse_event(std::string_view event);
+
 // Collects stream bytes and hands out whole events. An event ends at a
 // blank line: LF LF, or CR LF CR LF (and the mixed forms) as the event
 // stream format allows. Consumed bytes are dropped, and scanning resumes

@@ -69,3 +69,33 @@ TEST(SseSplitter, BlankLineSplitAcrossAppends) {
 
 }  // namespace
 }  // namespace lumra::mlx
+
+namespace lumra::mlx {
+namespace {
+
+TEST(ReadSseEvent, AgreesWithTheTwoReadersOnEveryMixOfLines) {
+  const std::vector<std::string> lines = {
+      R"(data: {"choices":[{"delta":{"content":"a"}}]})",
+      R"(data: {"choices":[{"delta":{"content":""},"finish_reason":"length"}]})",
+      R"(data: {"choices":[{"delta":{"content":"b"},"finish_reason":"stop"}]})",
+      R"(data: {"choices":[{"finish_reason":null}]})",
+      "data: [DONE]",
+      "data:",
+      "data: {broken",
+      ": comment",
+  };
+  // Every sequence of up to three lines drawn from the set.
+  for (size_t a = 0; a < lines.size(); ++a)
+    for (size_t b = 0; b <= lines.size(); ++b)
+      for (size_t c = 0; c <= lines.size(); ++c) {
+        std::string event = lines[a] + "\n";
+        if (b < lines.size()) event += lines[b] + "\n";
+        if (c < lines.size()) event += lines[c] + "\r\n";
+        SseReading reading = read_sse_event(event);
+        ASSERT_EQ(reading.delta, parse_sse_delta(event)) << event;
+        ASSERT_EQ(reading.finish_reason, sse_finish_reason(event)) << event;
+      }
+}
+
+}  // namespace
+}  // namespace lumra::mlx
