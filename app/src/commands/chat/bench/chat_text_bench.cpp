@@ -83,6 +83,28 @@ void BM_RepeatedBlockStartPerPiece(benchmark::State& state) {
 }
 BENCHMARK(BM_RepeatedBlockStartPerPiece)->Unit(benchmark::kMicrosecond);
 
+// The on-delta path of a whole long turn: 8192 one-token deltas through the
+// redactor, each released piece followed by the repeated-block check over
+// the turn's visible text so far. `per_delta` is the mean cost of a delta.
+void BM_TurnPipelinePerDelta(benchmark::State& state) {
+  constexpr std::size_t DELTAS = 8192;
+  const std::string text = model_text(DELTAS * 4 + 200);
+  for (auto _ : state) {
+    StreamRedactor redactor;
+    std::string turn;
+    for (std::size_t d = 0; d < DELTAS; ++d) {
+      for (const auto& piece : redactor.push(std::string_view(text).substr(d * 4, 4))) {
+        turn += piece;
+        benchmark::DoNotOptimize(repeated_block_start(turn));
+      }
+    }
+    benchmark::DoNotOptimize(redactor.end_round());
+  }
+  state.counters["per_delta"] = benchmark::Counter(
+      static_cast<double>(DELTAS), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TurnPipelinePerDelta)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
