@@ -2,9 +2,9 @@
 // direct stream from the stand-in), and throughput with 16 concurrent
 // streams. Both programs run as real processes on this machine.
 //
-// Per-fragment latency: the stand-in holds each fragment at a gate; the
-// client opens the gate and times the fragment's arrival. The difference
-// between the relayed and the direct figure is the relay's share.
+// Per-fragment latency: each fragment carries the time the stand-in wrote
+// it; the client notes when it arrived. The difference between the relayed
+// and the direct figure is the relay's share.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,23 +26,20 @@ namespace {
 using nlohmann::json;
 using namespace lumra::test;
 
-constexpr int kGatedFragments = 100;
-constexpr int kGatedStreams = 30;
+constexpr int kClockedFragments = 200;
 constexpr int kBulkFragments = 500;
 const std::string kStreamBody = R"({"messages":[{"role":"user","content":"Hi"}],"stream":true})";
 
-json gated_script() {
-  json replies = json::array();
-  for (int r = 0; r < kGatedStreams; ++r) {
-    json steps = json::array({{{"delta", "tok "}}});
-    for (int k = 1; k < kGatedFragments; ++k) {
-      steps.push_back({{"gate", "r" + std::to_string(r) + "-" + std::to_string(k)}});
-      steps.push_back({{"delta", "tok "}});
-    }
-    steps.push_back({{"done", true}});
-    replies.push_back({{"steps", steps}});
+// Each fragment carries the stand-in's monotonic clock at the moment it was
+// written; fragments are 1 ms apart, so each travels on its own.
+json clocked_script() {
+  json steps = json::array();
+  for (int k = 0; k < kClockedFragments; ++k) {
+    steps.push_back({{"clock", true}});
+    steps.push_back({{"delay_ms", 1}});
   }
-  return {{"replies", replies}};
+  steps.push_back({{"done", true}});
+  return {{"default", {{"steps", steps}}}};
 }
 
 json bulk_script() {
@@ -66,54 +63,47 @@ struct Relay {
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
 };
 
-// Streams one gated reply; adds the wait from opening each gate to the
-// arrival of the fragment it released to `waits_ms`.
-void gated_stream(const std::string& chat_url, const StandinProcess& standin, int reply,
-                  std::vector<double>& waits_ms) {
-  int events_seen = 0;
+// Streams one clocked reply; adds each fragment's travel time to `travel_ms`.
+void clocked_stream(const std::string& chat_url, std::vector<double>& travel_ms) {
   std::string pending;
-  auto opened = std::chrono::steady_clock::now();
   http_post_stream(chat_url, kStreamBody, [&](std::string_view piece) {
+    auto arrived = std::chrono::steady_clock::now().time_since_epoch();
     pending += piece;
     std::size_t end;
     while ((end = pending.find("\n\n")) != std::string::npos) {
+      std::string event = pending.substr(0, end);
       pending.erase(0, end + 2);
-      auto now = std::chrono::steady_clock::now();
-      if (events_seen > 0) waits_ms.push_back(std::chrono::duration<double, std::milli>(now - opened).count());
-      ++events_seen;
-      if (events_seen < kGatedFragments) {
-        opened = std::chrono::steady_clock::now();
-        standin.open_gate("r" + std::to_string(reply) + "-" + std::to_string(events_seen));
-      }
+      if (!event.starts_with("data: {")) continue;
+      auto content = json::parse(event.substr(6))["choices"][0]["delta"]["content"];
+      if (!content.is_string()) continue;
+      auto sent = std::chrono::nanoseconds(std::stoll(content.get<std::string>()));
+      travel_ms.push_back(std::chrono::duration<double, std::milli>(arrived - sent).count());
     }
     return true;
   });
 }
 
-void gated_latency(benchmark::State& state, bool via_relay) {
-  StandinProcess standin(gated_script());
+void fragment_latency(benchmark::State& state, bool via_relay) {
+  StandinProcess standin(clocked_script());
   std::unique_ptr<Relay> relay;
   std::string chat_url = standin.base_url() + "/v1/chat/completions";
   if (via_relay) {
     relay = std::make_unique<Relay>(standin.base_url());
     chat_url = relay->url() + "/v1/chat/completions";
   }
-  int reply = 0;
-  std::vector<double> waits_ms;
-  for (auto _ : state) gated_stream(chat_url, standin, reply++, waits_ms);
+  std::vector<double> travel_ms;
+  for (auto _ : state) clocked_stream(chat_url, travel_ms);
   // The median is what a fragment usually costs; a loaded machine's
-  // scheduling stalls show in the mean.
-  std::sort(waits_ms.begin(), waits_ms.end());
-  double sum = 0;
-  for (double wait : waits_ms) sum += wait;
-  state.counters["median_ms"] = waits_ms[waits_ms.size() / 2];
-  state.counters["mean_ms"] = sum / waits_ms.size();
+  // scheduling stalls show in the 90th percentile.
+  std::sort(travel_ms.begin(), travel_ms.end());
+  state.counters["median_ms"] = travel_ms[travel_ms.size() / 2];
+  state.counters["p90_ms"] = travel_ms[travel_ms.size() * 9 / 10];
 }
 
-void BM_FragmentLatencyDirect(benchmark::State& state) { gated_latency(state, false); }
-void BM_FragmentLatencyViaRelay(benchmark::State& state) { gated_latency(state, true); }
-BENCHMARK(BM_FragmentLatencyDirect)->Iterations(kGatedStreams)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FragmentLatencyViaRelay)->Iterations(kGatedStreams)->Unit(benchmark::kMillisecond);
+void BM_FragmentLatencyDirect(benchmark::State& state) { fragment_latency(state, false); }
+void BM_FragmentLatencyViaRelay(benchmark::State& state) { fragment_latency(state, true); }
+BENCHMARK(BM_FragmentLatencyDirect)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FragmentLatencyViaRelay)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<StandinProcess> bulk_standin;
 std::unique_ptr<Relay> bulk_relay;

@@ -42,6 +42,7 @@ std::expected<Step, std::string> parse_step(const Json& step) {
   if (step.contains("delay_ms")) return Step::delay(step["delay_ms"].get<double>());
   if (step.contains("gate")) return Step::wait_gate(step["gate"].get<std::string>());
   if (step.contains("drop")) return Step::cut();
+  if (step.contains("clock")) return Step::clock();
   return Error("unknown step " + step.dump());
 }
 

@@ -60,16 +60,27 @@ void answer_json(httplib::Response& res, int status, const Json& body) {
 // to be cut (scripted drop, or the client is gone).
 bool run_steps(StandinState& state, int seq, const std::vector<Step>& steps, httplib::DataSink& sink) {
   int sent = 0;
+  auto write = [&](const std::string& bytes) {
+    if (bytes.empty()) return true;
+    if (!sink.write(bytes.data(), bytes.size())) {
+      record(state, {{"event", "hangup"}, {"seq", seq}, {"steps_sent", sent}});
+      return false;
+    }
+    ++sent;
+    return true;
+  };
   for (const Step& step : steps) {
     switch (step.kind) {
       case Step::kWrite:
-        if (step.bytes.empty()) break;
-        if (!sink.write(step.bytes.data(), step.bytes.size())) {
-          record(state, {{"event", "hangup"}, {"seq", seq}, {"steps_sent", sent}});
-          return false;
-        }
-        ++sent;
+        if (!write(step.bytes)) return false;
         break;
+      case Step::kClock: {
+        // The monotonic clock is shared by all processes of the machine, so
+        // a reader can tell how long the fragment took to reach it.
+        auto now = std::chrono::steady_clock::now().time_since_epoch();
+        if (!write(delta_event(std::to_string(std::chrono::nanoseconds(now).count())))) return false;
+        break;
+      }
       case Step::kDelay: sleep_ms(step.delay_ms); break;
       case Step::kGate: wait_gate(state, seq, step.gate); break;
       case Step::kDrop:
