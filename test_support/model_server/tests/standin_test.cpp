@@ -120,6 +120,18 @@ TEST(Standin, StreamsFragmentsAndExactSteps) {
   EXPECT_EQ(steps.body, "data: {\"x\":1}\n\n" + done_event());
 }
 
+TEST(Standin, AClockStepCarriesTheTimeItWasWritten) {
+  StandinProcess server(json{{"replies", {{{"steps", {{{"clock", true}}}}}}}});
+  auto before = std::chrono::steady_clock::now().time_since_epoch();
+  auto body = http_post(server.base_url() + kChat, kHelloStream).body;
+  auto after = std::chrono::steady_clock::now().time_since_epoch();
+  ASSERT_TRUE(body.starts_with("data: ")) << body;
+  auto content = json::parse(body.substr(6))["choices"][0]["delta"]["content"].get<std::string>();
+  auto written = std::chrono::nanoseconds(std::stoll(content));
+  EXPECT_GE(written, before);
+  EXPECT_LE(written, after);
+}
+
 TEST(Standin, HoldsAStreamAtAGateUntilItIsOpened) {
   StandinProcess server(json{{"replies", {{{"steps", {{{"delta", "one"}}, {{"gate", "g"}}, {{"delta", "two"}}, {{"done", true}}}}}}}});
   std::string received;
