@@ -125,7 +125,8 @@ void Bridge::install_routes() {
 
   // Host and Origin first (another site's page, or a name rebound to
   // 127.0.0.1), then the token where one is needed.
-  auto allowed = [this](const httplib::Request& req, httplib::Response& res, bool needs_token) {
+  enum class Token { None, Header, HeaderOrQuery };
+  auto allowed = [this](const httplib::Request& req, httplib::Response& res, Token needs) {
     const std::string port = std::to_string(port_);
     const std::string host = ascii_lower(req.get_header_value("Host"));
     if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
@@ -139,12 +140,12 @@ void Bridge::install_routes() {
         return false;
       }
     }
-    if (!needs_token) return true;
+    if (needs == Token::None) return true;
     std::string presented;
     const std::string auth = req.get_header_value("Authorization");
     if (auth.starts_with("Bearer ")) {
       presented = auth.substr(7);
-    } else if (req.has_param("token")) {
+    } else if (needs == Token::HeaderOrQuery && req.has_param("token")) {
       presented = req.get_param_value("token");
     }
     if (presented.empty() || !same_secret(presented, options_.token)) {
@@ -155,7 +156,7 @@ void Bridge::install_routes() {
   };
 
   server.Post(R"(/ipc/(.+))", [this, allowed](const httplib::Request& req, httplib::Response& res) {
-    if (!allowed(req, res, true)) return;
+    if (!allowed(req, res, Token::Header)) return;
     const std::string name = req.matches[1];
     lib::Payload payload;
     if (req.get_header_value("Content-Type").starts_with("application/octet-stream")) {
@@ -188,7 +189,7 @@ void Bridge::install_routes() {
   });
 
   server.Get("/events", [this, allowed](const httplib::Request& req, httplib::Response& res) {
-    if (!allowed(req, res, true)) return;
+    if (!allowed(req, res, Token::HeaderOrQuery)) return;
     auto client = fanout_->connect();
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
@@ -210,7 +211,7 @@ void Bridge::install_routes() {
   });
 
   server.Get(R"(.*)", [this, allowed](const httplib::Request& req, httplib::Response& res) {
-    if (!allowed(req, res, false)) return;
+    if (!allowed(req, res, Token::None)) return;
     std::string path = req.target.empty() ? req.path : req.target;
     if (auto q = path.find_first_of("?#"); q != std::string::npos) path.resize(q);
     auto asset = assets::resolve_request(assets_, path);
@@ -240,6 +241,9 @@ Status Bridge::start() {
     fanout_->publish(name, dump(payload));
   });
   listener_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop() that came before the loop runs would be lost and leave the
+  // loop running, so start() returns only once it serves.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return {};
 }
 

@@ -1,5 +1,6 @@
 #include "lib/run.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -37,15 +38,19 @@ void on_stop_signal(int) {
   (void)ignored;
 }
 
-// Waits for SIGINT or SIGTERM (a handler writes to a pipe, so no signal
-// mask is inherited by the children the application starts).
-void wait_for_stop_signal() {
-  if (pipe(stop_pipe) != 0) panic("cannot create the stop pipe");
+// SIGINT and SIGTERM end the headless run through the exit handling. A
+// handler writes to a pipe, so no signal mask is inherited by the
+// children the application starts.
+void catch_stop_signals() {
+  if (pipe2(stop_pipe, O_CLOEXEC) != 0) panic("cannot create the stop pipe");
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+}
+
+void wait_for_stop_signal() {
   char byte;
   while (read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
   }
@@ -67,6 +72,7 @@ void print_usage() {
 }
 
 int run_headless(const manifest::AppContext& context) {
+  catch_stop_signals();
   state::Runtime runtime;
   Dispatcher dispatcher(build_command_table(), runtime);
   auto app = app_setup(dispatcher, default_setup_hooks());

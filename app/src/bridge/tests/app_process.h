@@ -1,0 +1,58 @@
+#pragma once
+// Starts `lumra-ai --headless` as a child process with a temporary data
+// home and reads what it prints, for black-box tests.
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumra::testing {
+
+struct AppProcessOptions {
+  std::map<std::string, std::string> env;  // added to (or, empty value, removed from) the environment
+  std::vector<std::string> args = {"--headless"};
+  bool wait_for_bridge = true;
+};
+
+class AppProcess {
+ public:
+  explicit AppProcess(AppProcessOptions options = {});
+  ~AppProcess();
+
+  // The path of the executable under test (LUMRA_APP_BINARY).
+  static std::string binary();
+
+  pid_t pid() const { return pid_; }
+  const std::filesystem::path& data_home() const { return data_home_; }
+  std::filesystem::path data_dir() const { return data_home_ / "lumra-ai"; }
+  uint16_t port() const { return port_; }
+  const std::string& url() const { return url_; }
+  const std::string& token() const { return token_; }
+
+  // Everything printed on standard output so far (reads what is pending).
+  std::string output();
+  std::string errors();
+
+  // Sends `sig` and waits for the exit status (as from waitpid).
+  int stop(int sig = SIGTERM, std::chrono::seconds limit = std::chrono::seconds(15));
+  // Waits for the process to end by itself.
+  std::optional<int> wait(std::chrono::seconds limit);
+
+ private:
+  void drain(int fd, std::string& into, int timeout_ms);
+
+  pid_t pid_ = -1;
+  int out_fd_ = -1, err_fd_ = -1;
+  std::string out_, err_;
+  std::filesystem::path data_home_;
+  uint16_t port_ = 0;
+  std::string url_, token_;
+  std::optional<int> status_;
+};
+
+}  // namespace lumra::testing

@@ -1,0 +1,249 @@
+// Black-box tests of `lumra-ai --headless`: the real executable, talked
+// to over HTTP on its loopback port.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "app_process.h"
+
+namespace lumra::testing {
+namespace {
+
+using nlohmann::json;
+
+httplib::Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+
+json ipc(AppProcess& app, const std::string& command, const std::string& body = "{}") {
+  httplib::Client client("127.0.0.1", app.port());
+  auto res = client.Post(("/ipc/" + command).c_str(), bearer(app.token()), body, "application/json");
+  if (!res) throw std::runtime_error("no answer for " + command);
+  EXPECT_EQ(res->status, 200) << command;
+  EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+  return json::parse(res->body);
+}
+
+TEST(HeadlessBridge, StartsAndWritesItsAddressFile) {
+  AppProcess app;
+  EXPECT_TRUE(std::regex_match(app.url(), std::regex(R"(http://127\.0\.0\.1:\d+/)"))) << app.url();
+  EXPECT_TRUE(std::regex_match(app.token(), std::regex("[0-9a-f]{64}")));
+  struct stat st {};
+  ASSERT_EQ(stat((app.data_dir() / "bridge.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+  std::ifstream in(app.data_dir() / "bridge.json");
+  json file = json::parse(in);
+  EXPECT_EQ(file["url"], app.url());
+  // The token is in the file only: never in the log.
+  EXPECT_EQ(app.output().find(app.token()), std::string::npos);
+  EXPECT_EQ(app.errors().find(app.token()), std::string::npos);
+  EXPECT_NE(app.output().find("LUMRA AI started"), std::string::npos);
+}
+
+TEST(HeadlessBridge, CommandRoundTrips) {
+  AppProcess app;
+  struct Case {
+    const char* command;
+    const char* body;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"get_notes", R"({"limit":-1})",
+       "invalid args `limit` for command `get_notes`: invalid value: integer `-1`, expected u32"},
+      {"get_Notes", "{}", "Command get_Notes not found"},
+      {"chat_send", R"({"tabId":"t1"})",
+       "invalid args `message` for command `chat_send`: command chat_send missing required key message"},
+      {"save_image", "", "invalid args `bytesBase64` for command `save_image`: command save_image missing required key bytesBase64"},
+  };
+  for (const auto& c : cases) {
+    json answer = ipc(app, c.command, c.body);
+    EXPECT_EQ(answer, json({{"ok", false}, {"error", c.error}})) << c.command;
+  }
+  // A raw-bytes body reaches the dispatcher as a bytes payload.
+  httplib::Client client("127.0.0.1", app.port());
+  auto res = client.Post("/ipc/cancel_chat", bearer(app.token()), std::string("\x01\x02", 2), "application/octet-stream");
+  ASSERT_TRUE(res);
+  EXPECT_NE(json::parse(res->body)["error"].get<std::string>().find("but the IPC call used a bytes payload"),
+            std::string::npos);
+  auto bad = client.Post("/ipc/get_notes", bearer(app.token()), "{not json", "application/json");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+}
+
+TEST(HeadlessBridge, RefusesWrongTokenHostAndOrigin) {
+  AppProcess app;
+  httplib::Client client("127.0.0.1", app.port());
+  const std::string own_host = "127.0.0.1:" + std::to_string(app.port());
+  struct Case {
+    const char* name;
+    httplib::Headers headers;
+    std::string path;
+    int status;
+  };
+  std::string wrong = app.token();
+  wrong.back() = wrong.back() == 'a' ? 'b' : 'a';
+  const Case cases[] = {
+      {"no token", {}, "/ipc/get_notes", 401},
+      {"wrong token", bearer(wrong), "/ipc/get_notes", 401},
+      {"token in query for ipc", {}, "/ipc/get_notes?token=" + app.token(), 401},
+      {"short token", bearer(app.token().substr(0, 10)), "/ipc/get_notes", 401},
+      {"foreign host", {{"Authorization", "Bearer " + app.token()}, {"Host", "evil.example:" + std::to_string(app.port())}}, "/ipc/get_notes", 403},
+      {"other port", {{"Authorization", "Bearer " + app.token()}, {"Host", "127.0.0.1:1"}}, "/ipc/get_notes", 403},
+      {"foreign origin", {{"Authorization", "Bearer " + app.token()}, {"Origin", "http://evil.example"}}, "/ipc/get_notes", 403},
+      {"null origin", {{"Authorization", "Bearer " + app.token()}, {"Origin", "null"}}, "/ipc/get_notes", 403},
+      {"own origin", {{"Authorization", "Bearer " + app.token()}, {"Origin", "http://" + own_host}}, "/ipc/get_notes", 200},
+      {"localhost host", {{"Authorization", "Bearer " + app.token()}, {"Host", "localhost:" + std::to_string(app.port())}}, "/ipc/get_notes", 200},
+  };
+  for (const auto& c : cases) {
+    auto res = client.Post(c.path.c_str(), c.headers, "{}", "application/json");
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(res->status, c.status) << c.name;
+  }
+  // The interface itself needs no token but is refused to a foreign host.
+  auto page = client.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
+  auto rebound = client.Get("/", {{"Host", "evil.example"}});
+  ASSERT_TRUE(rebound);
+  EXPECT_EQ(rebound->status, 403);
+  auto events = client.Get("/events");
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->status, 401);
+}
+
+TEST(HeadlessBridge, EventStreamOpensWithTheTokenInTheQuery) {
+  AppProcess app;
+  httplib::Client client("127.0.0.1", app.port());
+  std::string received;
+  auto res = client.Get(("/events?token=" + app.token()).c_str(), [&](const char* data, size_t len) {
+    received.append(data, len);
+    return received.find("\n\n") == std::string::npos;  // stop after the first frame
+  });
+  EXPECT_NE(received.find(": connected"), std::string::npos) << received;
+}
+
+TEST(HeadlessBridge, ServesTheRoutesOfTheInterface) {
+  AppProcess app;
+  httplib::Client client("127.0.0.1", app.port());
+  for (const char* path : {"/", "/chat", "/chat/", "/editor/abc-123", "/assets/index-missing.js"}) {
+    auto res = client.Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 200) << path;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/html") << path;
+    EXPECT_NE(res->body.find("<title>LUMRA AI</title>"), std::string::npos) << path;
+  }
+}
+
+TEST(HeadlessBridge, PortAndTokenFromTheEnvironment) {
+  AppProcess app({.env = {{"LUMRA_BRIDGE_TOKEN", "chosen-secret"}}});
+  EXPECT_EQ(app.token(), "chosen-secret");
+  EXPECT_EQ(ipc(app, "get_Notes")["error"], "Command get_Notes not found");
+
+  AppProcess bad({.env = {{"LUMRA_BRIDGE_PORT", "99999"}}, .wait_for_bridge = false});
+  auto status = bad.wait(std::chrono::seconds(15));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 2);
+  EXPECT_NE(bad.errors().find("LUMRA_BRIDGE_PORT"), std::string::npos);
+}
+
+TEST(HeadlessBridge, LogColoursAndFilterFromTheEnvironment) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    bool colour;
+    bool info_lines;
+  };
+  const Case cases[] = {
+      {{{"NO_COLOR", "1"}}, false, true},
+      {{{"NO_COLOR", ""}}, true, true},
+      {{{"NO_COLOR", "1"}, {"SPDLOG_LEVEL", "warn"}}, false, false},
+      {{{"NO_COLOR", "1"}, {"SPDLOG_LEVEL", "chatty"}}, false, true},  // not a filter: info
+  };
+  for (const auto& c : cases) {
+    AppProcess app({.env = c.env});
+    std::string out = app.output();
+    EXPECT_EQ(out.find('\x1b') != std::string::npos, c.colour) << out;
+    EXPECT_EQ(out.find("LUMRA AI started") != std::string::npos, c.info_lines) << out;
+  }
+}
+
+TEST(HeadlessBridge, WithoutHeadlessAndDisplayItRefusesToStart) {
+  AppProcess app({.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, .args = {}, .wait_for_bridge = false});
+  auto status = app.wait(std::chrono::seconds(15));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 2);
+  EXPECT_NE(app.errors().find("--headless"), std::string::npos);
+}
+
+// A listening socket in a child process on a fixed port, or -1 when the
+// port cannot be had.
+pid_t listen_in_child(uint16_t port) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    char ok = (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 1) == 0) ? 1 : 0;
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    if (ok) pause();
+    _exit(0);
+  }
+  char ok = 0;
+  if (read(ready[0], &ok, 1) != 1 || !ok) {
+    waitpid(child, nullptr, 0);
+    return -1;
+  }
+  return child;
+}
+
+// Set by tests/in_netns.sh when it could give the test its own network.
+bool in_private_network() {
+  const char* flag = std::getenv("LUMRA_TEST_PRIVATE_NET");
+  return flag && std::string(flag) == "1";
+}
+
+TEST(HeadlessBridge, ExitFreesTheModelPortsAndRemovesTheAddressFile) {
+  if (!in_private_network()) GTEST_SKIP() << "needs a private network namespace (unshare -rn)";
+  pid_t model = listen_in_child(8090);
+  pid_t relay = listen_in_child(8765);
+  ASSERT_GT(model, 0);
+  ASSERT_GT(relay, 0);
+  AppProcess app({.env = {{"LUMRA_PORT", "9001"}, {"LUMRA_LLAMA_PORT", "9002"}}});
+  int status = app.stop(SIGTERM);
+  EXPECT_TRUE(WIFEXITED(status)) << app.output() << app.errors();
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(std::filesystem::exists(app.data_dir() / "bridge.json"));
+  for (pid_t child : {model, relay}) {
+    int child_status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 500 && ended == 0; ++i) {
+      ended = waitpid(child, &child_status, WNOHANG);
+      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended != child) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      ADD_FAILURE() << "listener " << child << " survived the exit";
+      continue;
+    }
+    EXPECT_TRUE(WIFSIGNALED(child_status));
+    EXPECT_EQ(WTERMSIG(child_status), SIGKILL);
+  }
+}
+
+}  // namespace
+}  // namespace lumra::testing

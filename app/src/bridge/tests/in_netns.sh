@@ -1,0 +1,8 @@
+#!/bin/sh
+# Runs a test program in a private network namespace when the system
+# allows it, so the application's exit handling (which kills whatever
+# listens on ports 8090 and 8765) cannot touch other programs.
+if unshare -rn true 2>/dev/null; then
+  exec unshare -rn sh -c 'ip link set lo up 2>/dev/null && export LUMRA_TEST_PRIVATE_NET=1; exec "$@"' sh "$@"
+fi
+exec "$@"
