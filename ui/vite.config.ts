@@ -3,7 +3,7 @@ import react from "@vitejs/plugin-react";
 
 export default defineConfig({
   plugins: [react()],
-  base: "./",
+  base: "/",
   build: { outDir: "dist", emptyOutDir: true, sourcemap: false },
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],

@@ -1,4 +1,3 @@
-import { createRoot } from "react-dom/client";
+import { mountInterface } from "./boot/mount";
 
-const root = document.getElementById("root");
-if (root) createRoot(root).render(<div>LUMRA AI</div>);
+mountInterface();
