@@ -1,0 +1,131 @@
+// Loads the interface from `lumra-ai --headless` in Debian's Chromium and
+// invokes commands through the page's bridge object.
+//   LUMRA_APP_BINARY  the lumra-ai executable
+//   LUMRA_UI_DIR      the ui/ folder (for playwright-core)
+//   LUMRA_CHROMIUM    the browser (default /usr/bin/chromium)
+"use strict";
+const { spawn } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const assert = require("node:assert/strict");
+
+const { chromium } = require(path.join(process.env.LUMRA_UI_DIR, "node_modules", "playwright-core"));
+
+function startApp(dataHome) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.env.LUMRA_APP_BINARY, ["--headless"], {
+      env: { ...process.env, XDG_DATA_HOME: dataHome, HOME: dataHome, NO_COLOR: "1" },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    let out = "";
+    const timer = setTimeout(() => reject(new Error(`no bridge line; output: ${out}`)), 20000);
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = /LUMRA bridge listening on (http:\/\/127\.0\.0\.1:\d+\/)\n/.exec(out);
+      if (m) {
+        clearTimeout(timer);
+        const file = JSON.parse(fs.readFileSync(path.join(dataHome, "lumra-ai", "bridge.json"), "utf8"));
+        resolve({ child, url: m[1], token: file.token });
+      }
+    });
+    child.on("exit", (code) => reject(new Error(`lumra-ai ended with ${code}: ${out}`)));
+  });
+}
+
+const results = { passed: 0, failed: 0 };
+async function check(name, body) {
+  try {
+    await body();
+    results.passed++;
+    console.log(`ok - ${name}`);
+  } catch (err) {
+    results.failed++;
+    console.log(`not ok - ${name}\n  ${String(err && err.stack ? err.stack : err).replace(/\n/g, "\n  ")}`);
+  }
+}
+
+(async () => {
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-browser-"));
+  const app = await startApp(dataHome);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-chromium-"));
+  const browser = await chromium.launch({
+    executablePath: process.env.LUMRA_CHROMIUM || "/usr/bin/chromium",
+    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.goto(`${app.url}#token=${app.token}`);
+
+    await check("the page boots and reaches the backend through the bridge", async () => {
+      await page.waitForFunction(() => document.querySelector('[data-testid="backend-status"]')?.textContent?.startsWith("connected"), null, { timeout: 15000 });
+      assert.equal(await page.title(), "LUMRA AI");
+      assert.equal(await page.evaluate(() => document.documentElement.getAttribute("data-theme")), "light");
+    });
+
+    await check("the token leaves the address bar", async () => {
+      assert.equal(await page.evaluate(() => location.hash), "");
+    });
+
+    await check("commands answer through the page's bridge object with their texts unchanged", async () => {
+      const answers = await page.evaluate(async () => {
+        const bridge = window.__LUMRA_IPC__;
+        const settle = (p) => p.then((v) => ({ ok: true, v }), (e) => ({ ok: false, e }));
+        return {
+          unknown: await settle(bridge.invoke("get_Notes", {})),
+          badArg: await settle(bridge.invoke("get_notes", { limit: -1 })),
+          missing: await settle(bridge.invoke("chat_send", { tabId: "t" })),
+        };
+      });
+      assert.deepEqual(answers.unknown, { ok: false, e: "Command get_Notes not found" });
+      assert.deepEqual(answers.badArg, { ok: false, e: "invalid args `limit` for command `get_notes`: invalid value: integer `-1`, expected u32" });
+      assert.deepEqual(answers.missing, { ok: false, e: "invalid args `message` for command `chat_send`: command chat_send missing required key message" });
+    });
+
+    await check("an interface route reloads into the interface with the stored token", async () => {
+      await page.goto(`${app.url}chat`);
+      await page.waitForFunction(() => document.querySelector('[data-testid="backend-status"]')?.textContent?.startsWith("connected"), null, { timeout: 15000 });
+    });
+
+    await check("a stored dark theme is there at the first paint", async () => {
+      await page.evaluate(() => localStorage.setItem("lumra_theme", "dark"));
+      await page.addInitScript(() => {
+        document.addEventListener("DOMContentLoaded", () => {
+          window.__themeAtLoad = document.documentElement.getAttribute("data-theme");
+        });
+      });
+      await page.reload();
+      await page.waitForFunction(() => window.__themeAtLoad !== undefined);
+      assert.equal(await page.evaluate(() => window.__themeAtLoad), "dark");
+      await page.evaluate(() => localStorage.setItem("lumra_theme", "sepia"));
+      await page.reload();
+      await page.waitForFunction(() => window.__themeAtLoad !== undefined);
+      assert.equal(await page.evaluate(() => window.__themeAtLoad), "light");
+    });
+
+    await check("a page of another origin cannot use the bridge", async () => {
+      const other = await browser.newPage();
+      await other.goto("about:blank");
+      const status = await other.evaluate(async ({ url, token }) => {
+        try {
+          const res = await fetch(`${url}ipc/get_notes`, { method: "POST", headers: { Authorization: `Bearer ${token}` }, body: "{}" });
+          return res.status;
+        } catch {
+          return "blocked";
+        }
+      }, { url: app.url, token: app.token });
+      assert.ok(status === 403 || status === "blocked", `status ${status}`);
+    });
+  } finally {
+    await browser.close();
+    app.child.kill("SIGKILL");
+    fs.rmSync(dataHome, { recursive: true, force: true });
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(`${results.passed} passed, ${results.failed} failed`);
+  process.exit(results.failed === 0 ? 0 : 1);
+})().catch((err) => {
+  console.error(err);
+  process.exit(1);
+});
