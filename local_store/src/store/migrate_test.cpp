@@ -4,6 +4,9 @@
 #include <set>
 #include <string>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
 #include "store/local_store.h"
 #include "store/temp_store.h"
 
@@ -187,6 +190,24 @@ TEST_F(LegacyTest, OrphanChunksAreRemovedOnce) {
   });
   ASSERT_TRUE(migrate(store));
   EXPECT_EQ(count(store, "SELECT COUNT(*) FROM content_chunks"), 3);
+}
+
+TEST_F(LegacyTest, FailedFullTextStepAnswersTheEngineError) {
+  // A view where a full-text table belongs cannot be dropped as a table.
+  auto store = open_with("CREATE VIEW documents_fts AS SELECT 1 AS x");
+  auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+  auto logger = spdlog::get("local_store::store");
+  ASSERT_TRUE(logger);
+  logger->sinks().push_back(ring);
+  auto r = migrate(store);
+  logger->sinks().pop_back();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "use DROP VIEW to delete view documents_fts");
+  // The tables were made and logged before the full-text step failed.
+  auto lines = ring->last_formatted();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("Local store migrations complete"), std::string::npos);
+  EXPECT_EQ(count(store, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'spreadsheets'"), 1);
 }
 
 TEST_F(MigrateTest, ForeignKeysDetachOrDeleteDependants) {
