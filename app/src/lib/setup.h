@@ -27,6 +27,10 @@ struct SetupHooks {
 // bodies where they are part of it, no-ops otherwise.
 SetupHooks default_setup_hooks();
 
+// Imports a legacy "graphics.json" of `data_dir` into the store's
+// spreadsheets (the default legacy_import of the state options).
+void import_legacy_spreadsheets(const store::LocalStore& store, const std::filesystem::path& data_dir);
+
 // Runs the setup step; fails only when the state cannot be built.
 Result<state::AppHandle> app_setup(Dispatcher& dispatcher, const SetupHooks& hooks);
 

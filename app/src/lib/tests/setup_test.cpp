@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <future>
+
+#include "spreadsheets/spreadsheets.h"
 
 #include "../../state/tests/log_capture.h"
 #include "lib/command_families.h"
@@ -80,6 +83,28 @@ TEST(Setup, AStateThatCannotBeBuiltIsTheError) {
   ASSERT_FALSE(app);
   EXPECT_FALSE(dispatcher.handle().state);
   EXPECT_FALSE(task_ran);
+}
+
+TEST(Setup, LegacySpreadsheetsGoIntoTheStoreOnce) {
+  char templ[] = "/tmp/lumra-legacy-store-XXXXXX";
+  std::filesystem::path dir = mkdtemp(templ);
+  auto store = store::open_at(dir / "lumra.db");
+  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store::migrate(*store));
+  const char* file = R"([{"id":"s1","title":"Budget","sheets":[]},{"title":"no id"},{"id":7}])";
+  std::ofstream(dir / "graphics.json") << file;
+  import_legacy_spreadsheets(*store, dir);
+  auto sheet = store::spreadsheet_get(*store, "s1");
+  ASSERT_TRUE(sheet) << sheet.error();
+  EXPECT_EQ(sheet->title, "Budget");
+  EXPECT_FALSE(std::filesystem::exists(dir / "graphics.json"));
+
+  // The same file again (as after a failed rename): nothing new, the file stays.
+  std::ofstream(dir / "graphics.json") << file;
+  import_legacy_spreadsheets(*store, dir);
+  EXPECT_TRUE(std::filesystem::exists(dir / "graphics.json"));
+  EXPECT_EQ(store::spreadsheet_list(*store)->size(), 1u);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
