@@ -28,9 +28,11 @@ void pump(int fd, Child child) {
     // Any other read error ends the reader like end of file does, so it
     // can neither spin nor stop the application.
     if (n <= 0) break;
+    // Only the new bytes are searched, so a long line costs linear time.
+    const size_t searched = pending.size();
     pending.append(chunk, static_cast<size_t>(n));
     size_t start = 0;
-    for (size_t nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n', start)) {
+    for (size_t nl = pending.find('\n', searched); nl != std::string::npos; nl = pending.find('\n', start)) {
       emit_line(std::string_view(pending).substr(start, nl - start), child);
       start = nl + 1;
     }

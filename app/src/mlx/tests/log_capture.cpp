@@ -46,6 +46,15 @@ bool LogCapture::wait_for(const std::string& text, std::chrono::milliseconds lim
   return contains(text);
 }
 
+bool LogCapture::wait_for_prefix(const std::string& prefix, std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (find(prefix) < 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 int LogCapture::find(const std::string& prefix, int from) const {
   auto all = sink_->lines();
   for (int i = from; i < static_cast<int>(all.size()); ++i)

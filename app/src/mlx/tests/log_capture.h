@@ -38,6 +38,8 @@ class LogCapture {
   bool contains(const std::string& text) const;
   // Waits (polling the captured lines) until a line equals `text`.
   bool wait_for(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // Waits until a line starts with `prefix`.
+  bool wait_for_prefix(const std::string& prefix, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   // Index of the first line starting with `prefix` at or after `from`, or -1.
   int find(const std::string& prefix, int from = 0) const;
 
