@@ -122,6 +122,8 @@ void Bridge::install_routes() {
   auto& server = *server_;
   // Long chat turns and event streams each hold a connection thread.
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // Answers and event frames go out at once, not after the peer's delayed ACK.
+  server.set_tcp_nodelay(true);
 
   // Host and Origin first (another site's page, or a name rebound to
   // 127.0.0.1), then the token where one is needed.
