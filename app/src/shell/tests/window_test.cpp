@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <httplib.h>
+
+#include <thread>
+
 #include "shell/landing_page.h"
 #include "tests/shell_fixture.h"
 
@@ -255,14 +259,32 @@ TEST_F(ShellTest, WebWindowShowsTheStartPageWithoutBridge) {
   // Later calls reuse the window, and only for checked web addresses.
   EXPECT_EQ(run_js(shell->main_view(), invoke_js("open_webview_url", {{"url", "javascript:alert(1)"}}))["thrown"],
             "Only http and https addresses can be shown in the web window");
-  EXPECT_EQ(run_js(shell->main_view(), invoke_js("open_webview_url", {{"url", "http://127.0.0.1:9/x'y"}}))["value"],
-            nullptr);
+  httplib::Server site;
+  site.set_keep_alive_max_count(1);  // stop() then need not wait for idle connections
+  site.Get(".*", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<!DOCTYPE html><title>remote</title><p>a web page</p>", "text/html");
+  });
+  int port = site.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread server([&] { site.listen_after_bind(); });
+  std::string address = "http://127.0.0.1:" + std::to_string(port) + "/x'y";
+  std::string finished;
+  g_signal_connect(shell->web_view(), "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent ev, gpointer d) {
+                     if (ev == WEBKIT_LOAD_FINISHED) *static_cast<std::string*>(d) = webkit_web_view_get_uri(v);
+                   }),
+                   &finished);
+  EXPECT_EQ(run_js(shell->main_view(), invoke_js("open_webview_url", {{"url", address}}))["value"], nullptr);
   EXPECT_EQ(shell->web_window(), web);
   EXPECT_EQ(shell->open_windows(), 2);
-  EXPECT_TRUE(wait_until([&] {
-    const char* uri = webkit_web_view_get_uri(shell->web_view());
-    return uri && std::string(uri) == "http://127.0.0.1:9/x'y";
-  }));
+  ASSERT_TRUE(wait_until([&] { return finished == address; })) << finished;
+  EXPECT_EQ(run_js(shell->web_view(), "return document.title;")["value"], "remote");
+  // A web page shown there reaches no command either.
+  EXPECT_EQ(run_js(shell->web_view(), R"(
+    return [typeof window.__LUMRA_IPC__,
+            typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.lumraIpc)];)")["value"],
+            Json::parse(R"(["undefined", "undefined"])"));
+  site.stop();
+  server.join();
   // Closing it leaves window `main` running.
   gtk_widget_destroy(GTK_WIDGET(web));
   EXPECT_EQ(shell->web_window(), nullptr);
