@@ -85,15 +85,16 @@ void Shell::route(Invocation call, Responder respond) {
       auto url = text_arg(args, "url");
       if (!url) return respond(fail("invalid args `url` for command `open_webview_url`: " + url.error()));
       auto r = open_webview_url(*url);
-      return r ? respond(Answer{*r}) : respond(fail(r.error()));
+      if (!r) return respond(fail(r.error()));
+      return respond(Answer(r.value()));
     }
   } catch (const std::exception& e) {
     return respond(fail(e.what()));
   }
   if (!p_->host.invoke) return respond(fail("Unknown command: " + cmd));
   p_->host.invoke(std::move(call), [respond](Result<nlohmann::ordered_json> r) {
-    if (r) respond(Answer{std::move(*r)});
-    else respond(fail(std::move(r.error())));
+    if (!r) return respond(fail(r.error()));
+    respond(Answer(r.value()));
   });
 }
 
@@ -145,6 +146,14 @@ void Shell::build_window() {
   g_object_unref(context);
   p_->events = std::make_shared<EventChannel>(view_);
   install_navigation_policy(view_, &p_->opener);
+  // A crashed web process would leave a blank window: start the page anew.
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+                     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+                     spdlog::error("the interface's web process ended ({}); reloading", static_cast<int>(reason));
+                     webkit_web_view_reload(view);
+                   }),
+                   nullptr);
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
                      auto* self = static_cast<Shell*>(data);
                      if (ev == WEBKIT_LOAD_STARTED) {

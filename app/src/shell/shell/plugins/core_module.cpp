@@ -1,11 +1,13 @@
 #include <webkit2/webkit2.h>
 
+#include <optional>
+
 #include "shell/plugins/plugins.h"
 
 namespace lumra::shell {
 namespace {
 
-Result<Answer> app_query(PluginContext& ctx, const std::string& c) {
+std::optional<Answer> app_query(PluginContext& ctx, const std::string& c) {
   if (c == "version") return Answer{ctx.host.version};
   if (c == "name") return Answer{ctx.host.product_name};
   if (c == "identifier") return Answer{ctx.host.identifier};
@@ -13,10 +15,10 @@ Result<Answer> app_query(PluginContext& ctx, const std::string& c) {
     return Answer{std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
                   "." + std::to_string(webkit_get_micro_version())};
   if (c == "supports_multiple_windows") return Answer{true};
-  return fail("");
+  return std::nullopt;
 }
 
-Result<Answer> window_query(PluginContext& ctx, const std::string& c) {
+std::optional<Answer> window_query(PluginContext& ctx, const std::string& c) {
   GtkWindow* w = ctx.window;
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
   GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
@@ -53,19 +55,19 @@ Result<Answer> window_query(PluginContext& ctx, const std::string& c) {
       gtk_window_maximize(w);
     return Answer{};
   }
-  return fail("");
+  return std::nullopt;
 }
 
 }  // namespace
 
 void run_core_module(PluginContext& ctx, const ShellCommand& cmd, const nlohmann::ordered_json&, Responder respond) {
-  Result<Answer> answer = fail("");
+  std::optional<Answer> answer;
   if (cmd.module == "app") answer = app_query(ctx, cmd.command);
   if (cmd.module == "window") answer = window_query(ctx, cmd.command);
   // The bridge keeps the page's event listeners itself; nothing to register.
   if (cmd.module == "event" && (cmd.command == "listen" || cmd.command == "unlisten")) answer = Answer{};
   if (!answer) return respond(fail(unsupported_text(cmd.full_name)));
-  respond(std::move(answer));
+  respond(std::move(*answer));
 }
 
 }  // namespace lumra::shell
