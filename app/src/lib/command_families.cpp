@@ -3,6 +3,9 @@
 #ifdef LUMRA_WITH_MLX
 #include "mlx/runtime_commands.h"
 #endif
+#ifdef LUMRA_WITH_WORKSPACE_COMMANDS
+#include "commands/workspace/register.h"
+#endif
 
 namespace lumra::lib {
 
@@ -13,6 +16,9 @@ CommandTable build_command_table() {
   // "Command not available yet: {name}".
 #ifdef LUMRA_WITH_MLX
   mlx::register_runtime_commands(table);
+#endif
+#ifdef LUMRA_WITH_WORKSPACE_COMMANDS
+  workspace::register_workspace_commands(table);
 #endif
   return table;
 }

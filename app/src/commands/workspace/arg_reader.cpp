@@ -1,0 +1,40 @@
+#include "commands/workspace/arg_reader.h"
+
+namespace lumra::workspace {
+
+template <class T, class Read>
+T ArgReader::read(Read&& reader) {
+  if (error_) return T{};
+  auto value = reader();
+  if (!value) {
+    error_ = value.error();
+    return T{};
+  }
+  return std::move(*value);
+}
+
+std::string ArgReader::text(std::string_view key) {
+  return read<std::string>([&] { return args_.text(key); });
+}
+
+std::optional<std::string> ArgReader::opt_text(std::string_view key) {
+  return read<std::optional<std::string>>([&] { return args_.opt_text(key); });
+}
+
+bool ArgReader::boolean(std::string_view key) {
+  return read<bool>([&] { return args_.boolean(key); });
+}
+
+std::optional<uint32_t> ArgReader::opt_u32(std::string_view key) {
+  return read<std::optional<uint32_t>>([&] { return args_.opt_u32(key); });
+}
+
+nlohmann::json ArgReader::json(std::string_view key) {
+  return read<nlohmann::json>([&] { return args_.json(key); });
+}
+
+std::optional<nlohmann::json> ArgReader::opt_json(std::string_view key) {
+  return read<std::optional<nlohmann::json>>([&] { return args_.opt_json(key); });
+}
+
+}  // namespace lumra::workspace

@@ -1,0 +1,14 @@
+#include "commands/workspace/register.h"
+
+namespace lumra::workspace {
+
+void register_workspace_commands(lib::CommandTable& table) {
+  register_document_commands(table);
+  register_note_commands(table);
+  register_settings_commands(table);
+  register_presentation_commands(table);
+  register_spreadsheet_commands(table);
+  register_project_commands(table);
+}
+
+}  // namespace lumra::workspace

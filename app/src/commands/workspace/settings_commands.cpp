@@ -1,0 +1,81 @@
+#include <memory>
+#include <mutex>
+
+#include "commands/workspace/arg_reader.h"
+#include "commands/workspace/frame.h"
+#include "commands/workspace/register.h"
+#include "kv/kv.h"
+
+namespace lumra::workspace {
+namespace {
+
+constexpr const char* kSettingsNamespace = "settings";
+constexpr const char* kAutoUpdateKey = "auto_update_check";
+
+// Unlike the other store commands, the update switch reads as on and
+// writes as a no-op when no library is open, so the settings page still
+// works with a broken database. Returns nothing for an empty slot.
+template <class F>
+auto when_store_open(CommandContext& ctx, F&& body)
+    -> Result<std::optional<typename decltype(body(std::declval<store::LocalStore&>()))::value_type>> {
+  using Value = typename decltype(body(std::declval<store::LocalStore&>()))::value_type;
+  auto state = ctx.state();
+  if (!state) return fail(state.error());
+  std::shared_ptr<state::StoreSlot> slot = (*state)->store;
+  std::lock_guard guard(slot->mutex);
+  if (!slot->store) return std::optional<Value>();
+  auto result = body(*slot->store);
+  if (!result) return fail(result.error());
+  return std::optional<Value>(std::move(*result));
+}
+
+}  // namespace
+
+void register_settings_commands(lib::CommandTable& table) {
+  (void)table.set("kv_get", [](CommandContext& ctx) -> Answer {
+    ArgReader args(ctx.args);
+    auto ns = args.text("namespace");
+    auto key = args.text("key");
+    if (args.failed()) return fail(*args.failed());
+    return answer(in_store(ctx, [&](store::LocalStore& s) { return store::kv_get(s, ns, key); }),
+                  [](const std::optional<nlohmann::json>& value) -> nlohmann::ordered_json {
+                    if (!value) return nullptr;
+                    return dynamic_json(*value);
+                  });
+  });
+
+  (void)table.set("kv_set", [](CommandContext& ctx) -> Answer {
+    ArgReader args(ctx.args);
+    auto ns = args.text("namespace");
+    auto key = args.text("key");
+    auto value = args.json("value");
+    if (args.failed()) return fail(*args.failed());
+    return answer_null(in_store(ctx, [&](store::LocalStore& s) { return store::kv_set(s, ns, key, value); }));
+  });
+
+  (void)table.set("get_auto_update", [](CommandContext& ctx) -> Answer {
+    auto read = when_store_open(ctx, [](store::LocalStore& s) {
+      return store::kv_get(s, kSettingsNamespace, kAutoUpdateKey);
+    });
+    if (!read) return fail(read.error());
+    // No library, no row, or anything but a boolean: the check stays on.
+    const std::optional<std::optional<nlohmann::json>>& stored = *read;
+    if (stored && *stored && (*stored)->is_boolean()) return (*stored)->get<bool>();
+    return true;
+  });
+
+  (void)table.set("set_auto_update", [](CommandContext& ctx) -> Answer {
+    ArgReader args(ctx.args);
+    auto enabled = args.boolean("enabled");
+    if (args.failed()) return fail(*args.failed());
+    auto written = when_store_open(ctx, [&](store::LocalStore& s) -> Result<bool> {
+      auto status = store::kv_set(s, kSettingsNamespace, kAutoUpdateKey, nlohmann::json(enabled));
+      if (!status) return fail(status.error());
+      return true;
+    });
+    if (!written) return fail(written.error());
+    return nullptr;
+  });
+}
+
+}  // namespace lumra::workspace

@@ -1,0 +1,121 @@
+#pragma once
+// A dispatcher with the library commands over a migrated store in a fresh
+// temporary folder; calls go through `invoke` exactly as the bridges send
+// them and wait for the one answer.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "commands/workspace/register.h"
+#include "lib/dispatcher.h"
+#include "state/app_handle.h"
+#include "state/app_state.h"
+#include "store/local_store.h"
+
+namespace lumra::workspace::testing {
+
+using nlohmann::json;
+
+class Workspace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/lumra-workspace-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir = templ;
+    state::AppStateOptions options;
+    options.data_dir = dir / "lumra-ai";
+    const std::filesystem::path db = dir / "LUMRA" / "lumra.db";
+    options.open_store = [db] { return store::open_at(db); };
+    auto built = state::create_app_state(options);
+    ASSERT_TRUE(built) << built.error();
+    app = *built;
+    lib::CommandTable table;
+    register_workspace_commands(table);
+    dispatcher = std::make_unique<lib::Dispatcher>(std::move(table), runtime);
+    dispatcher->manage(app);
+  }
+
+  void TearDown() override {
+    dispatcher.reset();
+    app.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  lib::Answer call(const std::string& name, const lib::Payload& payload) {
+    auto promise = std::make_shared<std::promise<lib::Answer>>();
+    auto answered = promise->get_future();
+    bool known = dispatcher->invoke(name, payload, [promise](lib::Answer a) { promise->set_value(std::move(a)); });
+    if (!known) return fail("unknown command " + name);
+    return answered.get();
+  }
+  lib::Answer call(const std::string& name, const std::string& args = "{}") {
+    return call(name, lib::Payload::json(json::parse(args)));
+  }
+
+  // The compact JSON text of a successful answer (the bridges' form);
+  // a failure fails the test and reads as "<error: ...>".
+  std::string ok(const std::string& name, const std::string& args = "{}") {
+    auto a = call(name, args);
+    EXPECT_TRUE(a) << name << " " << args << ": " << (a ? "" : a.error());
+    return a ? a->dump() : "<error: " + a.error() + ">";
+  }
+  json value(const std::string& name, const std::string& args = "{}") { return json::parse(ok(name, args)); }
+  // The error text of a failing answer.
+  std::string error(const std::string& name, const std::string& args = "{}") {
+    auto a = call(name, args);
+    EXPECT_FALSE(a) << name << " " << args << " answered " << (a ? a->dump() : "");
+    return a ? "<ok: " + a->dump() + ">" : a.error();
+  }
+
+  // Empties the store slot, as when the library could not be opened.
+  void close_store() {
+    std::lock_guard guard(app->store->mutex);
+    app->store->store.reset();
+  }
+
+  const store::LocalStore& store() { return *app->store->store; }
+
+  void sql(const std::string& text) {
+    store::with_lock(store(), [&](sqlite3* db) {
+      char* message = nullptr;
+      int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message);
+      EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+      sqlite3_free(message);
+    });
+  }
+  long long count(const std::string& query) {
+    return store::with_lock(store(), [&](sqlite3* db) -> long long {
+      sqlite3_stmt* st = nullptr;
+      long long n = -1;
+      if (sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+      sqlite3_finalize(st);
+      return n;
+    });
+  }
+
+  // Keys of a JSON object text in the order written.
+  static std::vector<std::string> keys_in_order(const std::string& object_text) {
+    std::vector<std::string> out;
+    auto parsed = nlohmann::ordered_json::parse(object_text);
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) out.push_back(it.key());
+    return out;
+  }
+
+  std::filesystem::path dir;
+  state::Runtime runtime;
+  std::shared_ptr<state::AppState> app;
+  std::unique_ptr<lib::Dispatcher> dispatcher;
+};
+
+// Quotes a text as a JSON string, for building argument objects.
+inline std::string q(const std::string& text) { return json(text).dump(); }
+
+}  // namespace lumra::workspace::testing
