@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -56,7 +57,8 @@ HeadlessApp::HeadlessApp() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string log_path = (home_ / "stderr.log").string();
+  posix_spawn_file_actions_addopen(&actions, 2, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int spawned = posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
@@ -86,7 +88,15 @@ HeadlessApp::HeadlessApp() {
       return;
     }
   }
-  throw std::runtime_error("lumra-ai did not start its bridge: " + printed);
+  std::ifstream log(log_path);
+  std::string errors((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  // The destructor does not run for a constructor that throws.
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  close(out_fd_);
+  std::error_code ec;
+  std::filesystem::remove_all(home_, ec);
+  throw std::runtime_error("lumra-ai did not start its bridge: " + printed + " errors: " + errors);
 }
 
 HeadlessApp::~HeadlessApp() {
