@@ -6,13 +6,18 @@ namespace lumra::shell {
 namespace {
 
 // Granted means a notification server is there to show them.
+// Asked once per run: the question goes over the session bus and every
+// page load asks it.
 bool notifications_available(const ShellHost& host) {
   if (host.notify) return true;
-  if (!notify_is_initted() && !notify_init("LUMRA AI")) return false;
-  GList* caps = notify_get_server_caps();
-  bool ok = caps != nullptr;
-  g_list_free_full(caps, g_free);
-  return ok;
+  static const bool available = [] {
+    if (!notify_is_initted() && !notify_init("LUMRA AI")) return false;
+    GList* caps = notify_get_server_caps();
+    bool ok = caps != nullptr;
+    g_list_free_full(caps, g_free);
+    return ok;
+  }();
+  return available;
 }
 
 Status show(const ShellHost& host, const std::string& title, const std::string& body) {
