@@ -8,6 +8,7 @@
 #include "lib/command_families.h"
 #include "lib/exit_handling.h"
 #include "lib/setup.h"
+#include "platform/fatal.h"
 #include "platform/paths.h"
 #include "shell/shell.h"
 
@@ -46,10 +47,7 @@ shell::ShellHost host_for(const manifest::AppContext& context, Dispatcher& dispa
   };
   host.on_ready = [&dispatcher](shell::EventEmitter emit) {
     auto app = app_setup(dispatcher, default_setup_hooks());
-    if (!app) {
-      std::fprintf(stderr, "thread 'main' panicked: Failed to setup app: %s\n", app.error().c_str());
-      std::abort();
-    }
+    if (!app) platform::fatal("Failed to setup app: " + app.error());
     app->state->events.subscribe(
         [emit](const std::string& name, const nlohmann::ordered_json& payload) { emit(name, payload); });
   };

@@ -16,6 +16,7 @@
 #include "lib/exit_handling.h"
 #include "lib/setup.h"
 #include "manifest/context_thread.h"
+#include "platform/fatal.h"
 #include "platform/logging.h"
 #ifdef LUMRA_WITH_SHELL
 #include "lib/desktop.h"
@@ -23,12 +24,6 @@
 
 namespace lumra::lib {
 namespace {
-
-[[noreturn]] void panic(const std::string& message) {
-  std::fprintf(stderr, "thread 'main' panicked: %s\n", message.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
 
 int stop_pipe[2] = {-1, -1};
 
@@ -42,7 +37,7 @@ void on_stop_signal(int) {
 // handler writes to a pipe, so no signal mask is inherited by the
 // children the application starts.
 void catch_stop_signals() {
-  if (pipe2(stop_pipe, O_CLOEXEC) != 0) panic("cannot create the stop pipe");
+  if (pipe2(stop_pipe, O_CLOEXEC) != 0) platform::fatal("cannot create the stop pipe");
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
@@ -76,7 +71,7 @@ int run_headless(const manifest::AppContext& context) {
   state::Runtime runtime;
   Dispatcher dispatcher(build_command_table(), runtime);
   auto app = app_setup(dispatcher, default_setup_hooks());
-  if (!app) panic("Failed to setup app: " + app.error());
+  if (!app) platform::fatal("Failed to setup app: " + app.error());
 
   auto options = bridge::options_from_env(app->state->data_dir);
   if (!options) {
@@ -122,7 +117,7 @@ int run(int argc, char** argv) {
     }
   }
 
-  if (auto installed = log::install(log::options_from_env()); !installed) panic(installed.error());
+  if (auto installed = log::install(log::options_from_env()); !installed) platform::fatal(installed.error());
 
   manifest::AppContext context = manifest::build_on_context_thread(
       [] { return manifest::build_app_context(assets::embedded_assets()); });

@@ -33,9 +33,9 @@ void* run_job(void* arg) {
 }
 
 [[noreturn]] void panic(const char* message) {
-  std::fprintf(stderr, "thread 'main' panicked: %s\n", message);
+  std::fprintf(stderr, "lumra-ai: %s\n", message);
   std::fflush(stderr);
-  std::abort();
+  std::_Exit(101);
 }
 
 }  // namespace

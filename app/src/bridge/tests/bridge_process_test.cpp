@@ -183,6 +183,22 @@ TEST(HeadlessBridge, WithoutHeadlessAndDisplayItRefusesToStart) {
   EXPECT_NE(app.errors().find("--headless"), std::string::npos);
 }
 
+TEST(HeadlessBridge, AStateThatCannotBeBuiltStopsStartUp) {
+  // The data folder would have to be created below a regular file.
+  char templ[] = "/tmp/lumra-notdir-XXXXXX";
+  int fd = mkstemp(templ);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  AppProcess app({.env = {{"XDG_DATA_HOME", templ}}, .wait_for_bridge = false});
+  auto status = app.wait(std::chrono::seconds(15));
+  unlink(templ);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 101);
+  EXPECT_NE(app.errors().find("Failed to setup app: "), std::string::npos) << app.errors();
+  EXPECT_EQ(app.output().find("LUMRA AI started"), std::string::npos);
+}
+
 // A listening socket in a child process on a fixed port, or -1 when the
 // port cannot be had.
 pid_t listen_in_child(uint16_t port) {
