@@ -362,3 +362,46 @@ TEST_F(ShellTest, ClosingLetsThePageSaveFirst) {
 
 }  // namespace
 }  // namespace lumra::shell::testing
+
+namespace lumra::shell::testing {
+namespace {
+
+TEST_F(ShellTest, PageNotificationsAndAlertsUseTheDesktop) {
+  std::vector<std::pair<std::string, std::string>> shown;
+  auto host = make_host();
+  host.notify = [&shown](const std::string& title, const std::string& body) -> Status {
+    shown.emplace_back(title, body);
+    return {};
+  };
+  open(std::move(host));
+  auto r = run_js(shell->main_view(), R"(
+    await window.__LUMRA_IPC__.invoke("plugin:notification|is_permission_granted", {});
+    const asked = await Notification.requestPermission();
+    new Notification("Task due today", { body: "Write the summary" });
+    return [asked, Notification.permission];)");
+  EXPECT_EQ(r["value"], Json::parse(R"(["granted", "granted"])"));
+  ASSERT_TRUE(wait_until([&] { return !shown.empty(); }));
+  EXPECT_EQ(shown.front(), (std::pair<std::string, std::string>{"Task due today", "Write the summary"}));
+
+  // alert() returns at once; the native message closes with its button.
+  EXPECT_EQ(run_js(shell->main_view(), "alert('Saved \"x\"'); return 'returned';")["value"], "returned");
+  GtkWidget* dialog = nullptr;
+  ASSERT_TRUE(wait_until([&] {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* l = windows; l; l = l->next)
+      if (GTK_IS_MESSAGE_DIALOG(l->data)) dialog = GTK_WIDGET(l->data);
+    g_list_free(windows);
+    return dialog != nullptr;
+  }));
+  gchar* text = nullptr;
+  g_object_get(dialog, "text", &text, nullptr);
+  EXPECT_STREQ(text, "Saved \"x\"");
+  g_free(text);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  // window.confirm needs a grant window `main` does not hold.
+  EXPECT_EQ(run_js(shell->main_view(), "return await window.confirm('Delete?');")["thrown"],
+            "Command plugin:dialog|confirm not allowed by ACL");
+}
+
+}  // namespace
+}  // namespace lumra::shell::testing
