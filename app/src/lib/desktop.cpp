@@ -13,9 +13,7 @@
 #include "shell/shell.h"
 
 namespace lumra::lib {
-namespace {
-
-shell::ShellHost host_for(const manifest::AppContext& context, Dispatcher& dispatcher) {
+shell::ShellHost shell_host(const manifest::AppContext& context, Dispatcher& dispatcher) {
   const manifest::AppManifest& m = context.manifest;
   const manifest::WindowConfig& w = m.windows.front();
   shell::ShellHost host;
@@ -56,12 +54,10 @@ shell::ShellHost host_for(const manifest::AppContext& context, Dispatcher& dispa
   return host;
 }
 
-}  // namespace
-
 int run_desktop(const manifest::AppContext& context) {
   state::Runtime runtime;
   Dispatcher dispatcher(build_command_table(), runtime);
-  int status = shell::run_shell(host_for(context, dispatcher));
+  int status = shell::run_shell(shell_host(context, dispatcher));
   std::fflush(stdout);
   std::_Exit(status);
 }
