@@ -23,6 +23,12 @@ class FifoMutex {
     return true;
   }
 
+  // Tickets drawn and not yet served: the holder plus those waiting.
+  uint64_t queued() {
+    std::lock_guard guard(mutex_);
+    return next_ticket_ - serving_;
+  }
+
   void unlock() {
     {
       std::lock_guard guard(mutex_);

@@ -16,19 +16,14 @@ TEST(FifoMutex, WaitersGetTheLockInArrivalOrder) {
   mutex.lock();
   std::vector<int> order;
   std::vector<std::thread> threads;
-  std::atomic<int> queued{0};
   for (int i = 0; i < 5; ++i) {
-    // Start each waiter only after the previous one has taken its ticket.
     threads.emplace_back([&, i] {
-      queued.fetch_add(1);
       mutex.lock();
       order.push_back(i);
       mutex.unlock();
     });
-    while (queued.load() != i + 1) std::this_thread::yield();
-    // The ticket is drawn inside lock(); give the thread the chance to draw it.
-    while (mutex.try_lock()) mutex.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Start the next waiter only once this one holds its ticket.
+    while (mutex.queued() != static_cast<uint64_t>(i + 2)) std::this_thread::yield();
   }
   mutex.unlock();
   for (auto& t : threads) t.join();
