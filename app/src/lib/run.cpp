@@ -33,7 +33,8 @@ void on_stop_signal(int) {
   (void)ignored;
 }
 
-// SIGINT and SIGTERM end the headless run through the exit handling. A
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) end the headless run
+// through the exit handling. A
 // handler writes to a pipe, so no signal mask is inherited by the
 // children the application starts.
 void catch_stop_signals() {
@@ -43,6 +44,7 @@ void catch_stop_signals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 void wait_for_stop_signal() {
