@@ -129,7 +129,15 @@ Status install(const Options& options, spdlog::sink_ptr sink) {
     logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::utc));
     logger->set_level(r.filter.level_for(name));
   }
-  // Records written through spdlog's plain interface pass the same filter.
+  // Loggers that libraries registered with spdlog itself move over too.
+  spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& logger) {
+    logger->sinks().clear();
+    logger->sinks().push_back(r.sink);
+    logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::utc));
+    logger->set_level(r.filter.level_for(logger->name()));
+  });
+  // Records written through spdlog's plain interface pass the same filter;
+  // libraries that clone the default logger later share its sink.
   auto fallback = make_logger(r, "log");
   spdlog::set_default_logger(fallback);
   return {};
@@ -142,6 +150,10 @@ void reset_for_tests() {
   r.filter = Filter{};
   r.sink = nullptr;
   r.loggers.clear();
+  // Clones of the default logger that libraries registered would keep the
+  // old sink (a test's stream) alive past its owner.
+  spdlog::drop_all();
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>("log", default_sink(false)));
 }
 
 std::shared_ptr<spdlog::logger> get(std::string_view module) {

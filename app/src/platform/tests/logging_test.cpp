@@ -106,6 +106,20 @@ TEST_F(InstalledLog, PlainInterfacePassesTheSameFilter) {
   EXPECT_NE(out.str().find("plain warning"), std::string::npos);
 }
 
+TEST_F(InstalledLog, LoggersThatLibrariesRegisterShareTheFacility) {
+  // Registered before the facility is installed: moved over at install.
+  auto early = std::make_shared<spdlog::logger>("early_lib");
+  spdlog::register_logger(early);
+  ASSERT_TRUE(install_with("info"));
+  early->info("from early");
+  // A clone of the default logger made later shares its sink and format.
+  auto late = spdlog::default_logger()->clone("late_lib");
+  spdlog::register_logger(late);
+  late->info("from late");
+  EXPECT_NE(out.str().find("info early_lib: from early"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("info late_lib: from late"), std::string::npos) << out.str();
+}
+
 TEST_F(InstalledLog, ChildLinesCarryTheirPrefixAndLevel) {
   ASSERT_TRUE(install_with("info"));
   child_line(Child::ModelServer, "loading model");
