@@ -32,6 +32,7 @@ struct Shell::Private {
 Shell::Shell(ShellHost host) : p_(std::make_unique<Private>(std::move(host))) {}
 
 Shell::~Shell() {
+  self_.reset();
   if (close_call_) {
     g_cancellable_cancel(close_call_);
     g_object_unref(close_call_);
@@ -50,6 +51,17 @@ Result<std::unique_ptr<Shell>> Shell::open(ShellHost host) {
   std::unique_ptr<Shell> shell(new Shell(std::move(host)));
   shell->build_window();
   if (shell->p_->host.on_ready) shell->p_->host.on_ready(shell->emitter());
+  if (shell->p_->host.on_window_ops) {
+    shell->self_ = std::make_shared<Shell*>(shell.get());
+    std::weak_ptr<Shell*> weak = shell->self_;
+    WindowOps ops;
+    ops.open_webview_url = [weak](const std::string& url) -> Result<nlohmann::ordered_json> {
+      auto self = weak.lock();
+      if (!self || !*self) return fail("The window shell has ended");
+      return (*self)->open_webview_url(url);
+    };
+    shell->p_->host.on_window_ops(std::move(ops));
+  }
   return shell;
 }
 
@@ -68,7 +80,7 @@ void Shell::route(Invocation call, Responder respond) {
   const std::string& cmd = call.name;
   const nlohmann::ordered_json& args = call.args;
   // Only the app's own page may talk to the backend at all.
-  if (!page_is_local()) return respond(fail("Command " + cmd + " not allowed by ACL"));
+  if (!page_is_local()) return respond(fail(refusal_text(cmd)));
   if (cmd == kReadyCommand) {
     bridge_ready_ = true;
     p_->events->set_ready(true);
@@ -81,7 +93,7 @@ void Shell::route(Invocation call, Responder respond) {
       PluginContext ctx{p_->host, p_->scope, window_};
       return run_plugin(ctx, *shell_cmd, args, std::move(respond));
     }
-    if (cmd == "open_webview_url") {
+    if (cmd == "open_webview_url" && !p_->host.on_window_ops) {
       auto url = text_arg(args, "url");
       if (!url) return respond(fail("invalid args `url` for command `open_webview_url`: " + url.error()));
       auto r = open_webview_url(*url);

@@ -56,6 +56,7 @@ class Shell {
   void window_closed();
 
   std::unique_ptr<Private> p_;
+  std::shared_ptr<Shell*> self_;  // what WindowOps hold; emptied when the shell goes
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   int windows_ = 0;

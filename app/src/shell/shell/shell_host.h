@@ -53,6 +53,13 @@ using Reply = std::function<void(Result<nlohmann::ordered_json>)>;
 // thread, in emission order. Does nothing once the shell has ended.
 using EventEmitter = std::function<void(const std::string& name, const nlohmann::ordered_json& payload)>;
 
+// Main thread only; valid while the shell runs (afterwards they fail with
+// "The window shell has ended").
+struct WindowOps {
+  // The command `open_webview_url`: the web window for `url`; answers null.
+  std::function<Result<nlohmann::ordered_json>(const std::string& url)> open_webview_url;
+};
+
 struct ShellHost {
   WindowConfig window;
   std::string product_name = "LUMRA AI";
@@ -73,6 +80,13 @@ struct ShellHost {
   // Called once on the main thread when the window exists, with the
   // emitter the application uses for its events.
   std::function<void(EventEmitter)> on_ready;
+
+  // The window operations the application's own commands need: called
+  // once on the main thread, right after `on_ready`. A host that takes them
+  // answers `open_webview_url` through its dispatcher (with its own
+  // argument checks) by calling `open_webview_url` on the main thread;
+  // without this hook the shell answers that command itself.
+  std::function<void(WindowOps)> on_window_ops;
 
   // The exit handling: runs once on the main thread after the last window
   // closed or on SIGINT/SIGTERM, before run_shell() returns.

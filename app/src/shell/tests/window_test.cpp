@@ -405,3 +405,32 @@ TEST_F(ShellTest, PageNotificationsAndAlertsUseTheDesktop) {
 
 }  // namespace
 }  // namespace lumra::shell::testing
+
+namespace lumra::shell::testing {
+namespace {
+
+TEST_F(ShellTest, HostMayAnswerOpenWebviewUrlThroughItsOwnDispatcher) {
+  WindowOps ops;
+  auto host = make_host();
+  auto base = host.invoke;
+  host.on_window_ops = [&ops](WindowOps given) { ops = std::move(given); };
+  host.invoke = [&ops, base](Invocation call, Reply reply) {
+    if (call.name != "open_webview_url") return base(std::move(call), std::move(reply));
+    if (!call.args.contains("url") || !call.args["url"].is_string())
+      return reply(fail("invalid args `url` for command `open_webview_url`: missing"));
+    reply(ops.open_webview_url(call.args["url"].get<std::string>()));
+  };
+  open(std::move(host));
+  ASSERT_TRUE(ops.open_webview_url);
+  EXPECT_EQ(run_js(shell->main_view(), invoke_js("open_webview_url", Json::object()))["thrown"],
+            "invalid args `url` for command `open_webview_url`: missing");
+  EXPECT_EQ(run_js(shell->main_view(), invoke_js("open_webview_url", {{"url", "lumra://web"}}))["value"], nullptr);
+  EXPECT_NE(shell->web_window(), nullptr);
+  shell->close_all();
+  ASSERT_TRUE(wait_until([&] { return shell->open_windows() == 0; }));
+  shell.reset();
+  EXPECT_EQ(ops.open_webview_url("lumra://web").error(), "The window shell has ended");
+}
+
+}  // namespace
+}  // namespace lumra::shell::testing
