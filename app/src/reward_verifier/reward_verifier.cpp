@@ -5,23 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/chat/known_tools.h"
 #include "commands/chat/unicode_text.h"
 
 namespace lumra::reward_verifier {
-
-const std::array<std::string_view, 42> KNOWN_TOOL_NAMES = {
-    "list_directory",     "find_files",         "read_file",          "web_search",
-    "read_url",           "create_document",    "edit_document",      "append_to_document",
-    "read_document",      "list_documents",     "delete_document",    "embed_chart",
-    "embed_diagram",      "embed_spreadsheet",  "create_note",        "generate_chart",
-    "generate_diagram",   "create_chart_document", "create_diagram_document", "create_spreadsheet",
-    "edit_spreadsheet",   "read_spreadsheet",   "analyze_data",       "ask_user",
-    "search_library",     "read_documents",     "parse_data",         "export_pdf",
-    "create_presentation", "edit_presentation", "read_presentation",  "list_presentations",
-    "delete_presentation", "embed_presentation", "session_log_list",  "assign_to_project",
-    "session_log_tag",    "search_history_list", "saved_reading_save", "saved_reading_list",
-    "list_scopes",        "list_project_tasks",
-};
 
 namespace {
 
@@ -76,10 +63,6 @@ std::vector<nlohmann::json> calls_in(std::string_view answer) {
   return calls;
 }
 
-bool is_known_tool(std::string_view name) {
-  return std::find(KNOWN_TOOL_NAMES.begin(), KNOWN_TOOL_NAMES.end(), name) != KNOWN_TOOL_NAMES.end();
-}
-
 }  // namespace
 
 std::string classify_intent(std::string_view message) {
@@ -101,7 +84,7 @@ RewardVerdict verify_response(std::string_view message, std::string_view answer,
     auto name = call.find("name");
     if (name == call.end() || !name->is_string()) continue;
     const std::string text = name->get<std::string>();
-    if (is_known_tool(text))
+    if (chat::is_known_tool(text))
       known.push_back(text);
     else
       v.invented = true;

@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "commands/chat/known_tools.h"
 #include "reward/reward.h"
 
 namespace lumra::reward_verifier {
 
 // The tools the agent has; a call of any other name is invented.
-extern const std::array<std::string_view, 42> KNOWN_TOOL_NAMES;
+using chat::KNOWN_TOOL_NAMES;
 
 struct RewardVerdict {
   std::optional<std::string> tool_name;  // the first known tool called
