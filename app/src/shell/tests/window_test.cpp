@@ -243,6 +243,11 @@ TEST_F(ShellTest, WebWindowShowsTheStartPageWithoutBridge) {
   EXPECT_EQ(width, 1000);
   EXPECT_EQ(height, 700);
   EXPECT_TRUE(webkit_web_view_is_ephemeral(shell->web_view()));
+  gtk_window_resize(web, 600, 400);  // below its limits: stops at 800 x 550
+  EXPECT_TRUE(wait_until([&] {
+    gtk_window_get_size(web, &width, &height);
+    return width == 800 && height == 550;
+  })) << width << "x" << height;
   EXPECT_EQ(shell->open_windows(), 2);
 
   auto landing = *private_temp_folder() / ("lumra-landing-" + std::to_string(getpid()) + ".html");
