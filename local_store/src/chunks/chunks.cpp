@@ -63,6 +63,31 @@ Result<std::vector<ContentChunk>> ingest_chunks_locked(sqlite3* db, std::string_
   return stored;
 }
 
+void rechunk_locked(sqlite3* db, std::string_view source_id, std::string_view source_type, std::string_view title,
+                    std::string_view content) {
+  auto sp = Savepoint::begin(db);
+  if (!sp) return;
+  if (trim_ws(content).empty()) {
+    // A blank body leaves nothing to find: its old passages go too.
+    if (!delete_chunks_locked(db, source_id, source_type)) return;
+  } else if (!ingest_chunks_locked(db, source_id, source_type, title, content)) {
+    return;
+  }
+  (void)sp->release();
+}
+
+Status delete_with_chunks_locked(sqlite3* db, std::string_view delete_sql, std::string_view source_id,
+                                 std::string_view source_type) {
+  auto txn = Transaction::begin(db);
+  if (!txn) return fail(txn.error());
+  auto st = Stmt::prepare(db, delete_sql);
+  if (!st) return fail(st.error());
+  st->bind(1, source_id);
+  if (auto s = st->run(); !s) return s;
+  if (auto s = delete_chunks_locked(db, source_id, source_type); !s) return s;
+  return txn->commit();
+}
+
 }  // namespace detail
 
 Result<std::vector<ContentChunk>> ingest_chunks(const LocalStore& store, std::string_view source_id,

@@ -60,6 +60,17 @@ Result<std::vector<ContentChunk>> ingest_chunks_locked(sqlite3* db, std::string_
                                                        std::string_view source_type, std::string_view title,
                                                        std::string_view content);
 Status delete_chunks_locked(sqlite3* db, std::string_view source_id, std::string_view source_type);
+// Brings a note's or document's chunks in line with its new body inside the
+// caller's transaction: a blank body drops them, any other is re-chunked. A
+// chunking failure is rolled back on its own and not reported, so the
+// record's own write still goes through.
+void rechunk_locked(sqlite3* db, std::string_view source_id, std::string_view source_type, std::string_view title,
+                    std::string_view content);
+// Runs `delete_sql` (the record's row by id as ?1) and drops the record's
+// chunks in one transaction, or the library search would still quote a
+// record the user deleted. An unknown id is no error.
+Status delete_with_chunks_locked(sqlite3* db, std::string_view delete_sql, std::string_view source_id,
+                                 std::string_view source_type);
 }  // namespace detail
 
 }  // namespace lumra::store

@@ -5,7 +5,6 @@
 #include "store/json_text.h"
 #include "store/rows.h"
 #include "store/sqlite.h"
-#include "store/text.h"
 
 namespace lumra::store {
 
@@ -38,27 +37,6 @@ Result<Document> get_locked(sqlite3* db, std::string_view id) {
     if (!r.ok()) return fail(r.error());
     return d;
   });
-}
-
-// A chunking failure is rolled back on its own and not reported.
-void rechunk_locked(sqlite3* db, std::string_view id, std::string_view title, std::string_view content) {
-  auto sp = Savepoint::begin(db);
-  if (!sp) return;
-  if (trim_ws(content).empty()) {
-    // A blank body leaves nothing to find: its old passages go too.
-    if (!detail::delete_chunks_locked(db, id, kSourceType)) return;
-  } else if (!detail::ingest_chunks_locked(db, id, kSourceType, title, content)) {
-    return;
-  }
-  (void)sp->release();
-}
-
-Status update_field(sqlite3* db, const char* sql, std::string_view value, const std::string& now,
-                    std::string_view id) {
-  auto st = Stmt::prepare(db, sql);
-  if (!st) return fail(st.error());
-  st->bind(1, value).bind(2, now).bind(3, id);
-  return st->run();
 }
 
 }  // namespace
@@ -101,7 +79,7 @@ Result<Document> doc_create(const LocalStore& store, std::string_view title, std
     st->bind(1, doc.id).bind(2, doc.title).bind(3, doc.doc_type).bind(4, doc.content).bind(5, doc.scope_id);
     st->bind(6, doc.created_at).bind(7, doc.updated_at);
     if (auto s = st->run(); !s) return fail(s.error());
-    rechunk_locked(db, doc.id, doc.title, doc.content);
+    detail::rechunk_locked(db, doc.id, kSourceType, doc.title, doc.content);
     if (auto s = txn->commit(); !s) return fail(s.error());
     return doc;
   });
@@ -148,24 +126,15 @@ Result<Document> doc_update(const LocalStore& store, std::string_view id, const 
         return fail(s.error());
       }
     }
-    if (content) rechunk_locked(db, id, title ? *title : std::string(), *content);
+    if (content) detail::rechunk_locked(db, id, kSourceType, title ? *title : std::string(), *content);
     if (auto s = txn->commit(); !s) return fail(s.error());
     return get_locked(db, id);
   });
 }
 
 Status doc_delete(const LocalStore& store, std::string_view id) {
-  return with_lock(store, [&](sqlite3* db) -> Status {
-    // The document's passages go with it, or the library search would
-    // still quote a document the user deleted.
-    auto txn = Transaction::begin(db);
-    if (!txn) return fail(txn.error());
-    auto st = Stmt::prepare(db, "DELETE FROM documents WHERE id = ?1");
-    if (!st) return fail(st.error());
-    st->bind(1, id);
-    if (auto s = st->run(); !s) return s;
-    if (auto s = detail::delete_chunks_locked(db, id, kSourceType); !s) return s;
-    return txn->commit();
+  return with_lock(store, [&](sqlite3* db) {
+    return detail::delete_with_chunks_locked(db, "DELETE FROM documents WHERE id = ?1", id, kSourceType);
   });
 }
 

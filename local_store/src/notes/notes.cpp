@@ -45,28 +45,6 @@ Result<bool> exists_locked(sqlite3* db, std::string_view id) {
   return st->step();
 }
 
-// Re-chunks inside the caller's transaction. A chunking failure is rolled
-// back on its own and not reported, as for every note write.
-void rechunk_locked(sqlite3* db, std::string_view id, std::string_view title, std::string_view content) {
-  auto sp = Savepoint::begin(db);
-  if (!sp) return;
-  if (trim_ws(content).empty()) {
-    // A blank body leaves nothing to find: its old passages go too.
-    if (!detail::delete_chunks_locked(db, id, kSourceType)) return;
-  } else if (!detail::ingest_chunks_locked(db, id, kSourceType, title, content)) {
-    return;
-  }
-  (void)sp->release();
-}
-
-Status update_field(sqlite3* db, const char* sql, std::string_view value, const std::string& now,
-                    std::string_view id) {
-  auto st = Stmt::prepare(db, sql);
-  if (!st) return fail(st.error());
-  st->bind(1, value).bind(2, now).bind(3, id);
-  return st->run();
-}
-
 }  // namespace
 
 nlohmann::ordered_json to_json(const Note& n) {
@@ -103,7 +81,7 @@ Result<Note> note_create(const LocalStore& store, std::string_view title, std::s
     st->bind(1, note.id).bind(2, note.title).bind(3, note.content).bind(4, note.scope_id);
     st->bind(5, note.created_at).bind(6, note.updated_at);
     if (auto s = st->run(); !s) return fail(s.error());
-    rechunk_locked(db, note.id, note.title, note.content);
+    detail::rechunk_locked(db, note.id, kSourceType, note.title, note.content);
     if (auto s = txn->commit(); !s) return fail(s.error());
     return note;
   });
@@ -136,7 +114,7 @@ Result<Note> note_update(const LocalStore& store, std::string_view id, const std
           !s) {
         return fail(s.error());
       }
-      rechunk_locked(db, id, title ? *title : std::string(), *content);
+      detail::rechunk_locked(db, id, kSourceType, title ? *title : std::string(), *content);
     }
     if (auto s = txn->commit(); !s) return fail(s.error());
     return get_locked(db, id);
@@ -172,17 +150,8 @@ Result<bool> note_toggle_pin(const LocalStore& store, std::string_view id) {
 }
 
 Status note_delete(const LocalStore& store, std::string_view id) {
-  return with_lock(store, [&](sqlite3* db) -> Status {
-    // The note's passages go with it, or the library search would still
-    // quote a note the user deleted.
-    auto txn = Transaction::begin(db);
-    if (!txn) return fail(txn.error());
-    auto st = Stmt::prepare(db, "DELETE FROM notes WHERE id = ?1");
-    if (!st) return fail(st.error());
-    st->bind(1, id);
-    if (auto s = st->run(); !s) return s;
-    if (auto s = detail::delete_chunks_locked(db, id, kSourceType); !s) return s;
-    return txn->commit();
+  return with_lock(store, [&](sqlite3* db) {
+    return detail::delete_with_chunks_locked(db, "DELETE FROM notes WHERE id = ?1", id, kSourceType);
   });
 }
 

@@ -221,4 +221,12 @@ Status Savepoint::release() {
   return {};
 }
 
+Status update_field(sqlite3* db, std::string_view sql, std::string_view value, std::string_view now,
+                    std::string_view id) {
+  auto st = Stmt::prepare(db, sql);
+  if (!st) return fail(st.error());
+  st->bind(1, value).bind(2, now).bind(3, id);
+  return st->run();
+}
+
 }  // namespace lumra::store

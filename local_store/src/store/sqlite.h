@@ -77,6 +77,11 @@ class Stmt {
   std::string bind_error_;
 };
 
+// Runs an UPDATE that sets one field: ?1 is the new value, ?2 the update
+// time and ?3 the row id.
+Status update_field(sqlite3* db, std::string_view sql, std::string_view value, std::string_view now,
+                    std::string_view id);
+
 // BEGIN IMMEDIATE on construction; rolls back on destruction unless
 // commit() succeeded. Keeps multi-statement writes all-or-nothing.
 class Transaction {
