@@ -13,10 +13,6 @@ namespace {
 constexpr std::size_t kTitleBytes = 80;
 constexpr std::size_t kTitleChars = 80;
 
-nlohmann::ordered_json opt(const std::optional<std::string>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
-}
-
 constexpr const char* kConversationColumns =
     "SELECT id, title, context, deep_think, scope_id, quality_score, flagged_for_training, metadata, "
     "created_at, updated_at FROM conversations ";
@@ -46,10 +42,10 @@ Status update_with_time(const LocalStore& store, const char* sql, const std::opt
 
 nlohmann::ordered_json to_json(const Conversation& c) {
   return {{"id", c.id},
-          {"title", opt(c.title)},
+          {"title", json_or_null(c.title)},
           {"context", c.context},
           {"deep_think", c.deep_think},
-          {"scope_id", opt(c.scope_id)},
+          {"scope_id", json_or_null(c.scope_id)},
           {"quality_score", c.quality_score ? nlohmann::ordered_json(*c.quality_score) : nlohmann::ordered_json()},
           {"flagged_for_training", c.flagged_for_training},
           {"metadata", nlohmann::ordered_json(c.metadata)},
@@ -62,11 +58,11 @@ nlohmann::ordered_json to_json(const StoredMessage& m) {
           {"conversation_id", m.conversation_id},
           {"ordinal", m.ordinal},
           {"role", m.role},
-          {"content", opt(m.content)},
-          {"tool_calls_json", opt(m.tool_calls_json)},
-          {"tool_call_id", opt(m.tool_call_id)},
-          {"image_url", opt(m.image_url)},
-          {"thinking", opt(m.thinking)},
+          {"content", json_or_null(m.content)},
+          {"tool_calls_json", json_or_null(m.tool_calls_json)},
+          {"tool_call_id", json_or_null(m.tool_call_id)},
+          {"image_url", json_or_null(m.image_url)},
+          {"thinking", json_or_null(m.thinking)},
           {"metadata", nlohmann::ordered_json(m.metadata)},
           {"created_at", m.created_at}};
 }

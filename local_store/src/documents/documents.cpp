@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::string_view kSourceType = "document";
 
-nlohmann::ordered_json opt(const std::optional<std::string>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
-}
-
 Result<Document> get_locked(sqlite3* db, std::string_view id) {
   auto st = Stmt::prepare(db,
                           "SELECT id, title, doc_type, status, content, scope_id, tags, metadata, created_at, "
@@ -47,7 +43,7 @@ nlohmann::ordered_json to_json(const Document& d) {
           {"doc_type", d.doc_type},
           {"status", d.status},
           {"content", d.content},
-          {"scope_id", opt(d.scope_id)},
+          {"scope_id", json_or_null(d.scope_id)},
           {"tags", d.tags},
           {"metadata", nlohmann::ordered_json(d.metadata)},
           {"created_at", d.created_at},
@@ -60,7 +56,7 @@ nlohmann::ordered_json to_json(const DocumentSummary& d) {
           {"doc_type", d.doc_type},
           {"status", d.status},
           {"size_bytes", d.size_bytes},
-          {"scope_id", opt(d.scope_id)},
+          {"scope_id", json_or_null(d.scope_id)},
           {"updated_at", d.updated_at}};
 }
 

@@ -53,7 +53,7 @@ nlohmann::ordered_json to_json(const Note& n) {
           {"content", n.content},
           {"tags", n.tags},
           {"pinned", n.pinned},
-          {"scope_id", n.scope_id ? nlohmann::ordered_json(*n.scope_id) : nlohmann::ordered_json()},
+          {"scope_id", json_or_null(n.scope_id)},
           {"created_at", n.created_at},
           {"updated_at", n.updated_at}};
 }
@@ -63,7 +63,7 @@ nlohmann::ordered_json to_json(const NoteSummary& n) {
           {"title", n.title},
           {"preview", n.preview},
           {"pinned", n.pinned},
-          {"scope_id", n.scope_id ? nlohmann::ordered_json(*n.scope_id) : nlohmann::ordered_json()},
+          {"scope_id", json_or_null(n.scope_id)},
           {"updated_at", n.updated_at}};
 }
 

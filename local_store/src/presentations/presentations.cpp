@@ -12,10 +12,6 @@ namespace {
 constexpr const char* kColumns =
     "SELECT id, title, data, template_id, scope_id, created_at, updated_at FROM presentations ";
 
-nlohmann::ordered_json opt(const std::optional<std::string>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
-}
-
 Result<Presentation> read_row(const Stmt& s) {
   Row r(s);
   Presentation p{r.text(0),     r.text(1), parse_json_or(r.text(2), nullptr), r.opt_text(3),
@@ -30,8 +26,8 @@ nlohmann::ordered_json to_json(const Presentation& p) {
   return {{"id", p.id},
           {"title", p.title},
           {"data", nlohmann::ordered_json(p.data)},
-          {"template_id", opt(p.template_id)},
-          {"scope_id", opt(p.scope_id)},
+          {"template_id", json_or_null(p.template_id)},
+          {"scope_id", json_or_null(p.scope_id)},
           {"created_at", p.created_at},
           {"updated_at", p.updated_at}};
 }

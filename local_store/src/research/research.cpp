@@ -7,16 +7,10 @@
 
 namespace lumra::store {
 
-namespace {
-nlohmann::ordered_json opt(const std::optional<std::string>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
-}
-}  // namespace
-
 nlohmann::ordered_json to_json(const ResearchEntry& e) {
-  return {{"id", e.id},           {"kind", e.kind},       {"scope_id", opt(e.scope_id)},
-          {"query", e.query},     {"url", opt(e.url)},    {"title", opt(e.title)},
-          {"snippet", opt(e.snippet)}, {"saved", e.saved}, {"tags", e.tags},
+  return {{"id", e.id},           {"kind", e.kind},       {"scope_id", json_or_null(e.scope_id)},
+          {"query", e.query},     {"url", json_or_null(e.url)},    {"title", json_or_null(e.title)},
+          {"snippet", json_or_null(e.snippet)}, {"saved", e.saved}, {"tags", e.tags},
           {"created_at", e.created_at}};
 }
 

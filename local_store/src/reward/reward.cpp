@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "store/ids.h"
+#include "store/json_text.h"
 #include "store/rows.h"
 #include "store/sqlite.h"
 
@@ -37,7 +38,7 @@ Result<std::int64_t> single_count(sqlite3* db, const char* sql) {
 nlohmann::ordered_json to_json(const RewardRecord& r) {
   return {{"id", r.id},
           {"intent_class", r.intent_class},
-          {"tool_name", r.tool_name ? nlohmann::ordered_json(*r.tool_name) : nlohmann::ordered_json()},
+          {"tool_name", json_or_null(r.tool_name)},
           {"fired_tool", r.fired_tool},
           {"right_tool", r.right_tool},
           {"canonical", r.canonical},

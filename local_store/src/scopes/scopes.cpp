@@ -13,10 +13,6 @@ constexpr const char* kColumns =
     "SELECT id, name, description, domain, scope_type, parent_id, model_context, research_enabled, status, "
     "metadata, created_at, updated_at FROM scopes ";
 
-nlohmann::ordered_json opt(const std::optional<std::string>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
-}
-
 Result<Scope> read_scope(const Stmt& s) {
   Row r(s);
   Scope sc{r.text(0),     r.text(1), r.text(2), r.text(3), r.text(4),
@@ -41,8 +37,8 @@ nlohmann::ordered_json to_json(const Scope& s) {
           {"description", s.description},
           {"domain", s.domain},
           {"scope_type", s.scope_type},
-          {"parent_id", opt(s.parent_id)},
-          {"model_context", opt(s.model_context)},
+          {"parent_id", json_or_null(s.parent_id)},
+          {"model_context", json_or_null(s.model_context)},
           {"research_enabled", s.research_enabled},
           {"status", s.status},
           {"metadata", nlohmann::ordered_json(s.metadata)},

@@ -12,10 +12,6 @@ namespace {
 constexpr const char* kColumns =
     "SELECT id, title, data, scope_id, linked_doc_id, linked_doc_title, created_at, updated_at FROM spreadsheets ";
 
-nlohmann::ordered_json opt(const std::optional<std::string>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
-}
-
 Result<Spreadsheet> read_row(const Stmt& s) {
   Row r(s);
   Spreadsheet sh{r.text(0),     r.text(1),     parse_json_or(r.text(2), nullptr), r.opt_text(3),
@@ -58,9 +54,9 @@ nlohmann::ordered_json to_json(const Spreadsheet& s) {
   return {{"id", s.id},
           {"title", s.title},
           {"data", nlohmann::ordered_json(s.data)},
-          {"scope_id", opt(s.scope_id)},
-          {"linked_doc_id", opt(s.linked_doc_id)},
-          {"linked_doc_title", opt(s.linked_doc_title)},
+          {"scope_id", json_or_null(s.scope_id)},
+          {"linked_doc_id", json_or_null(s.linked_doc_id)},
+          {"linked_doc_title", json_or_null(s.linked_doc_title)},
           {"created_at", s.created_at},
           {"updated_at", s.updated_at}};
 }

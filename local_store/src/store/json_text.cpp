@@ -35,4 +35,8 @@ std::vector<std::string> parse_string_list(std::string_view text) {
   return out;
 }
 
+nlohmann::ordered_json json_or_null(const std::optional<std::string>& value) {
+  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json();
+}
+
 }  // namespace lumra::store

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "store/ids.h"
+#include "store/json_text.h"
 #include "store/rows.h"
 #include "store/sqlite.h"
 
@@ -58,7 +59,7 @@ nlohmann::ordered_json to_json(const ToolAuditEntry& e) {
   return {{"id", e.id},
           {"tool_name", e.tool_name},
           {"status", e.status},
-          {"block_reason", e.block_reason ? nlohmann::ordered_json(*e.block_reason) : nlohmann::ordered_json()},
+          {"block_reason", json_or_null(e.block_reason)},
           {"created_at", e.created_at}};
 }
 
