@@ -1,6 +1,7 @@
 #include "presentations/presentations.h"
 
 #include "store/ids.h"
+#include "store/json_document.h"
 #include "store/json_text.h"
 #include "store/rows.h"
 #include "store/sqlite.h"
@@ -77,22 +78,12 @@ Result<Presentation> presentation_update(const LocalStore& store, std::string_vi
                                          const std::optional<nlohmann::json>& data) {
   std::string now = now_rfc3339();
   auto written = with_lock(store, [&](sqlite3* db) -> Status {
-    auto cur = Stmt::prepare(db, "SELECT title, data FROM presentations WHERE id = ?1");
-    if (!cur) return fail("Fetch current presentation");
-    cur->bind(1, id);
-    if (!cur->first_row()) return fail("Fetch current presentation");
-    auto cur_title = cur->text(0);
-    auto cur_data = cur->text(1);
-    if (!cur_title || !cur_data) return fail("Fetch current presentation");
-    std::string new_data = *cur_data;  // kept byte for byte when no data is given
-    if (data) {
-      auto text = json_text(*data);
-      if (!text) return fail("Serialize data");
-      new_data = std::move(*text);
-    }
+    auto merged = merge_title_and_data(db, "SELECT title, data FROM presentations WHERE id = ?1", id, title, data,
+                                       "Fetch current presentation");
+    if (!merged) return fail(merged.error());
     auto st = Stmt::prepare(db, "UPDATE presentations SET title = ?1, data = ?2, updated_at = ?3 WHERE id = ?4");
     if (!st) return fail("Update presentation");
-    st->bind(1, title ? *title : *cur_title).bind(2, new_data).bind(3, now).bind(4, id);
+    st->bind(1, merged->title).bind(2, merged->data).bind(3, now).bind(4, id);
     if (!st->run()) return fail("Update presentation");
     return {};
   });

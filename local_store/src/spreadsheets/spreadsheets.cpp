@@ -1,6 +1,7 @@
 #include "spreadsheets/spreadsheets.h"
 
 #include "store/ids.h"
+#include "store/json_document.h"
 #include "store/json_text.h"
 #include "store/rows.h"
 #include "store/sqlite.h"
@@ -103,20 +104,11 @@ Result<Spreadsheet> spreadsheet_update(const LocalStore& store, std::string_view
                                        const std::optional<std::string>& linked_doc_title) {
   std::string now = now_rfc3339();
   auto written = with_lock(store, [&](sqlite3* db) -> Status {
-    auto cur = Stmt::prepare(db, "SELECT title, data FROM spreadsheets WHERE id = ?1");
-    if (!cur) return fail("Fetch current spreadsheet");
-    cur->bind(1, id);
-    if (!cur->first_row()) return fail("Fetch current spreadsheet");
-    auto cur_title = cur->text(0);
-    auto cur_data = cur->text(1);
-    if (!cur_title || !cur_data) return fail("Fetch current spreadsheet");
-    std::string new_title = title ? *title : *cur_title;
-    std::string new_data = *cur_data;  // kept byte for byte when no data is given
-    if (data) {
-      auto text = json_text(*data);
-      if (!text) return fail("Serialize data");
-      new_data = std::move(*text);
-    }
+    auto merged = merge_title_and_data(db, "SELECT title, data FROM spreadsheets WHERE id = ?1", id, title, data,
+                                       "Fetch current spreadsheet");
+    if (!merged) return fail(merged.error());
+    const std::string& new_title = merged->title;
+    const std::string& new_data = merged->data;
     if (linked_doc_id) {
       auto st = Stmt::prepare(db,
                               "UPDATE spreadsheets SET title = ?1, data = ?2, linked_doc_id = ?3, "
