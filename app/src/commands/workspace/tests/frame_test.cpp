@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "lib/command_families.h"
 #include "workspace_fixture.h"
 
 namespace lumra::workspace::testing {
@@ -185,6 +186,27 @@ TEST_F(Workspace, StoreCommandsWaitForTheSlotAndOthersDoNot) {
   app->store->mutex.unlock();
   all.get_future().wait();
   EXPECT_EQ(count("SELECT COUNT(*) FROM notes"), 3);
+}
+
+// The application's own table carries these bodies, not the stubs.
+TEST_F(Workspace, TheApplicationsCommandTableHoldsEveryLibraryCommand) {
+  const char* names[] = {
+      "create_document", "update_document", "get_documents", "get_document", "delete_document", "extract_document",
+      "create_note", "update_note", "get_notes", "delete_note", "search_notes", "toggle_note_pin", "assign_note",
+      "kv_get", "kv_set", "get_auto_update", "set_auto_update", "create_presentation", "update_presentation",
+      "get_presentations", "get_presentation", "delete_presentation", "create_spreadsheet_cmd",
+      "update_spreadsheet_cmd", "get_spreadsheets", "delete_spreadsheet_cmd", "create_project", "update_project",
+      "get_projects", "delete_project", "save_project_tasks", "get_project_tasks"};
+  lib::Dispatcher application(lib::build_command_table(), runtime);
+  application.manage(app);
+  for (const char* name : names) {
+    std::promise<lib::Answer> answered;
+    ASSERT_TRUE(application.invoke(name, lib::Payload::json(json::object()),
+                                   [&](lib::Answer a) { answered.set_value(std::move(a)); }))
+        << name;
+    auto a = answered.get_future().get();
+    EXPECT_TRUE(a || a.error() != lib::command_not_available(name)) << name;
+  }
 }
 
 TEST_F(Workspace, AnswersAreCompactJson) {
