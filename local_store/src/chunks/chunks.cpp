@@ -2,6 +2,7 @@
 
 #include "chunks/text_chunks.h"
 #include "store/ids.h"
+#include "store/rows.h"
 #include "store/sqlite.h"
 #include "store/text.h"
 
@@ -115,22 +116,12 @@ Result<std::vector<ContentChunk>> chunk_search(const LocalStore& store, std::str
                             "ORDER BY rank LIMIT ?2");
     if (!st) return fail(st.error());
     st->bind(1, query).bind(2, static_cast<std::int64_t>(limit));
-    std::vector<ContentChunk> out;
-    while (true) {
-      auto row = st->step();
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      ContentChunk c;
-      auto id = st->text(0), sid = st->text(1), stype = st->text(2);
-      auto idx = st->i32(3);
-      auto title = st->text(4), content = st->text(5), created = st->text(6);
-      for (auto* r : {&id, &sid, &stype, &title, &content, &created}) {
-        if (!*r) return fail(r->error());
-      }
-      if (!idx) return fail(idx.error());
-      out.push_back({*id, *sid, *stype, *idx, *title, *content, *created});
-    }
-    return out;
+    return collect<ContentChunk>(*st, [](const Stmt& s) -> Result<ContentChunk> {
+      Row r(s);
+      ContentChunk c{r.text(0), r.text(1), r.text(2), r.i32(3), r.text(4), r.text(5), r.text(6)};
+      if (!r.ok()) return fail(r.error());
+      return c;
+    });
   });
 }
 
@@ -141,18 +132,12 @@ Result<std::vector<NoteRagHit>> note_search_rag(const LocalStore& store, std::st
                             "notes_fts.note_id = n.id WHERE notes_fts MATCH ?1 ORDER BY rank LIMIT ?2");
     if (!st) return fail(st.error());
     st->bind(1, query).bind(2, kRagLimit);
-    std::vector<NoteRagHit> out;
-    while (true) {
-      auto row = st->step();
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      auto id = st->text(0), title = st->text(1), content = st->text(2), updated = st->text(3);
-      for (auto* r : {&id, &title, &content, &updated}) {
-        if (!*r) return fail(r->error());
-      }
-      out.push_back({*id, *title, extract_snippet(*content, query, kSnippetLen), *updated});
-    }
-    return out;
+    return collect<NoteRagHit>(*st, [&](const Stmt& s) -> Result<NoteRagHit> {
+      Row r(s);
+      NoteRagHit h{r.text(0), r.text(1), extract_snippet(r.text(2), query, kSnippetLen), r.text(3)};
+      if (!r.ok()) return fail(r.error());
+      return h;
+    });
   });
 }
 
@@ -164,19 +149,12 @@ Result<std::vector<DocRagHit>> doc_search_rag(const LocalStore& store, std::stri
                             "ORDER BY rank LIMIT ?2");
     if (!st) return fail(st.error());
     st->bind(1, query).bind(2, kRagLimit);
-    std::vector<DocRagHit> out;
-    while (true) {
-      auto row = st->step();
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      auto id = st->text(0), title = st->text(1), type = st->text(2), content = st->text(3),
-           updated = st->text(4);
-      for (auto* r : {&id, &title, &type, &content, &updated}) {
-        if (!*r) return fail(r->error());
-      }
-      out.push_back({*id, *title, *type, extract_snippet(*content, query, kSnippetLen), *updated});
-    }
-    return out;
+    return collect<DocRagHit>(*st, [&](const Stmt& s) -> Result<DocRagHit> {
+      Row r(s);
+      DocRagHit h{r.text(0), r.text(1), r.text(2), extract_snippet(r.text(3), query, kSnippetLen), r.text(4)};
+      if (!r.ok()) return fail(r.error());
+      return h;
+    });
   });
 }
 
