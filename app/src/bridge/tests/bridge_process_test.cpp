@@ -236,8 +236,10 @@ TEST(HeadlessBridge, ExitFreesTheModelPortsAndRemovesTheAddressFile) {
   if (!in_private_network()) GTEST_SKIP() << "needs a private network namespace (unshare -rn)";
   pid_t model = listen_in_child(8090);
   pid_t relay = listen_in_child(8765);
+  pid_t other = listen_in_child(9002);  // the configured model-server port is not freed
   ASSERT_GT(model, 0);
   ASSERT_GT(relay, 0);
+  ASSERT_GT(other, 0);
   AppProcess app({.env = {{"LUMRA_PORT", "9001"}, {"LUMRA_LLAMA_PORT", "9002"}}});
   int status = app.stop(SIGTERM);
   EXPECT_TRUE(WIFEXITED(status)) << app.output() << app.errors();
@@ -259,6 +261,9 @@ TEST(HeadlessBridge, ExitFreesTheModelPortsAndRemovesTheAddressFile) {
     EXPECT_TRUE(WIFSIGNALED(child_status));
     EXPECT_EQ(WTERMSIG(child_status), SIGKILL);
   }
+  EXPECT_EQ(waitpid(other, nullptr, WNOHANG), 0) << "the listener on 9002 was killed";
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
 }
 
 }  // namespace
