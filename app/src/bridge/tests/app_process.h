@@ -14,7 +14,9 @@
 namespace lumra::testing {
 
 struct AppProcessOptions {
-  std::map<std::string, std::string> env;  // added to (or, empty value, removed from) the environment
+  // Added to the environment; an empty value removes the variable, except
+  // NO_COLOR, whose empty value is itself a case to test.
+  std::map<std::string, std::string> env;
   std::vector<std::string> args = {"--headless"};
   bool wait_for_bridge = true;
 };
