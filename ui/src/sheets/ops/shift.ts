@@ -82,6 +82,13 @@ function isWordChar(ch: string | undefined): boolean {
   return ch !== undefined && /[A-Za-z0-9_.$]/.test(ch);
 }
 
+/** The run of word characters (and "$") starting at i, or the one character there. */
+function wordAt(text: string, i: number): string {
+  const word = /[A-Za-z0-9_$]+/y;
+  word.lastIndex = i;
+  return word.exec(text)?.[0] ?? text[i];
+}
+
 /**
  * Rewrites the references of a formula text that point into the changed
  * sheet. `targets(sheet)` tells whether a reference with that sheet prefix
@@ -125,9 +132,7 @@ export function shiftFormula(formula: string, change: LineChange, targets: (shee
     const first = CELL.exec(text);
     if (!first) {
       // A word that is no reference: copy it whole so its tail is not read as one.
-      const word = /[A-Za-z0-9_$]+/y;
-      word.lastIndex = i;
-      const w = word.exec(text)?.[0] ?? text[i];
+      const w = wordAt(text, i);
       out += w;
       i += w.length;
       continue;
@@ -140,9 +145,7 @@ export function shiftFormula(formula: string, change: LineChange, targets: (shee
     }
     if (/[A-Za-z0-9_(]/.test(text[end] ?? "")) {
       // Part of a longer word or a function name such as LOG10(.
-      const word = /[A-Za-z0-9_$]+/y;
-      word.lastIndex = i;
-      const w = word.exec(text)?.[0] ?? text[i];
+      const w = wordAt(text, i);
       out += w;
       i += w.length;
       continue;
