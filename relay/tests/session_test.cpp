@@ -1,20 +1,13 @@
 // The session seed, its id and the shared generator.
 #include <gtest/gtest.h>
 
+#include "relay/hex.h"
 #include "relay/session.h"
 
 namespace lumra::relay {
 namespace {
 
-std::string hex(const SessionSeed& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
+std::string hex(const SessionSeed& bytes) { return lower_hex(bytes.data(), bytes.size()); }
 
 TEST(Session, Shake256GivesTheKnownAnswer) {
   EXPECT_EQ(hex(shake256_32("abc")), "483366601360a8771c6863080cc4114d8db44530f8f1e1ee4f94ea37e78b5739");

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "model_server/events.h"
+#include "relay/hex.h"
 #include "relay_fixture.h"
 
 namespace lumra::test {
@@ -14,16 +15,6 @@ using standin::done_event;
 using standin::finish_event;
 
 const std::string kStreamBody = R"({"messages":[{"role":"user","content":"Hi"}],"stream":true})";
-
-std::string hex_of(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
 
 using StreamRelayTest = RelayTest;
 
@@ -87,11 +78,11 @@ TEST_F(StreamRelayTest, ReadsTheModelServersStreamHoweverItIsCut) {
   };
   const std::vector<Case> cases = {
       {"split inside an event and inside a character",
-       {{{"hex", hex_of(accented.substr(0, inside_event))}},
+       {{{"hex", relay::lower_hex(accented.substr(0, inside_event))}},
         {{"delay_ms", 20}},
-        {{"hex", hex_of(accented.substr(inside_event, inside_char - inside_event))}},
+        {{"hex", relay::lower_hex(accented.substr(inside_event, inside_char - inside_event))}},
         {{"delay_ms", 20}},
-        {{"hex", hex_of(accented.substr(inside_char))}},
+        {{"hex", relay::lower_hex(accented.substr(inside_char))}},
         {{"done", true}}},
        chunk(R"("caf\u00e9!")") + kDone},
       {"lines that carry no fragment",

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "relay/hex.h"
+
 namespace lumra::relay {
 namespace {
 
@@ -62,13 +64,7 @@ std::string session_id_of(const SessionSeed& seed) {
   unsigned int length = 0;
   if (EVP_Digest(seed.data(), seed.size(), digest, &length, EVP_sha256(), nullptr) != 1)
     throw std::runtime_error("SHA-256 is not available");
-  static const char* hex = "0123456789abcdef";
-  std::string id;
-  for (unsigned i = 0; i < 8; ++i) {
-    id += hex[digest[i] >> 4];
-    id += hex[digest[i] & 15];
-  }
-  return id;
+  return lower_hex(digest, 8);
 }
 
 SessionRng::SessionRng(std::uint64_t seed) : engine_(seed) {}
