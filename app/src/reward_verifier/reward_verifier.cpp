@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/chat/json_quotes.h"
 #include "commands/chat/known_tools.h"
 #include "commands/chat/unicode_text.h"
 
@@ -25,20 +26,11 @@ constexpr std::array<std::string_view, 14> DIALOGUE_OPENINGS = {
 // brace), counting braces outside strings only; none when it never closes.
 std::optional<std::size_t> balanced_object_end(std::string_view text, std::size_t open) {
   int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
+  chat::JsonQuoteTracker quotes;
   for (std::size_t i = open; i < text.size(); ++i) {
     const char c = text[i];
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{') {
+    if (!quotes.outside(c)) continue;
+    if (c == '{') {
       ++depth;
     } else if (c == '}' && --depth == 0) {
       return i + 1;

@@ -1,5 +1,6 @@
 #include "commands/chat/tool_call_parser.h"
 
+#include "commands/chat/json_quotes.h"
 #include "commands/chat/unicode_regex.h"
 #include "commands/chat/unicode_text.h"
 
@@ -69,19 +70,10 @@ constexpr int MAX_JSON_DEPTH = 512;
 
 bool nested_too_deep(std::string_view text) {
   int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
+  JsonQuoteTracker quotes;
   for (char c : text) {
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{' || c == '[') {
+    if (!quotes.outside(c)) continue;
+    if (c == '{' || c == '[') {
       if (++depth > MAX_JSON_DEPTH) return true;
     } else if ((c == '}' || c == ']') && depth > 0) {
       --depth;
