@@ -118,7 +118,7 @@ Result<Scope> scope_update(const LocalStore& store, std::string_view id, const S
     };
     auto text_field = [&](const char* sql, const std::optional<std::string>& v) -> Status {
       if (!v) return {};
-      return set(sql, [&](Stmt& st) { st.bind(1, *v); });
+      return update_field(db, sql, *v, now, id);
     };
     if (auto s = text_field("UPDATE scopes SET name = ?1, updated_at = ?2 WHERE id = ?3", changes.name); !s) {
       return fail(s.error());
