@@ -77,10 +77,8 @@ Status conv_tag(const LocalStore& store, std::string_view conversation_id, std::
     metadata["session_tags"] = std::move(tags);
     auto text = json_text(metadata);
     if (!text) return fail(text.error());
-    auto upd = Stmt::prepare(db, "UPDATE conversations SET metadata = ?1, updated_at = ?2 WHERE id = ?3");
-    if (!upd) return fail(upd.error());
-    upd->bind(1, *text).bind(2, now).bind(3, conversation_id);
-    return upd->run();
+    return update_field(db, "UPDATE conversations SET metadata = ?1, updated_at = ?2 WHERE id = ?3", *text, now,
+                        conversation_id);
   });
 }
 
