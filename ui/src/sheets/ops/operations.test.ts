@@ -1,22 +1,11 @@
 import { describe, expect, it } from "vitest";
-import type { Sheet } from "../model";
 import { fillSeries } from "./fill";
 import { mergeAnchor, mergeCells, unmergeCells } from "./merges";
 import { computeConditionalFormats, getValidation, matchesRule } from "./rules";
 import { sortSheet } from "./sort";
 import { extractTable, rowsToRecords } from "./table";
+import { raws, sheetWith } from "./test-sheets";
 
-function sheetWith(cells: Record<string, string>, extra: Partial<Sheet> = {}): Sheet {
-  return {
-    id: "s1",
-    name: "Sheet 1",
-    cells: Object.fromEntries(Object.entries(cells).map(([k, raw]) => [k, { raw }])),
-    columnNames: {},
-    rowNames: {},
-    ...extra,
-  };
-}
-const raws = (s: Sheet) => Object.fromEntries(Object.entries(s.cells).map(([k, c]) => [k, c.raw]));
 
 describe("merges", () => {
   it("merging from C3 to A1 stores A1:C3 and keeps only A1's content", () => {

@@ -3,19 +3,11 @@ import { computeValues } from "../formula/engine";
 import type { Sheet } from "../model";
 import { changeLinesInWorkbook, deleteColumn, deleteRow, insertColumn, insertRow } from "./structure";
 import { shiftFormula, type LineChange } from "./shift";
+import { raws, sheetWith as sheetNamedSheet1 } from "./test-sheets";
 
-function sheetWith(cells: Record<string, string>, extra: Partial<Sheet> = {}): Sheet {
-  return {
-    id: "s1",
-    name: "Data",
-    cells: Object.fromEntries(Object.entries(cells).map(([k, raw]) => [k, { raw }])),
-    columnNames: {},
-    rowNames: {},
-    ...extra,
-  };
-}
-
-const raws = (s: Sheet) => Object.fromEntries(Object.entries(s.cells).map(([k, c]) => [k, c.raw]));
+// These tests' sheet is named "Data".
+const sheetWith = (cells: Record<string, string>, extra: Partial<Sheet> = {}): Sheet =>
+  sheetNamedSheet1(cells, { name: "Data", ...extra });
 
 describe("formula reference shifting", () => {
   const own = (p: string | null) => p === null || p.toLowerCase() === "data";
