@@ -1,5 +1,9 @@
 #include "lib/command_families.h"
 
+#include <memory>
+
+#include "lib/window_commands.h"
+
 #ifdef LUMRA_WITH_MLX
 #include "mlx/runtime_commands.h"
 #endif
@@ -14,6 +18,8 @@ CommandTable build_command_table() {
   // Each command family registers its bodies here with one call, e.g.
   // register_workspace_commands(table). Names without a body answer
   // "Command not available yet: {name}".
+  // Without a window until the desktop run lends one.
+  register_window_commands(table, std::make_shared<WindowLink>());
 #ifdef LUMRA_WITH_MLX
   mlx::register_runtime_commands(table);
 #endif

@@ -10,27 +10,15 @@
 #include "lib/setup.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
+#include "shell/manifest_host.h"
 #include "shell/shell.h"
 
 namespace lumra::lib {
-shell::ShellHost shell_host(const manifest::AppContext& context, Dispatcher& dispatcher) {
-  const manifest::AppManifest& m = context.manifest;
-  const manifest::WindowConfig& w = m.windows.front();
+shell::ShellHost shell_host(const manifest::AppContext& context, Dispatcher& dispatcher,
+                            std::shared_ptr<WindowLink> window,
+                            const std::function<void(state::AppHandle)>& on_setup) {
   shell::ShellHost host;
-  host.window.label = w.label;
-  host.window.title = w.title;
-  host.window.start_page = w.url;
-  host.window.width = w.width;
-  host.window.height = w.height;
-  host.window.min_width = w.min_width;
-  host.window.min_height = w.min_height;
-  host.window.resizable = w.resizable;
-  host.window.icon_rgba.assign(m.window_icon_rgba.begin(), m.window_icon_rgba.end());
-  host.product_name = m.product_name;
-  host.version = m.version.text();
-  host.identifier = m.identifier;
-  for (const auto& [module, commands] : m.capability.grants)
-    for (const auto& command : commands) host.granted.insert(module + "|" + command);
+  shell::apply_manifest(host, context.manifest);
 
   host.invoke = [&dispatcher](shell::Invocation call, shell::Reply reply) {
     Payload payload = call.bytes ? Payload::bytes(std::move(*call.bytes))
@@ -43,21 +31,28 @@ shell::ShellHost shell_host(const manifest::AppContext& context, Dispatcher& dis
     if (!resolved) return std::nullopt;
     return shell::Asset{std::move(resolved->bytes), std::move(resolved->content_type)};
   };
-  host.on_ready = [&dispatcher](shell::EventEmitter emit) {
+  host.on_ready = [&dispatcher, on_setup](shell::EventEmitter emit) {
     auto app = app_setup(dispatcher, default_setup_hooks());
     if (!app) platform::fatal("Failed to setup app: " + app.error());
     app->state->events.subscribe(
         [emit](const std::string& name, const nlohmann::ordered_json& payload) { emit(name, payload); });
+    if (on_setup) on_setup(*app);
   };
+  // The window commands' arguments are the dispatcher's to check; the
+  // shell only lends the window operation itself.
+  host.on_window_ops = [window](shell::WindowOps ops) { window->attach(std::move(ops.open_webview_url)); };
   host.on_exit = [] { on_exit(); };
   host.web_data_dir = (platform::app_data_dir() / "webview").string();
   return host;
 }
 
-int run_desktop(const manifest::AppContext& context) {
+int run_desktop(const manifest::AppContext& context, const std::function<void(state::AppHandle)>& on_setup) {
   state::Runtime runtime;
-  Dispatcher dispatcher(build_command_table(), runtime);
-  int status = shell::run_shell(shell_host(context, dispatcher));
+  auto window = std::make_shared<WindowLink>();
+  CommandTable table = build_command_table();
+  register_window_commands(table, window);
+  Dispatcher dispatcher(std::move(table), runtime);
+  int status = shell::run_shell(shell_host(context, dispatcher, window, on_setup));
   std::fflush(stdout);
   std::_Exit(status);
 }

@@ -68,12 +68,13 @@ void print_usage() {
       "              application data folder\n");
 }
 
-int run_headless(const manifest::AppContext& context) {
+int run_headless(const manifest::AppContext& context, const std::function<void(state::AppHandle)>& on_setup) {
   catch_stop_signals();
   state::Runtime runtime;
   Dispatcher dispatcher(build_command_table(), runtime);
   auto app = app_setup(dispatcher, default_setup_hooks());
   if (!app) platform::fatal("Failed to setup app: " + app.error());
+  if (on_setup) on_setup(*app);
 
   auto options = bridge::options_from_env(app->state->data_dir);
   if (!options) {
@@ -103,7 +104,7 @@ int run_headless(const manifest::AppContext& context) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const std::function<void(state::AppHandle)>& on_setup) {
   bool headless = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -124,9 +125,9 @@ int run(int argc, char** argv) {
   manifest::AppContext context = manifest::build_on_context_thread(
       [] { return manifest::build_app_context(assets::embedded_assets()); });
 
-  if (headless) return run_headless(context);
+  if (headless) return run_headless(context, on_setup);
 #ifdef LUMRA_WITH_SHELL
-  if (has_display()) return run_desktop(context);
+  if (has_display()) return run_desktop(context, on_setup);
   std::fprintf(stderr, "lumra-ai: no display found (DISPLAY, WAYLAND_DISPLAY); start it with --headless\n");
 #else
   (void)has_display;

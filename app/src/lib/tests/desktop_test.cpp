@@ -6,6 +6,7 @@
 
 #include "lib/command_families.h"
 #include "lib/desktop.h"
+#include "lib/window_commands.h"
 
 namespace lumra::lib {
 namespace {
@@ -14,7 +15,7 @@ TEST(DesktopHost, WindowAndGrantsComeFromTheManifest) {
   state::Runtime runtime;
   Dispatcher dispatcher(build_command_table(), runtime);
   auto context = manifest::build_app_context({}, manifest::UpdaterConfig{});
-  shell::ShellHost host = shell_host(context, dispatcher);
+  shell::ShellHost host = shell_host(context, dispatcher, std::make_shared<WindowLink>());
   EXPECT_EQ(host.window.label, "main");
   EXPECT_EQ(host.window.title, "LUMRA AI");
   EXPECT_EQ(host.window.start_page, "index.html");
@@ -36,7 +37,7 @@ TEST(DesktopHost, CommandsReachTheDispatcherWithTheirTexts) {
   state::Runtime runtime;
   Dispatcher dispatcher(build_command_table(), runtime);
   auto context = manifest::build_app_context({}, manifest::UpdaterConfig{});
-  shell::ShellHost host = shell_host(context, dispatcher);
+  shell::ShellHost host = shell_host(context, dispatcher, std::make_shared<WindowLink>());
   auto call = [&](shell::Invocation invocation) {
     std::promise<Answer> answer;
     auto future = answer.get_future();
@@ -52,6 +53,54 @@ TEST(DesktopHost, CommandsReachTheDispatcherWithTheirTexts) {
   auto bytes = call({"cancel_chat", nlohmann::ordered_json::object(), std::string("\x01")});
   ASSERT_FALSE(bytes);
   EXPECT_NE(bytes.error().find("bytes payload"), std::string::npos);
+}
+
+// `open_webview_url` is a dispatcher command: the dispatcher reads and
+// checks `url`, and only a valid call reaches the window operation the
+// shell lent; before that (and in a run without a window) it answers the
+// no-window text.
+TEST(DesktopHost, OpenWebviewUrlGoesThroughTheDispatcherToTheLentWindow) {
+  state::Runtime runtime;
+  auto window = std::make_shared<WindowLink>();
+  CommandTable table = build_command_table();
+  register_window_commands(table, window);
+  Dispatcher dispatcher(std::move(table), runtime);
+  auto context = manifest::build_app_context({}, manifest::UpdaterConfig{});
+  shell::ShellHost host = shell_host(context, dispatcher, window);
+  auto call = [&](nlohmann::ordered_json args) {
+    std::optional<Answer> answer;
+    // A command of mode now answers before invoke returns, on this thread.
+    host.invoke({"open_webview_url", std::move(args), std::nullopt}, [&](Answer a) { answer = std::move(a); });
+    EXPECT_TRUE(answer.has_value());
+    return answer.value_or(fail("no answer"));
+  };
+  EXPECT_EQ(call({{"url", "https://example.com/"}}).error(), kNoWindowText);
+
+  std::vector<std::string> opened;
+  ASSERT_TRUE(host.on_window_ops);
+  host.on_window_ops(shell::WindowOps{[&](const std::string& url) -> Result<nlohmann::ordered_json> {
+    opened.push_back(url);
+    if (url == "example.com") return fail("relative URL without a base");
+    return nullptr;
+  }});
+  EXPECT_EQ(call({{"url", "https://example.com/a'b"}}).value(), nullptr);
+  EXPECT_EQ(call({{"url", "lumra://web"}}).value(), nullptr);
+  EXPECT_EQ(call({{"url", "example.com"}}).error(), "relative URL without a base");
+  EXPECT_EQ(call(nlohmann::ordered_json::object()).error(),
+            "invalid args `url` for command `open_webview_url`: command open_webview_url missing required key url");
+  EXPECT_EQ(call({{"url", 7}}).error(),
+            "invalid args `url` for command `open_webview_url`: invalid type: integer `7`, expected a string");
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/a'b", "lumra://web", "example.com"}));
+}
+
+TEST(DesktopHost, WithoutAWindowOpenWebviewUrlSaysSo) {
+  state::Runtime runtime;
+  Dispatcher dispatcher(build_command_table(), runtime);
+  std::optional<Answer> answer;
+  ASSERT_TRUE(dispatcher.invoke("open_webview_url", Payload::json({{"url", "https://example.com/"}}),
+                                [&](Answer a) { answer = std::move(a); }));
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->error(), kNoWindowText);
 }
 
 }  // namespace

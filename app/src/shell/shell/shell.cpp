@@ -58,6 +58,10 @@ Result<std::unique_ptr<Shell>> Shell::open(ShellHost host) {
     ops.open_webview_url = [weak](const std::string& url) -> Result<nlohmann::ordered_json> {
       auto self = weak.lock();
       if (!self || !*self) return fail("The window shell has ended");
+      // GTK is not thread-safe: a caller off the main thread is a fault of
+      // the host, answered instead of acted on.
+      if (!g_main_context_is_owner(g_main_context_default()))
+        return fail("open_webview_url must run on the window's main thread");
       return (*self)->open_webview_url(url);
     };
     shell->p_->host.on_window_ops(std::move(ops));
@@ -92,13 +96,6 @@ void Shell::route(Invocation call, Responder respond) {
         return respond(fail(allowed.error()));
       PluginContext ctx{p_->host, p_->scope, window_};
       return run_plugin(ctx, *shell_cmd, args, std::move(respond));
-    }
-    if (cmd == "open_webview_url" && !p_->host.on_window_ops) {
-      auto url = text_arg(args, "url");
-      if (!url) return respond(fail("invalid args `url` for command `open_webview_url`: " + url.error()));
-      auto r = open_webview_url(*url);
-      if (!r) return respond(fail(r.error()));
-      return respond(Answer(r.value()));
     }
   } catch (const std::exception& e) {
     return respond(fail(e.what()));

@@ -82,10 +82,10 @@ struct ShellHost {
   std::function<void(EventEmitter)> on_ready;
 
   // The window operations the application's own commands need: called
-  // once on the main thread, right after `on_ready`. A host that takes them
-  // answers `open_webview_url` through its dispatcher (with its own
-  // argument checks) by calling `open_webview_url` on the main thread;
-  // without this hook the shell answers that command itself.
+  // once on the main thread, right after `on_ready`. `open_webview_url` is
+  // one of the application's commands like any other (it reaches `invoke`);
+  // its body checks the arguments and calls `open_webview_url` on the main
+  // thread.
   std::function<void(WindowOps)> on_window_ops;
 
   // The exit handling: runs once on the main thread after the last window

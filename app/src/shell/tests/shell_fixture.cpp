@@ -1,6 +1,6 @@
 #include "tests/shell_fixture.h"
 
-#include <chrono>
+#include "tests/page_script.h"
 
 namespace lumra::shell::testing {
 namespace {
@@ -9,12 +9,6 @@ constexpr const char* kTestPage = R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="UTF-8"><title>LUMRA AI</title></head>
 <body style="background:#0b0d10;color:#f4f4f5;font-family:sans-serif">
 <div id="root"><h1>Bridge test page</h1></div></body></html>)";
-
-struct JsCall {
-  bool done = false;
-  std::string text;
-  std::string error;
-};
 
 }  // namespace
 
@@ -60,8 +54,14 @@ ShellHost ShellTest::make_host() {
     }
     if (name == "fail") return reply(fail(args.value("text", std::string())));
     if (name == "drop") return;
+    if (name == "open_webview_url") {
+      if (!window_ops.open_webview_url) return reply(fail("no window operations lent"));
+      if (!args.contains("url") || !args["url"].is_string()) return reply(fail("expected a url"));
+      return reply(window_ops.open_webview_url(args["url"].get<std::string>()));
+    }
     reply(fail("Unknown command: " + name));
   };
+  host.on_window_ops = [this](WindowOps ops) { window_ops = std::move(ops); };
   host.launch_uri = [this](const std::string& uri) -> Status {
     std::lock_guard lock(mutex_);
     launched_.push_back(uri);
@@ -79,51 +79,14 @@ void ShellTest::open(ShellHost host) {
 }
 
 bool ShellTest::wait_until(const std::function<bool()>& done, int timeout_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    // Blocks until the next event source fires (a reply, a load step, a
-    // JavaScript result), with a wake-up so the deadline is seen.
-    guint tick = g_timeout_add(50, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr);
-    g_main_context_iteration(nullptr, TRUE);
-    GSource* s = g_main_context_find_source_by_id(nullptr, tick);
-    if (s) g_source_destroy(s);
-  }
-  return true;
+  return testing::wait_until(done, timeout_ms);
 }
 
 Json ShellTest::run_js(WebKitWebView* view, const std::string& body) {
-  std::string wrapped =
-      "try { const r = await (async () => {" + body +
-      "})(); return JSON.stringify({ value: r === undefined ? null : r }); }"
-      " catch (e) { return JSON.stringify({ thrown: typeof e === 'string' ? e : String(e) }); }";
-  // Kept on the heap: a call that outlives the time limit still finishes.
-  auto* call = new JsCall;
-  webkit_web_view_call_async_javascript_function(
-      view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* c = static_cast<JsCall*>(data);
-        GError* error = nullptr;
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (error) {
-          c->error = error->message;
-          g_error_free(error);
-        } else {
-          gchar* s = jsc_value_to_string(v);
-          c->text = s;
-          g_free(s);
-          g_object_unref(v);
-        }
-        c->done = true;
-      },
-      call);
-  if (!wait_until([&] { return call->done; })) {
+  Json result = run_page_script(view, body);
+  if (result.contains("script_error") && result["script_error"] == "time-out")
     ADD_FAILURE() << "script never finished: " << body;
-    return Json{{"script_error", "time-out"}};
-  }
-  std::unique_ptr<JsCall> finished(call);
-  if (!finished->error.empty()) return Json{{"script_error", finished->error}};
-  return Json::parse(finished->text, nullptr, false);
+  return result;
 }
 
 std::vector<std::string> ShellTest::launched() {

@@ -27,7 +27,9 @@ class ShellTest : public ::testing::Test {
 //   echo_bytes    answers the bytes it was sent, as a list of numbers;
   //   echo_later    answers them from another thread;
   //   fail          answers the error text args.text;
-  //   drop          never answers.
+  //   drop          never answers;
+  //   open_webview_url  calls the window operation the shell lent, with
+  //                 args.url (as the application's dispatcher does).
   ShellHost make_host();
   void open(ShellHost host);
   void open() { open(make_host()); }
@@ -43,6 +45,7 @@ class ShellTest : public ::testing::Test {
 
   std::map<std::string, Asset> assets;
   std::unique_ptr<Shell> shell;
+  WindowOps window_ops;  // what the shell lent the host made by make_host
 
  private:
   std::mutex mutex_;

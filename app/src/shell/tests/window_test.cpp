@@ -414,27 +414,38 @@ TEST_F(ShellTest, PageNotificationsAndAlertsUseTheDesktop) {
 namespace lumra::shell::testing {
 namespace {
 
-TEST_F(ShellTest, HostMayAnswerOpenWebviewUrlThroughItsOwnDispatcher) {
-  WindowOps ops;
+// `open_webview_url` is the application's command: the shell hands it to
+// the host like any other and only lends the window operation.
+TEST_F(ShellTest, OpenWebviewUrlIsTheHostsCommand) {
+  std::vector<std::string> reached;
   auto host = make_host();
   auto base = host.invoke;
-  host.on_window_ops = [&ops](WindowOps given) { ops = std::move(given); };
-  host.invoke = [&ops, base](Invocation call, Reply reply) {
-    if (call.name != "open_webview_url") return base(std::move(call), std::move(reply));
-    if (!call.args.contains("url") || !call.args["url"].is_string())
-      return reply(fail("invalid args `url` for command `open_webview_url`: missing"));
-    reply(ops.open_webview_url(call.args["url"].get<std::string>()));
+  host.on_window_ops = nullptr;
+  host.invoke = [&reached, base](Invocation call, Reply reply) {
+    reached.push_back(call.name + " " + call.args.dump());
+    base(std::move(call), std::move(reply));
   };
   open(std::move(host));
-  ASSERT_TRUE(ops.open_webview_url);
-  EXPECT_EQ(run_js(shell->main_view(), invoke_js("open_webview_url", Json::object()))["thrown"],
-            "invalid args `url` for command `open_webview_url`: missing");
-  EXPECT_EQ(run_js(shell->main_view(), invoke_js("open_webview_url", {{"url", "lumra://web"}}))["value"], nullptr);
-  EXPECT_NE(shell->web_window(), nullptr);
+  EXPECT_FALSE(window_ops.open_webview_url);
+  EXPECT_EQ(run_js(shell->main_view(), invoke_js("open_webview_url", {{"url", "lumra://web"}}))["thrown"],
+            "no window operations lent");
+  EXPECT_EQ(reached, (std::vector<std::string>{"open_webview_url {\"url\":\"lumra://web\"}"}));
+  EXPECT_EQ(shell->web_window(), nullptr);
+}
+
+TEST_F(ShellTest, LentWindowOperationsEndWithTheShell) {
+  open();
+  ASSERT_TRUE(window_ops.open_webview_url);
+  // Off the main thread the operation is refused, not carried out.
+  std::string off_thread;
+  std::thread([&] { off_thread = window_ops.open_webview_url("lumra://web").error(); }).join();
+  EXPECT_EQ(off_thread, "open_webview_url must run on the window's main thread");
+  EXPECT_EQ(shell->web_window(), nullptr);
+  WindowOps kept = window_ops;
   shell->close_all();
   ASSERT_TRUE(wait_until([&] { return shell->open_windows() == 0; }));
   shell.reset();
-  EXPECT_EQ(ops.open_webview_url("lumra://web").error(), "The window shell has ended");
+  EXPECT_EQ(kept.open_webview_url("lumra://web").error(), "The window shell has ended");
 }
 
 }  // namespace
