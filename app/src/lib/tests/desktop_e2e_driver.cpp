@@ -1,0 +1,133 @@
+// The application in its desktop form, worked from the page: runs the
+// application's own `run` (logging, context thread, setup, window `main`
+// with the embedded interface, the command table of this build) and, once
+// the interface has booted, calls commands through the window's bridge the
+// way the interface does. Each observation is printed as one line
+// "lumra-e2e {json}" for desktop_e2e_test to judge; then the windows are
+// closed, so the process ends through the exit handling.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "lib/run.h"
+#include "tests/page_script.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using lumra::shell::testing::run_page_script;
+using lumra::shell::testing::wait_until;
+
+lumra::state::AppHandle app;
+
+void report(const std::string& step, const Json& value) {
+  std::printf("lumra-e2e %s\n", Json{{"step", step}, {"value", value}}.dump().c_str());
+  std::fflush(stdout);
+}
+
+// The view of the open window titled `title`, or nullptr.
+WebKitWebView* view_of(const char* title) {
+  WebKitWebView* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* l = windows; l; l = l->next) {
+    const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+    if (t && std::strcmp(t, title) == 0 && child && WEBKIT_IS_WEB_VIEW(child)) found = WEBKIT_WEB_VIEW(child);
+  }
+  g_list_free(windows);
+  return found;
+}
+
+std::string invoke(const std::string& cmd, const Json& args) {
+  return "return await window.__LUMRA_IPC__.invoke(" + Json(cmd).dump() + ", " + args.dump() + ");";
+}
+
+void drive() {
+  WebKitWebView* main = view_of("LUMRA AI");
+  if (!main) return report("failed", "window main not found");
+  // The interface has booted when its root holds what React drew.
+  Json booted;
+  wait_until([&] {
+    booted = run_page_script(main, R"(
+      return document.readyState === "complete" && typeof window.__LUMRA_IPC__ === "object" &&
+             (document.getElementById("root")?.childElementCount ?? 0) > 0;)");
+    return booted.value("value", Json(false)) == true;
+  }, 20000);
+  report("page", run_page_script(main, R"(
+    return { booted: (document.getElementById("root")?.childElementCount ?? 0) > 0, title: document.title,
+             href: location.href, secure: window.isSecureContext };)"));
+
+  // A command of mode now (answered on the main thread) and tasks (answered
+  // from the worker pool).
+  report("now", run_page_script(main, invoke("is_model_ready", Json::object())));
+  report("task", run_page_script(main, R"(
+    const note = await window.__LUMRA_IPC__.invoke("create_note", { title: "From the window", content: "a \"b\" </script>" });
+    const notes = await window.__LUMRA_IPC__.invoke("get_notes", { limit: 10 });
+    return { created: [note.title, note.content], listed: notes.map(n => [n.id === note.id, n.title]) };)"));
+  report("errors", run_page_script(main, R"(
+    const texts = [];
+    for (const [cmd, args] of [["get_notes", { limit: -1 }], ["open_webview_url", {}], ["get_Notes", {}],
+                               ["open_webview_url", { url: "example.com" }], ["plugin:window|set_size", {}]]) {
+      try { await window.__LUMRA_IPC__.invoke(cmd, args); texts.push(null); } catch (e) { texts.push(e); }
+    }
+    return texts;)"));
+
+  // An event from the backend's event sink, sent from another thread as the
+  // backend's tasks do.
+  run_page_script(main, R"(
+    window.__e2eEvents = [];
+    await window.__LUMRA_IPC__.listen("model-download-update", e => window.__e2eEvents.push(e.payload));)");
+  Json payload = {{"status", "Downloading"}, {"percent", 42}, {"message", "</script>\"'\u2028 ${x}"}};
+  std::thread([payload] { app.state->emit("model-download-update", payload); }).join();
+  wait_until([&] {
+    return run_page_script(main, "return window.__e2eEvents.length;").value("value", Json(0)) == 1;
+  });
+  report("event", run_page_script(main, "return window.__e2eEvents;"));
+
+  auto png = std::filesystem::path(LUMRA_E2E_ARTIFACT_DIR) / "desktop-e2e-main-window.png";
+  auto width = lumra::shell::testing::save_snapshot(main, png);
+  report("screenshot", width ? Json{{"path", png.string()}, {"width", *width}} : Json{{"error", width.error()}});
+
+  // A web window opened from the page: no bridge reaches into it.
+  report("open_web", run_page_script(main, invoke("open_webview_url", {{"url", "lumra://web"}})));
+  WebKitWebView* web = nullptr;
+  wait_until([&] {
+    web = view_of("LUMRA Web");
+    return web && run_page_script(web, "return document.title;").value("value", Json()) == "LUMRA Web";
+  });
+  if (!web) {
+    report("web_window", "not opened");
+  } else {
+    report("web_window", run_page_script(web, R"(
+      const handler = window.webkit?.messageHandlers?.lumraIpc;
+      let posted = "no handler";
+      if (handler) {
+        try { await handler.postMessage('{"cmd":"get_notes","args":{}}'); posted = "answered"; }
+        catch (e) { posted = "refused: " + e; }
+      }
+      return { title: document.title, ipc: typeof window.__LUMRA_IPC__, posted };)"));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return lumra::lib::run(argc, argv, [](lumra::state::AppHandle handle) {
+    app = std::move(handle);
+    // Once the loop runs: drive, then close every window.
+    g_idle_add(
+        [](gpointer) -> gboolean {
+          drive();
+          report("done", true);
+          GList* windows = gtk_window_list_toplevels();
+          for (GList* l = windows; l; l = l->next) gtk_window_close(GTK_WINDOW(l->data));
+          g_list_free(windows);
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
+  });
+}

@@ -1,0 +1,80 @@
+// The desktop application end to end, as a user's machine runs it: the
+// driver program runs the application's own `run` with a display (Xvfb
+// from the test's wrapper), a fresh data folder and a private network, and
+// works window `main` from the page. Checked here: the embedded interface
+// boots, a command of mode now and tasks answer through the window's
+// bridge, error texts arrive unchanged, a backend event reaches the page,
+// a screenshot is kept beside the test, a web window has no bridge, and
+// closing the windows ends the process through the exit handling.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/tests/app_process.h"
+
+namespace lumra::lib {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The driver's observations by step name.
+std::map<std::string, Json> observations(const std::string& output) {
+  std::map<std::string, Json> seen;
+  std::istringstream lines(output);
+  const std::string marker = "lumra-e2e ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(marker, 0) != 0) continue;
+    Json entry = Json::parse(line.substr(marker.size()));
+    seen[entry["step"].get<std::string>()] = entry["value"];
+  }
+  return seen;
+}
+
+TEST(DesktopEndToEnd, TheWindowRunsTheInterfaceAgainstTheBackend) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display could be opened";
+  if (!std::getenv("LUMRA_TEST_PRIVATE_NET")) GTEST_SKIP() << "no private network for the exit handling";
+  std::filesystem::path png = std::filesystem::path(LUMRA_E2E_ARTIFACT_DIR) / "desktop-e2e-main-window.png";
+  std::filesystem::remove(png);
+
+  testing::AppProcess app({.env = {{"NO_COLOR", "1"}}, .args = {}, .wait_for_bridge = false});
+  auto status = app.wait(std::chrono::seconds(28));
+  std::string output = app.output();
+  ASSERT_TRUE(status) << "the application did not end\n" << output << app.errors();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << app.errors();
+  auto seen = observations(output);
+  ASSERT_TRUE(seen.contains("done")) << output << app.errors();
+  EXPECT_FALSE(seen.contains("failed")) << seen["failed"];
+  EXPECT_NE(output.find("LUMRA AI started"), std::string::npos) << output;
+
+  EXPECT_EQ(seen["page"]["value"],
+            Json::parse(R"({"booted": true, "title": "LUMRA AI", "href": "lumra://localhost/index.html", "secure": true})"));
+  EXPECT_EQ(seen["now"], Json::parse(R"({"value": false})"));
+  EXPECT_EQ(seen["task"]["value"],
+            Json::parse(R"({"created": ["From the window", "a \"b\" </script>"], "listed": [[true, "From the window"]]})"));
+  EXPECT_EQ(seen["errors"]["value"], Json::array({
+      "invalid args `limit` for command `get_notes`: invalid value: integer `-1`, expected u32",
+      "invalid args `url` for command `open_webview_url`: command open_webview_url missing required key url",
+      "Command get_Notes not found",
+      "relative URL without a base",
+      "Command plugin:window|set_size not allowed by ACL",
+  }));
+  EXPECT_EQ(seen["event"]["value"],
+            Json::array({{{"status", "Downloading"}, {"percent", 42}, {"message", "</script>\"'\u2028 ${x}"}}}));
+
+  EXPECT_EQ(seen["screenshot"]["width"], 1200) << seen["screenshot"];
+  ASSERT_TRUE(std::filesystem::exists(png));
+  EXPECT_GT(std::filesystem::file_size(png), 1000u);
+
+  EXPECT_EQ(seen["open_web"], Json::parse(R"({"value": null})"));
+  EXPECT_EQ(seen["web_window"]["value"],
+            Json::parse(R"({"title": "LUMRA Web", "ipc": "undefined", "posted": "no handler"})"));
+}
+
+}  // namespace
+}  // namespace lumra::lib
