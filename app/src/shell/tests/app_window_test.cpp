@@ -3,7 +3,6 @@
 // A command of mode now answers on the main thread, a task from a worker,
 // an event from the state reaches the page, and a screenshot of the
 // embedded interface is kept beside the test as an artifact.
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "lib/dispatcher.h"
 #include "lib/setup.h"
 #include "shell/manifest_host.h"
+#include "tests/page_script.h"
 #include "tests/shell_fixture.h"
 
 namespace lumra::shell::testing {
@@ -114,24 +114,9 @@ TEST_F(AppWindowTest, EmbeddedInterfaceTalksToTheDispatcher) {
             (Json{{"id", "n1"}, {"text", "</script>\"'\u2028"}}));
 
   ASSERT_TRUE(wait_until([&] { return !webkit_web_view_is_loading(shell->main_view()); }));
-  run_js(shell->main_view(), "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));");
-  struct Shot {
-    bool done = false;
-    cairo_surface_t* surface = nullptr;
-  } shot;
-  webkit_web_view_get_snapshot(
-      shell->main_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-      [](GObject* src, GAsyncResult* res, gpointer data) {
-        auto* s = static_cast<Shot*>(data);
-        s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(src), res, nullptr);
-        s->done = true;
-      },
-      &shot);
-  ASSERT_TRUE(wait_until([&] { return shot.done; }));
-  ASSERT_NE(shot.surface, nullptr);
   fs::path out = fs::path(LUMRA_SHELL_ARTIFACT_DIR) / "app-main-window.png";
-  EXPECT_EQ(cairo_surface_write_to_png(shot.surface, out.c_str()), CAIRO_STATUS_SUCCESS);
-  cairo_surface_destroy(shot.surface);
+  auto width = save_snapshot(shell->main_view(), out);
+  ASSERT_TRUE(width) << width.error();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Window `main` under a real X display: the page served over the app
 // scheme, commands and events through the bridge, the permission checks,
 // link opening and the web window.
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "shell/landing_page.h"
+#include "tests/page_script.h"
 #include "tests/shell_fixture.h"
 
 namespace lumra::shell::testing {
@@ -314,25 +314,10 @@ TEST_F(ShellTest, ScreenshotOfTheInterface) {
   }
   open();
   ASSERT_TRUE(wait_until([&] { return !webkit_web_view_is_loading(shell->main_view()); }));
-  run_js(shell->main_view(), "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));");
-  struct Shot {
-    bool done = false;
-    cairo_surface_t* surface = nullptr;
-  } shot;
-  webkit_web_view_get_snapshot(
-      shell->main_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-      [](GObject* src, GAsyncResult* res, gpointer data) {
-        auto* s = static_cast<Shot*>(data);
-        s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(src), res, nullptr);
-        s->done = true;
-      },
-      &shot);
-  ASSERT_TRUE(wait_until([&] { return shot.done; }));
-  ASSERT_NE(shot.surface, nullptr);
-  EXPECT_EQ(cairo_image_surface_get_width(shot.surface), 1200);
   fs::path out = fs::path(LUMRA_SHELL_ARTIFACT_DIR) / "shell-main-window.png";
-  EXPECT_EQ(cairo_surface_write_to_png(shot.surface, out.c_str()), CAIRO_STATUS_SUCCESS);
-  cairo_surface_destroy(shot.surface);
+  auto width = save_snapshot(shell->main_view(), out);
+  ASSERT_TRUE(width) << width.error();
+  EXPECT_EQ(*width, 1200);
   EXPECT_GT(fs::file_size(out), 1000u);
 }
 
