@@ -4,7 +4,9 @@
 // the interface has booted, calls commands through the window's bridge the
 // way the interface does. Each observation is printed as one line
 // "lumra-e2e {json}" for desktop_e2e_test to judge; then the windows are
-// closed, so the process ends through the exit handling.
+// closed, so the process ends through the exit handling. With --stay it
+// only reports "ready" once the interface has booted and waits for a stop
+// signal.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "lib/run.h"
 #include "tests/page_script.h"
@@ -46,17 +49,19 @@ std::string invoke(const std::string& cmd, const Json& args) {
   return "return await window.__LUMRA_IPC__.invoke(" + Json(cmd).dump() + ", " + args.dump() + ");";
 }
 
+// The interface has booted when its root holds what React drew.
+bool wait_for_boot(WebKitWebView* main) {
+  return wait_until([&] {
+    return run_page_script(main, R"(
+      return document.readyState === "complete" && typeof window.__LUMRA_IPC__ === "object" &&
+             (document.getElementById("root")?.childElementCount ?? 0) > 0;)").value("value", Json(false)) == true;
+  }, 20000);
+}
+
 void drive() {
   WebKitWebView* main = view_of("LUMRA AI");
   if (!main) return report("failed", "window main not found");
-  // The interface has booted when its root holds what React drew.
-  Json booted;
-  wait_until([&] {
-    booted = run_page_script(main, R"(
-      return document.readyState === "complete" && typeof window.__LUMRA_IPC__ === "object" &&
-             (document.getElementById("root")?.childElementCount ?? 0) > 0;)");
-    return booted.value("value", Json(false)) == true;
-  }, 20000);
+  wait_for_boot(main);
   report("page", run_page_script(main, R"(
     return { booted: (document.getElementById("root")?.childElementCount ?? 0) > 0, title: document.title,
              href: location.href, secure: window.isSecureContext };)"));
@@ -116,11 +121,25 @@ void drive() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return lumra::lib::run(argc, argv, [](lumra::state::AppHandle handle) {
+  // --stay: only wait until the interface has booted, report "ready" and
+  // leave the windows open (the test then stops the process by a signal).
+  static bool stay = false;
+  std::vector<char*> args(argv, argv + argc);
+  if (args.size() > 1 && std::strcmp(args[1], "--stay") == 0) {
+    stay = true;
+    args.erase(args.begin() + 1);
+  }
+  return lumra::lib::run(static_cast<int>(args.size()), args.data(), [](lumra::state::AppHandle handle) {
     app = std::move(handle);
-    // Once the loop runs: drive, then close every window.
+    // Once the loop runs: drive, then close every window (or, with --stay,
+    // only report the boot).
     g_idle_add(
         [](gpointer) -> gboolean {
+          if (stay) {
+            WebKitWebView* main = view_of("LUMRA AI");
+            report("ready", main && wait_for_boot(main));
+            return G_SOURCE_REMOVE;
+          }
           drive();
           report("done", true);
           GList* windows = gtk_window_list_toplevels();

@@ -6,8 +6,13 @@
 // bridge, error texts arrive unchanged, a backend event reaches the page,
 // a screenshot is kept beside the test, a web window has no bridge, and
 // closing the windows ends the process through the exit handling.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,9 +41,60 @@ std::map<std::string, Json> observations(const std::string& output) {
   return seen;
 }
 
+// A child process listening on a fixed port (the model server's or the
+// relay's, as the exit handling sees them), or -1 when the port is taken.
+pid_t listen_in_child(uint16_t port) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    char ok = (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 1) == 0) ? 1 : 0;
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    if (ok) pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char ok = 0;
+  bool started = read(ready[0], &ok, 1) == 1 && ok;
+  close(ready[0]);
+  if (!started) {
+    waitpid(child, nullptr, 0);
+    return -1;
+  }
+  return child;
+}
+
+// Ends a listener and tells whether the exit handling had killed it. The
+// handling sends SIGKILL before the application ends, so a listener it
+// found dies of that signal whatever is sent to it afterwards.
+bool killed_by_exit_handling(pid_t listener) {
+  kill(listener, SIGTERM);
+  int status = 0;
+  waitpid(listener, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Why the test cannot run here, or nothing.
+std::string missing_environment() {
+  if (!std::getenv("DISPLAY")) return "no X display could be opened";
+  const char* net = std::getenv("LUMRA_TEST_PRIVATE_NET");
+  if (!net || std::string(net) != "1") return "needs a private network namespace (unshare -rn) for the exit handling";
+  return "";
+}
+
 TEST(DesktopEndToEnd, TheWindowRunsTheInterfaceAgainstTheBackend) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display could be opened";
-  if (!std::getenv("LUMRA_TEST_PRIVATE_NET")) GTEST_SKIP() << "no private network for the exit handling";
+  if (auto missing = missing_environment(); !missing.empty()) GTEST_SKIP() << missing;
+  pid_t model = listen_in_child(8090);
+  pid_t relay = listen_in_child(8765);
+  ASSERT_GT(model, 0);
+  ASSERT_GT(relay, 0);
   std::filesystem::path png = std::filesystem::path(LUMRA_E2E_ARTIFACT_DIR) / "desktop-e2e-main-window.png";
   std::filesystem::remove(png);
 
@@ -47,6 +103,9 @@ TEST(DesktopEndToEnd, TheWindowRunsTheInterfaceAgainstTheBackend) {
   std::string output = app.output();
   ASSERT_TRUE(status) << "the application did not end\n" << output << app.errors();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << app.errors();
+  // Closing the windows ended the process through the exit handling.
+  EXPECT_TRUE(killed_by_exit_handling(model));
+  EXPECT_TRUE(killed_by_exit_handling(relay));
   auto seen = observations(output);
   ASSERT_TRUE(seen.contains("done")) << output << app.errors();
   EXPECT_FALSE(seen.contains("failed")) << seen["failed"];
@@ -74,6 +133,28 @@ TEST(DesktopEndToEnd, TheWindowRunsTheInterfaceAgainstTheBackend) {
   EXPECT_EQ(seen["open_web"], Json::parse(R"({"value": null})"));
   EXPECT_EQ(seen["web_window"]["value"],
             Json::parse(R"({"title": "LUMRA Web", "ipc": "undefined", "posted": "no handler"})"));
+}
+
+TEST(DesktopEndToEnd, StopSignalsEndTheWindowThroughTheExitHandling) {
+  if (auto missing = missing_environment(); !missing.empty()) GTEST_SKIP() << missing;
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    pid_t model = listen_in_child(8090);
+    pid_t relay = listen_in_child(8765);
+    ASSERT_GT(model, 0);
+    ASSERT_GT(relay, 0);
+    testing::AppProcess app({.env = {{"NO_COLOR", "1"}}, .args = {"--stay"}, .wait_for_bridge = false});
+    // Reading the output until the driver reports the booted interface.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!observations(app.output()).contains("ready") && std::chrono::steady_clock::now() < deadline &&
+           !app.wait(std::chrono::seconds(1))) {
+    }
+    ASSERT_EQ(observations(app.output())["ready"], true) << app.output() << app.errors();
+    int status = app.stop(sig);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << app.errors();
+    EXPECT_TRUE(killed_by_exit_handling(model));
+    EXPECT_TRUE(killed_by_exit_handling(relay));
+  }
 }
 
 }  // namespace
