@@ -3,14 +3,10 @@
 set -euo pipefail
 build=${1:-build}
 app="$build/app/src/lib/lumra-ai"
-if [ -x "$app" ]; then
-  args=("${@:2}")
-  # Without a display the interface is served on a loopback address; the
-  # application prints it, with its access token, to open in a browser.
-  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    args=(--headless "${args[@]}")
-  fi
-  exec "$app" "${args[@]}"
+args=("${@:2}")
+# Without a display the interface is served on a loopback address; the
+# application prints it, with its access token, to open in a browser.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  args=(--headless "${args[@]}")
 fi
-echo "lumra-ai is not built yet: so far the store library, its tests and the"
-echo "relay build. Run 'make test' to exercise them."
+exec "$app" "${args[@]}"
