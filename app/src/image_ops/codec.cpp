@@ -75,6 +75,9 @@ Result<DecodedImage> decode_image(std::span<const std::uint8_t> bytes) {
                   " pixels exceeds the limit of " + std::to_string(kMaxPixels) + " pixels");
     }
     VImage rgba = to_rgba8(img);
+    // One worker: with several, libvips can lose a loader error (a cut-off
+    // file) and answer part-decoded pixels as a success.
+    rgba.set(VIPS_META_CONCURRENCY, 1);
     std::size_t size = 0;
     void* data = rgba.write_to_memory(&size);
     DecodedImage out;
