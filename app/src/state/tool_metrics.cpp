@@ -7,19 +7,6 @@
 
 namespace lumra::state {
 
-const std::array<std::string_view, 42> kKnownTools = {
-    "list_directory",  "find_files",        "read_file",           "web_search",
-    "read_url",        "create_document",   "edit_document",       "append_to_document",
-    "read_document",   "list_documents",    "delete_document",     "embed_chart",
-    "embed_diagram",   "embed_spreadsheet", "create_note",         "generate_chart",
-    "generate_diagram", "create_chart_document", "create_diagram_document", "create_spreadsheet",
-    "edit_spreadsheet", "read_spreadsheet", "analyze_data",        "ask_user",
-    "search_library",  "read_documents",    "parse_data",          "export_pdf",
-    "create_presentation", "edit_presentation", "read_presentation", "list_presentations",
-    "delete_presentation", "embed_presentation", "session_log_list", "assign_to_project",
-    "session_log_tag", "search_history_list", "saved_reading_save", "saved_reading_list",
-    "list_scopes",     "list_project_tasks"};
-
 const std::array<DisabledTool, 3> kDisabledTools = {{
     {"write_file", "Removed — use create_document or create_note instead"},
     {"execute_code", "Not available — LUMRA does not execute code"},
@@ -52,7 +39,7 @@ std::vector<HallucinationRecord> ToolMetrics::hallucinations_snapshot() {
 }
 
 ToolValidation validate_tool(std::string_view name) {
-  if (std::find(kKnownTools.begin(), kKnownTools.end(), name) != kKnownTools.end()) return {};
+  if (chat::is_known_tool(name)) return {};
   for (const auto& disabled : kDisabledTools)
     if (disabled.name == name)
       return {ToolValidationKind::Disabled, std::string(name), std::string(disabled.refusal)};

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/chat/known_tools.h"
+
 namespace lumra::state {
 
 struct HallucinationRecord {
@@ -42,7 +44,7 @@ struct ToolValidation {
   std::string refusal;  // for Disabled
 };
 
-extern const std::array<std::string_view, 42> kKnownTools;
+inline constexpr const auto& kKnownTools = chat::KNOWN_TOOL_NAMES;
 
 struct DisabledTool {
   std::string_view name;
