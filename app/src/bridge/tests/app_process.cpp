@@ -1,8 +1,11 @@
 #include "app_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +142,36 @@ int AppProcess::stop(int sig, std::chrono::seconds limit) {
   if (auto s = wait(limit)) return *s;
   kill(pid_, SIGKILL);
   return wait(std::chrono::seconds(5)).value_or(-1);
+}
+
+// A child process listening on a fixed port (the model server's or the
+// relay's, as the exit handling sees them), or -1 when the port is taken.
+pid_t listen_in_child(uint16_t port) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    char ok = (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 1) == 0) ? 1 : 0;
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    if (ok) pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char ok = 0;
+  bool started = read(ready[0], &ok, 1) == 1 && ok;
+  close(ready[0]);
+  if (!started) {
+    waitpid(child, nullptr, 0);
+    return -1;
+  }
+  return child;
 }
 
 }  // namespace lumra::testing

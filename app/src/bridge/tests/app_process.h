@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -56,5 +57,9 @@ class AppProcess {
   std::string url_, token_;
   std::optional<int> status_;
 };
+
+// A child process listening on a fixed loopback port (the model server's or
+// the relay's, as the exit handling sees them), or -1 when the port is taken.
+pid_t listen_in_child(uint16_t port);
 
 }  // namespace lumra::testing

@@ -199,33 +199,6 @@ TEST(HeadlessBridge, AStateThatCannotBeBuiltStopsStartUp) {
   EXPECT_EQ(app.output().find("LUMRA AI started"), std::string::npos);
 }
 
-// A listening socket in a child process on a fixed port, or -1 when the
-// port cannot be had.
-pid_t listen_in_child(uint16_t port) {
-  int ready[2];
-  if (pipe(ready) != 0) return -1;
-  pid_t child = fork();
-  if (child == 0) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    char ok = (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 1) == 0) ? 1 : 0;
-    if (write(ready[1], &ok, 1) != 1) _exit(1);
-    if (ok) pause();
-    _exit(0);
-  }
-  char ok = 0;
-  if (read(ready[0], &ok, 1) != 1 || !ok) {
-    waitpid(child, nullptr, 0);
-    return -1;
-  }
-  return child;
-}
-
 // Set by tests/in_netns.sh when it could give the test its own network.
 bool in_private_network() {
   const char* flag = std::getenv("LUMRA_TEST_PRIVATE_NET");

@@ -23,6 +23,8 @@
 
 #include "bridge/tests/app_process.h"
 
+using lumra::testing::listen_in_child;
+
 namespace lumra::lib {
 namespace {
 
@@ -39,36 +41,6 @@ std::map<std::string, Json> observations(const std::string& output) {
     seen[entry["step"].get<std::string>()] = entry["value"];
   }
   return seen;
-}
-
-// A child process listening on a fixed port (the model server's or the
-// relay's, as the exit handling sees them), or -1 when the port is taken.
-pid_t listen_in_child(uint16_t port) {
-  int ready[2];
-  if (pipe(ready) != 0) return -1;
-  pid_t child = fork();
-  if (child == 0) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    char ok = (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 1) == 0) ? 1 : 0;
-    if (write(ready[1], &ok, 1) != 1) _exit(1);
-    if (ok) pause();
-    _exit(0);
-  }
-  close(ready[1]);
-  char ok = 0;
-  bool started = read(ready[0], &ok, 1) == 1 && ok;
-  close(ready[0]);
-  if (!started) {
-    waitpid(child, nullptr, 0);
-    return -1;
-  }
-  return child;
 }
 
 // Ends a listener and tells whether the exit handling had killed it. The
