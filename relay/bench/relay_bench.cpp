@@ -54,10 +54,10 @@ struct Relay {
   std::unique_ptr<ChildProcess> process;
   explicit Relay(const std::string& backend) {
     port = free_port();
-    ProcessSpec spec;
-    spec.argv = {BLOCKRELAY_PATH};
-    spec.set_env = {{"LUMRA_BACKEND_URL", backend}, {"LUMRA_RLY_PORT", std::to_string(port)}};
-    process = std::make_unique<ChildProcess>(spec);
+    ProcessLaunch launch;
+    launch.argv = {BLOCKRELAY_PATH};
+    launch.set_env = {{"LUMRA_BACKEND_URL", backend}, {"LUMRA_RLY_PORT", std::to_string(port)}};
+    process = std::make_unique<ChildProcess>(launch);
     while (http_get(url() + "/health", 1).status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }

@@ -6,14 +6,14 @@
 
 namespace lumra::test {
 
-ProcessSpec relay_spec(const Env& env) {
-  ProcessSpec spec;
-  spec.argv = {BLOCKRELAY_PATH};
-  spec.unset_env = {"LUMRA_BACKEND_URL", "LUMRA_RLY_PORT", "LUMRA_RLY_HOST", "LUMRA_BACKEND_TIMEOUT",
+ProcessLaunch relay_launch(const Env& env) {
+  ProcessLaunch launch;
+  launch.argv = {BLOCKRELAY_PATH};
+  launch.unset_env = {"LUMRA_BACKEND_URL", "LUMRA_RLY_PORT", "LUMRA_RLY_HOST", "LUMRA_BACKEND_TIMEOUT",
                     "LUMRA_DENOISE_STEP_MS", "LUMRA_STEP_VARIANCE_MS", "LUMRA_INTER_BLOCK_GAP_MS",
                     "LUMRA_PREFILL_OVERHEAD_MS"};
-  spec.set_env = env;
-  return spec;
+  launch.set_env = env;
+  return launch;
 }
 
 RelayProcess::RelayProcess(const Env& env) {
@@ -23,7 +23,7 @@ RelayProcess::RelayProcess(const Env& env) {
     port_ = free_port();
     Env with_port = env;
     with_port.emplace_back("LUMRA_RLY_PORT", std::to_string(port_));
-    process_ = std::make_unique<ChildProcess>(relay_spec(with_port));
+    process_ = std::make_unique<ChildProcess>(relay_launch(with_port));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline && !process_->exit_status()) {
       if (http_get(base_url() + "/health", 1).status == 200) return;

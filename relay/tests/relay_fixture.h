@@ -32,7 +32,7 @@ class RelayProcess {
   std::unique_ptr<ChildProcess> process_;
 };
 
-ProcessSpec relay_spec(const Env& env);
+ProcessLaunch relay_launch(const Env& env);
 
 // The relay's chunk for a fragment already written as a JSON string literal.
 std::string chunk(const std::string& json_string_literal);

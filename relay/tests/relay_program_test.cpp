@@ -90,7 +90,7 @@ TEST(RelayProgram, ASettingThatDoesNotParseEndsItAtStart) {
   for (const auto& [name, value] : cases) {
     Env env = {{name, value}};
     if (name != "LUMRA_RLY_PORT") env.emplace_back("LUMRA_RLY_PORT", std::to_string(free_port()));
-    ChildProcess child(relay_spec(env));
+    ChildProcess child(relay_launch(env));
     auto status = child.wait_for(std::chrono::seconds(10));
     ASSERT_TRUE(status) << name << " did not end the program";
     EXPECT_NE(*status, 0) << name;
@@ -108,7 +108,7 @@ TEST(RelayProgram, APortInUseEndsItWithAnError) {
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(fd, 1), 0);
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ChildProcess child(relay_spec({{"LUMRA_RLY_PORT", std::to_string(ntohs(address.sin_port))}}));
+  ChildProcess child(relay_launch({{"LUMRA_RLY_PORT", std::to_string(ntohs(address.sin_port))}}));
   auto status = child.wait_for(std::chrono::seconds(10));
   close(fd);
   ASSERT_TRUE(status);

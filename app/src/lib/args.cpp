@@ -160,23 +160,23 @@ Result<nlohmann::json> Args::record(std::string_view key) const {
   return **v;
 }
 
-Status Args::check(const ArgSpec& spec) const {
+Status Args::check(const ArgDecl& decl) const {
   auto as_status = [](const auto& result) -> Status {
     if (!result) return fail(result.error());
     return {};
   };
-  switch (spec.kind) {
-    case ArgKind::Text: return as_status(text(spec.key));
-    case ArgKind::OptText: return as_status(opt_text(spec.key));
-    case ArgKind::Bool: return as_status(boolean(spec.key));
-    case ArgKind::OptBool: return as_status(opt_bool(spec.key));
-    case ArgKind::OptU32: return as_status(opt_u32(spec.key));
-    case ArgKind::OptU64: return as_status(opt_u64(spec.key));
-    case ArgKind::Json: return as_status(json(spec.key));
-    case ArgKind::OptJson: return as_status(opt_json(spec.key));
-    case ArgKind::OptTexts: return as_status(opt_texts(spec.key));
-    case ArgKind::Jsons: return as_status(jsons(spec.key));
-    case ArgKind::Record: return as_status(record(spec.key));
+  switch (decl.kind) {
+    case ArgKind::Text: return as_status(text(decl.key));
+    case ArgKind::OptText: return as_status(opt_text(decl.key));
+    case ArgKind::Bool: return as_status(boolean(decl.key));
+    case ArgKind::OptBool: return as_status(opt_bool(decl.key));
+    case ArgKind::OptU32: return as_status(opt_u32(decl.key));
+    case ArgKind::OptU64: return as_status(opt_u64(decl.key));
+    case ArgKind::Json: return as_status(json(decl.key));
+    case ArgKind::OptJson: return as_status(opt_json(decl.key));
+    case ArgKind::OptTexts: return as_status(opt_texts(decl.key));
+    case ArgKind::Jsons: return as_status(jsons(decl.key));
+    case ArgKind::Record: return as_status(record(decl.key));
   }
   return {};
 }

@@ -27,7 +27,7 @@ struct Payload {
 // The argument kinds of the command table.
 enum class ArgKind { Text, OptText, Bool, OptBool, OptU32, OptU64, Json, OptJson, OptTexts, Jsons, Record };
 
-struct ArgSpec {
+struct ArgDecl {
   std::string_view key;
   ArgKind kind;
 };
@@ -51,7 +51,7 @@ class Args {
   Result<nlohmann::json> record(std::string_view key) const;
 
   // Reads one argument of the given kind, for checking a declared list.
-  Status check(const ArgSpec& spec) const;
+  Status check(const ArgDecl& decl) const;
 
   // "invalid args `{key}` for command `{command}`: {detail}"
   std::string error(std::string_view key, std::string_view detail) const;

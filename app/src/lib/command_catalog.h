@@ -18,7 +18,7 @@ enum class Mode { Now, Task };
 struct CommandInfo {
   std::string_view name;
   Mode mode;
-  std::vector<ArgSpec> args;
+  std::vector<ArgDecl> args;
 };
 
 std::span<const CommandInfo> command_catalog();

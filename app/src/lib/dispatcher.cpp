@@ -51,8 +51,8 @@ Answer Dispatcher::run(const CommandInfo& info, const Payload& payload) const {
   CommandContext context{info.name, payload, Args(info.name, payload), handle()};
   // Declared arguments first, in table order: the first failure is the
   // answer and no part of the body runs.
-  for (const auto& spec : info.args) {
-    if (auto checked = context.args.check(spec); !checked) return fail(checked.error());
+  for (const auto& decl : info.args) {
+    if (auto checked = context.args.check(decl); !checked) return fail(checked.error());
   }
   const Handler* handler = table_.find(info.name);
   try {

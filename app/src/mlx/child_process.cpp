@@ -64,7 +64,7 @@ bool ChildHandle::exited() const {
   return state->reaped;
 }
 
-Result<ChildHandle> spawn_child(const ChildSpec& spec, LogPump pump) {
+Result<ChildHandle> spawn_child(const ChildLaunch& launch, LogPump pump) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(std::strerror(errno));
 
@@ -75,16 +75,16 @@ Result<ChildHandle> spawn_child(const ChildSpec& spec, LogPump pump) {
   // Nothing else of ours (listening sockets, database) leaks into the child.
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
-  std::vector<std::string> argv_items{spec.program};
-  argv_items.insert(argv_items.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> argv_items{launch.program};
+  argv_items.insert(argv_items.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv = c_strings(argv_items);
-  std::vector<std::string> env_items = merged_environment(spec.extra_env);
+  std::vector<std::string> env_items = merged_environment(launch.extra_env);
   std::vector<char*> envp = c_strings(env_items);
 
   pid_t pid = 0;
-  const bool search = spec.program.find('/') == std::string::npos;
-  int rc = search ? ::posix_spawnp(&pid, spec.program.c_str(), &actions, nullptr, argv.data(), envp.data())
-                  : ::posix_spawn(&pid, spec.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const bool search = launch.program.find('/') == std::string::npos;
+  int rc = search ? ::posix_spawnp(&pid, launch.program.c_str(), &actions, nullptr, argv.data(), envp.data())
+                  : ::posix_spawn(&pid, launch.program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_fds[1]);
   if (rc != 0) {

@@ -40,7 +40,7 @@ struct ChildHandle {
 // The model server and the relay, in that order.
 using ServerChildren = std::pair<ChildHandle, ChildHandle>;
 
-struct ChildSpec {
+struct ChildLaunch {
   std::string program;  // a path, or a bare name searched on PATH
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> extra_env;
@@ -52,6 +52,6 @@ enum class LogPump { LlamaServer, Relay };
 // Starts the child (inheriting environment, working directory and standard
 // input; standard output to the null device) and its reader thread. The
 // error is the system's text of the failed start.
-Result<ChildHandle> spawn_child(const ChildSpec& spec, LogPump pump);
+Result<ChildHandle> spawn_child(const ChildLaunch& launch, LogPump pump);
 
 }  // namespace lumra::mlx

@@ -8,11 +8,11 @@
 namespace lumra::mlx {
 
 Result<ChildHandle> spawn_llama_server(const std::string& model_path) {
-  ChildSpec spec;
-  spec.program = find_sidecar("llama-server");
-  spec.args = llama_server_args(model_path);
-  logger()->info("Spawning llama-server: {} --model {} --port {}", spec.program, model_path, llama_port());
-  return spawn_child(spec, LogPump::LlamaServer);
+  ChildLaunch launch;
+  launch.program = find_sidecar("llama-server");
+  launch.args = llama_server_args(model_path);
+  logger()->info("Spawning llama-server: {} --model {} --port {}", launch.program, model_path, llama_port());
+  return spawn_child(launch, LogPump::LlamaServer);
 }
 
 }  // namespace lumra::mlx

@@ -34,18 +34,18 @@ Result<ChildHandle> spawn_relay(const std::string& backend_url) {
     return fail("blockrelay not found: set LUMRA_BLOCKRELAY or install it beside lumra-ai or on PATH");
   }
 
-  ChildSpec spec;
-  spec.extra_env = {{"LUMRA_BACKEND_URL", backend_url}, {"LUMRA_RLY_PORT", std::to_string(kFixedRelayPort)}};
+  ChildLaunch launch;
+  launch.extra_env = {{"LUMRA_BACKEND_URL", backend_url}, {"LUMRA_RLY_PORT", std::to_string(kFixedRelayPort)}};
   if (has_extension(candidate)) {
     const fs::path venv = base / "mlx-runtime/venv/bin/python3";
-    spec.program = dev_base_trusted && path_exists(venv) ? venv.string() : "python3";
-    spec.args = {candidate.string()};
-    logger()->info("Spawning SDAR server: {} {} (backend: {})", spec.program, candidate.string(), backend_url);
+    launch.program = dev_base_trusted && path_exists(venv) ? venv.string() : "python3";
+    launch.args = {candidate.string()};
+    logger()->info("Spawning SDAR server: {} {} (backend: {})", launch.program, candidate.string(), backend_url);
   } else {
-    spec.program = candidate.string();
-    logger()->info("Spawning SDAR server: {} (backend: {})", spec.program, backend_url);
+    launch.program = candidate.string();
+    logger()->info("Spawning SDAR server: {} (backend: {})", launch.program, backend_url);
   }
-  return spawn_child(spec, LogPump::Relay);
+  return spawn_child(launch, LogPump::Relay);
 }
 
 }  // namespace lumra::mlx

@@ -109,8 +109,8 @@ Options options_from_env() {
   Options options;
   const char* no_colour = std::getenv("NO_COLOR");
   options.colour = !(no_colour && *no_colour);
-  if (const char* spec = std::getenv("SPDLOG_LEVEL")) {
-    if (auto filter = parse_filter(spec)) options.filter = *filter;
+  if (const char* directives = std::getenv("SPDLOG_LEVEL")) {
+    if (auto filter = parse_filter(directives)) options.filter = *filter;
   }
   return options;
 }

@@ -26,7 +26,7 @@ const std::string kHelloStream = R"({"messages":[{"role":"user","content":"Hi"}]
 TEST(Standin, TakesItsPortFromLlamaServerArgumentsAndIgnoresTheRest) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     int port = free_port();
-    ChildProcess child(ProcessSpec{{standin_program_path(), "-m", "/models/x.gguf", "--host", "127.0.0.1",
+    ChildProcess child(ProcessLaunch{{standin_program_path(), "-m", "/models/x.gguf", "--host", "127.0.0.1",
                                     "--port", std::to_string(port), "-c", "4096", "--jinja", "-ngl", "99"}});
     std::string url = "http://127.0.0.1:" + std::to_string(port);
     HttpResponse health;
@@ -179,7 +179,7 @@ TEST(Standin, TakesItsScriptOrReplyFromTheEnvironment) {
   for (auto [name, value] : {std::pair{"LUMRA_STANDIN_REPLY", "from the env"},
                              std::pair{"LUMRA_STANDIN_SCRIPT_JSON", R"({"default":{"text":"from the env"}})"}}) {
     std::string dir = make_temp_dir("env-script");
-    ChildProcess child(ProcessSpec{{standin_program_path(), "--port", "0", "--port-file", dir + "/port"},
+    ChildProcess child(ProcessLaunch{{standin_program_path(), "--port", "0", "--port-file", dir + "/port"},
                                    {{name, value}}});
     while (!std::filesystem::exists(dir + "/port") && !child.exit_status())
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -206,7 +206,7 @@ TEST(Standin, CrashesWhenScriptedOrAsked) {
 TEST(Standin, ExitsWithAClearErrorOnABadScript) {
   std::string dir = make_temp_dir("bad-script");
   write_file(dir + "/script.json", R"({"replies": [{"steps": [{"hex": "zz"}]}]})");
-  ChildProcess child(ProcessSpec{{standin_program_path(), "--port", "0", "--script", dir + "/script.json"}});
+  ChildProcess child(ProcessLaunch{{standin_program_path(), "--port", "0", "--script", dir + "/script.json"}});
   EXPECT_EQ(child.wait_for(std::chrono::seconds(10)), 2);
   EXPECT_NE(child.stderr_text().find("hex"), std::string::npos) << child.stderr_text();
   remove_tree(dir);

@@ -28,25 +28,25 @@ int decode_status(int raw) {
   return -1;
 }
 
-std::vector<std::string> child_environment(const ProcessSpec& spec) {
+std::vector<std::string> child_environment(const ProcessLaunch& launch) {
   std::vector<std::string> env;
   auto overridden = [&](const std::string& entry) {
     std::string name = entry.substr(0, entry.find('='));
-    for (const auto& unset : spec.unset_env)
+    for (const auto& unset : launch.unset_env)
       if (unset == name) return true;
-    for (const auto& [key, value] : spec.set_env)
+    for (const auto& [key, value] : launch.set_env)
       if (key == name) return true;
     return false;
   };
   for (char** item = environ; *item != nullptr; ++item)
     if (!overridden(*item)) env.emplace_back(*item);
-  for (const auto& [key, value] : spec.set_env) env.push_back(key + "=" + value);
+  for (const auto& [key, value] : launch.set_env) env.push_back(key + "=" + value);
   return env;
 }
 
 }  // namespace
 
-ChildProcess::ChildProcess(const ProcessSpec& spec) {
+ChildProcess::ChildProcess(const ProcessLaunch& launch) {
   dir_ = make_temp_dir("child");
   std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
 
@@ -57,18 +57,18 @@ ChildProcess::ChildProcess(const ProcessSpec& spec) {
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
   std::vector<char*> args;
-  for (const auto& arg : spec.argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const auto& arg : launch.argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  auto env_strings = child_environment(spec);
+  auto env_strings = child_environment(launch);
   std::vector<char*> env;
   for (auto& entry : env_strings) env.push_back(entry.data());
   env.push_back(nullptr);
 
-  int rc = posix_spawn(&pid_, spec.argv.at(0).c_str(), &actions, nullptr, args.data(), env.data());
+  int rc = posix_spawn(&pid_, launch.argv.at(0).c_str(), &actions, nullptr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     remove_tree(dir_);
-    throw std::runtime_error("cannot start " + spec.argv[0] + ": " + std::strerror(rc));
+    throw std::runtime_error("cannot start " + launch.argv[0] + ": " + std::strerror(rc));
   }
 }
 

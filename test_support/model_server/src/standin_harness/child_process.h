@@ -11,7 +11,7 @@
 
 namespace lumra::test {
 
-struct ProcessSpec {
+struct ProcessLaunch {
   std::vector<std::string> argv = {};  // argv[0] is the program's path
   std::vector<std::pair<std::string, std::string>> set_env = {};
   std::vector<std::string> unset_env = {};
@@ -20,7 +20,7 @@ struct ProcessSpec {
 class ChildProcess {
  public:
   // Starts the program; throws std::runtime_error when it cannot.
-  explicit ChildProcess(const ProcessSpec& spec);
+  explicit ChildProcess(const ProcessLaunch& launch);
   ~ChildProcess();  // stops the child and removes the captured output
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

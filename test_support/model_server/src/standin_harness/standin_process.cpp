@@ -14,7 +14,7 @@ StandinProcess::StandinProcess(const nlohmann::json& script) {
   dir_ = make_temp_dir("standin");
   write_file(dir_ + "/script.json", script.dump());
   std::string port_file = dir_ + "/port";
-  process_ = std::make_unique<ChildProcess>(ProcessSpec{
+  process_ = std::make_unique<ChildProcess>(ProcessLaunch{
       {standin_program_path(), "--port", "0", "--script", dir_ + "/script.json", "--port-file", port_file}});
   // The port file appears once the stand-in listens.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
