@@ -14,6 +14,7 @@
 #include "bridge/event_fanout.h"
 #include "bridge/serial_executor.h"
 #include "platform/logging.h"
+#include "platform/write_file.h"
 
 namespace lumra::bridge {
 namespace {
@@ -44,23 +45,6 @@ void refuse(httplib::Response& res, int status, const char* reason) {
 std::string ascii_lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-// Writes `text` to `path` with mode 0600, replacing it in one step.
-Status write_private_file(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::path temp = path;
-  temp += ".tmp-" + std::to_string(getpid());
-  ::unlink(temp.c_str());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail("cannot write " + temp.string() + ": " + std::strerror(errno));
-  ssize_t written = ::write(fd, text.data(), text.size());
-  bool ok = written == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return fail("cannot write " + path.string());
-  }
-  return {};
 }
 
 }  // namespace
@@ -236,8 +220,9 @@ Status Bridge::start() {
   ordered_json file;
   file["url"] = url();
   file["token"] = options_.token;
-  if (auto written = write_private_file(options_.data_dir / "bridge.json", file.dump(2) + "\n"); !written)
-    return written;
+  const std::filesystem::path bridge_file = options_.data_dir / "bridge.json";
+  if (auto written = platform::write_file_whole(bridge_file, file.dump(2) + "\n", 0600); !written)
+    return fail("cannot write " + bridge_file.string() + ": " + written.error());
 
   subscription_ = events_.subscribe([this](const std::string& name, const ordered_json& payload) {
     fanout_->publish(name, dump(payload));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/result.h"
 
@@ -56,5 +57,49 @@ std::expected<StreamOutcome, StreamFailure> http_post_stream(
     const HttpClient& client, const std::string& url, const std::string& body,
     std::optional<std::chrono::milliseconds> timeout, const std::function<bool(std::string_view)>& on_piece,
     const std::atomic<bool>* stop = nullptr);
+
+// A GET whose body is handed over piece by piece, for everything fetched
+// from outside: web pages, the model download, the update feed and package.
+// Redirects are followed here one hop at a time, each hop checked before
+// it is requested.
+struct GetOptions {
+  std::chrono::milliseconds timeout{0};          // whole transfer; zero means none
+  std::chrono::milliseconds connect_timeout{0};  // per connection; zero means libcurl's
+  std::chrono::milliseconds silence_timeout{0};  // longest stretch with no byte moving; zero means none
+  int max_redirects = 0;                         // hops followed; one more is a failure
+  bool refuse_https_to_http = true;              // a hop from https down to http fails
+  bool http_only_to_loopback = false;            // plain http only to 127.0.0.1, ::1 or localhost
+  std::vector<std::string> headers;              // "Name: value" lines
+  bool decode_content = false;                   // ask for and undo gzip, deflate, br
+  uint64_t max_body_bytes = 0;                   // decoded bytes; beyond them a failure; zero means none
+  long buffer_size = 0;                          // libcurl's receive buffer; zero means its default
+  const std::atomic<bool>* stop = nullptr;       // polled about every 50 ms, also while the server is silent
+};
+
+// The final response's head, before its first body byte.
+struct GetHead {
+  long status = 0;
+  std::optional<uint64_t> content_length;
+  std::string content_type;
+  std::string url;  // after redirects
+};
+
+struct GetOutcome {
+  GetHead head;
+  uint64_t body_bytes = 0;
+  bool stopped = false;  // `on_piece` or the stop flag asked to stop
+};
+
+// Fails before the final head with `while_reading` false (the request could
+// not be made, a hop was refused: "Redirect refused: ...", "Too many
+// redirects"), after it with `while_reading` true (the body broke off, went
+// silent for too long: "Timeout was reached", grew past the cap: "Response
+// body too large"). `on_head` may return false to take no body.
+std::expected<GetOutcome, StreamFailure> http_get_stream(const std::string& url, const GetOptions& options,
+                                                         const std::function<bool(const GetHead&)>& on_head,
+                                                         const std::function<bool(std::string_view)>& on_piece);
+
+// True for http and https addresses whose host is 127.0.0.1, [::1] or localhost.
+bool is_loopback_url(const std::string& url);
 
 }  // namespace lumra::mlx

@@ -1,5 +1,7 @@
 #include "model_notes/model_notes.h"
 
+#include "platform/write_file.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -187,37 +189,9 @@ Result<ModelNotes> load_model_notes(const std::filesystem::path& app_data_dir) {
 Status save_model_notes(const std::filesystem::path& app_data_dir, const ModelNotes& notes) {
   const std::filesystem::path path = model_notes_path(app_data_dir);
   const std::string text = format_model_notes(notes);
-  // Write a side file and rename it over the old one, so a failed write
-  // never leaves a truncated notes file behind.
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("Failed to save model notes: " + os_error(errno));
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return fail("Failed to save model notes: " + os_error(err));
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  const bool synced = ::fsync(fd) == 0;
-  int err = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!closed) err = errno;
-  if (!synced || !closed) {
-    ::unlink(temp.c_str());
-    return fail("Failed to save model notes: " + os_error(err));
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return fail("Failed to save model notes: " + os_error(err));
-  }
+  // A crash or a failed write never leaves a truncated notes file behind.
+  auto written = platform::write_file_whole(path, text);
+  if (!written) return fail("Failed to save model notes: " + written.error());
   return {};
 }
 

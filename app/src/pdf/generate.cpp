@@ -16,6 +16,7 @@
 #include <string>
 
 #include "pdf/blocks.h"
+#include "platform/write_file.h"
 
 namespace lumra::pdf {
 namespace {
@@ -162,34 +163,6 @@ Result<std::string> render(std::string_view title, std::string_view content, con
   return pdf;
 }
 
-// Writes beside the target and renames over it, so readers never see half a
-// file and a failure keeps the earlier one.
-Status write_whole_file(const std::filesystem::path& output, const std::string& bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path temp = output;
-  temp += ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(std::strerror(errno));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      const std::string reason = std::strerror(errno);
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return fail(reason);
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, output, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return fail(ec.message());
-  }
-  return {};
-}
-
 }  // namespace
 
 Status generate_pdf(std::string_view title, std::string_view content, const std::filesystem::path& output,
@@ -203,7 +176,7 @@ Status generate_pdf(std::string_view title, std::string_view content, const std:
   }
   auto pdf = render(title, content, *family);
   if (!pdf) return fail("Failed to render PDF: " + pdf.error());
-  if (auto written = write_whole_file(output, *pdf); !written) {
+  if (auto written = platform::write_file_whole(output, *pdf); !written) {
     return fail("Failed to render PDF: " + written.error());
   }
   return {};

@@ -1,0 +1,30 @@
+#pragma once
+// The agent's tool executor: one call per tool call of a chat round. It
+// always answers one text written for the model; a text beginning "Error"
+// counts as a failure.
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state/app_state.h"
+
+namespace lumra::tools {
+
+// What a tool may reach besides its arguments.
+struct ToolContext {
+  std::shared_ptr<const state::HttpClient> http_client;  // the chat turn's shared client
+  std::shared_ptr<state::StoreSlot> store;               // the library, under its FIFO slot
+  std::filesystem::path data_dir;                        // the application data directory
+  state::EventSink* events = nullptr;                    // for "doc-updated"; may be null
+  std::optional<std::string> chat_project_id;            // the turn's scopeId
+  std::optional<std::string> open_document_id;           // the document open in the editor
+};
+
+// Runs the tool `name` (matched exactly) with `args` (every argument counts
+// as absent when it is not an object). Never fails otherwise.
+std::string execute_tool(std::string_view name, const nlohmann::json& args, const ToolContext& context);
+
+}  // namespace lumra::tools
