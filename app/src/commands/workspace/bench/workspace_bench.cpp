@@ -147,6 +147,11 @@ void BM_GetConversationMessages2000x2KB(benchmark::State& s) {
   run(s, "get_conversation_messages", {{"conversationId", library().long_conversation}});
 }
 void BM_GetStorageInfo100kChunks(benchmark::State& s) { run(s, "get_storage_info", json::object()); }
+// The store's part alone, to tell it from the answer's JSON.
+void BM_LoadMessages2000x2KBStoreOnly(benchmark::State& s) {
+  Library& lib = library();
+  for (auto _ : s) benchmark::DoNotOptimize(store::conv_load_messages(*lib.app->store->store, lib.long_conversation));
+}
 void BM_GetSystemHealth(benchmark::State& s) { run(s, "get_system_health", json::object()); }
 
 // get_notes while another caller keeps reading every workbook: the cost
@@ -167,9 +172,11 @@ BENCHMARK(BM_GetDocuments1000x20KB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetNotesDefaultLimit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNotes10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetSpreadsheets50x1MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetConversationMessages2000x2KB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetStorageInfo100kChunks)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetSystemHealth)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadMessages2000x2KBStoreOnly)->Unit(benchmark::kMillisecond);
+// The command runs on a worker thread: CPU is counted over the whole process.
+BENCHMARK(BM_GetConversationMessages2000x2KB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_GetStorageInfo100kChunks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_GetSystemHealth)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GetNotesBesideSpreadsheetReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
