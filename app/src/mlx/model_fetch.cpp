@@ -135,6 +135,7 @@ std::expected<uint64_t, FetchFailure> fetch_model_file(const std::string& url, c
   bool cancelled = false;
   uint64_t total = 0;
   uint64_t downloaded = 0;
+  uint64_t reported = 0;
   Clock::time_point started;
 
   GetOptions options;
@@ -169,7 +170,13 @@ std::expected<uint64_t, FetchFailure> fetch_model_file(const std::string& url, c
     }
     if (digest) digest->update(piece);
     downloaded += piece.size();
-    if (observer.on_piece) observer.on_piece(downloaded, total, Clock::now() - started);
+    // The network hands bytes over in pieces far smaller than the receive
+    // buffer (about 16 KiB on loopback); progress goes out once per full
+    // buffer, so a large model does not flood the interface with events.
+    if (observer.on_piece && downloaded - reported >= static_cast<uint64_t>(settings.buffer_size)) {
+      reported = downloaded;
+      observer.on_piece(downloaded, total, Clock::now() - started);
+    }
     return true;
   };
 
@@ -180,6 +187,7 @@ std::expected<uint64_t, FetchFailure> fetch_model_file(const std::string& url, c
   if (!file_error.empty()) return failed(FetchEnd::Failed, file_error);
   if (!got) return failed(FetchEnd::Failed, got.error().text);
   if (got->stopped || !partial.created()) return failed(FetchEnd::Failed, "Download stopped");
+  if (observer.on_piece && downloaded != reported) observer.on_piece(downloaded, total, Clock::now() - started);
 
   if (auto synced = sync_file(partial.fd()); !synced) return failed(FetchEnd::Failed, synced.error());
   if (auto closed = partial.close(); !closed) return failed(FetchEnd::Failed, closed.error());

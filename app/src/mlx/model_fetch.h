@@ -16,7 +16,7 @@ namespace lumra::mlx {
 
 struct FetchSettings {
   std::chrono::milliseconds silence{std::chrono::hours(1)};  // longest stretch with no byte
-  long buffer_size = 256 * 1024;                             // one piece per receive, at most this
+  long buffer_size = 256 * 1024;                             // receive buffer; one progress report per this many bytes
   int max_redirects = 10;
   std::optional<std::string> expected_sha256;  // 64 lower-case hex digits
 };

@@ -135,12 +135,15 @@ TEST_F(ModelDownload, CompletesWithAnEventPerPieceInFieldOrderAndTheFileEqualsTh
     const json& e = pieces[i];
     const uint64_t now = e["downloaded_bytes"];
     EXPECT_GT(now, previous);
-    EXPECT_LE(now - previous, 256 * KiB);  // one event per receive of at most 256 KiB
+    // One event per full 256 KiB piece, the last one for what is left.
+    if (i + 2 < pieces.size()) EXPECT_GE(now - previous, 256 * KiB);
+    EXPECT_LT(now - previous, 512 * KiB);
     EXPECT_EQ(e["total_bytes"], size);
     EXPECT_EQ(e["percent"], now * 100 / size);
     previous = now;
   }
   EXPECT_EQ(previous, size);
+  EXPECT_LE(pieces.size(), 3 + size / (256 * KiB) + 1);
   EXPECT_EQ(progress().dump(),
             R"({"downloaded_bytes":3146728,"in_progress":false,"percent":100,"speed_bytes_per_sec":0,"status":"Complete","total_bytes":3146728})");
   EXPECT_FALSE(app->inference_handle);  // a pair is held: no stack start
@@ -278,7 +281,7 @@ TEST_F(ModelDownload, TheAddressIsTheArgumentElseTheVariableElseNone) {
 TEST_F(ModelDownload, ASecondStartIsRefusedAndTheRunningDownloadGoesOn) {
   server.route("/held", {.size = 2 * MiB, .stall_at = 512 * KiB, .stall = 30s});
   auto first = download_async(server.url("/held"));
-  ASSERT_TRUE(wait_until([&] { return downloaded() >= 512 * KiB; }));
+  ASSERT_TRUE(wait_until([&] { return downloaded() >= 256 * KiB; }));
   Status second = download(server.url("/held"));
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "Download already in progress");
@@ -316,7 +319,7 @@ TEST_F(ModelDownload, ACancelThenAnImmediateStartHasOneWriterAndOnlyTheOldOneIsC
   server.route("/old", {.size = 4 * MiB, .stall_at = MiB, .stall = 60s});
   server.route("/new", {.size = 3 * MiB});
   auto old_download = download_async(server.url("/old"));
-  ASSERT_TRUE(wait_until([&] { return downloaded() >= MiB; }));
+  ASSERT_TRUE(wait_until([&] { return downloaded() >= MiB - 256 * KiB; }));
   const size_t before = events().size();
 
   cancel_model_download(*app);
