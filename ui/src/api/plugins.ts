@@ -54,6 +54,16 @@ export function matchesFilters(name: string, filters: FileFilter[] | undefined):
   return accept.split(",").some((ext) => lower.endsWith(ext));
 }
 
+function readBlob(file: Blob): Promise<Uint8Array> {
+  if (typeof file.arrayBuffer === "function") return file.arrayBuffer().then((b) => new Uint8Array(b));
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(new Uint8Array(reader.result as ArrayBuffer));
+    reader.onerror = () => reject(reader.error ? reader.error.message : "could not read the file");
+    reader.readAsArrayBuffer(file);
+  });
+}
+
 function pickWithInput(win: Window, options: PickOptions): Promise<PickedFile[] | null> {
   return new Promise((resolve) => {
     const doc = win.document;
@@ -76,7 +86,7 @@ function pickWithInput(win: Window, options: PickOptions): Promise<PickedFile[] 
       finish(
         chosen.length === 0
           ? null
-          : chosen.map((file) => ({ name: file.name, path: null, read: async () => new Uint8Array(await file.arrayBuffer()) })),
+          : chosen.map((file) => ({ name: file.name, path: null, read: () => readBlob(file) })),
       );
     });
     input.addEventListener("cancel", () => finish(null));
