@@ -85,9 +85,10 @@ export function SessionLogPanel() {
     [scopeId],
   );
 
+  // Also on a tab change that leaves the scope as it was.
   useEffect(() => {
     if (open) void load(true);
-  }, [open, load]);
+  }, [open, load, tab]);
 
   useEffect(() => {
     if (!open || animating) return;

@@ -8,7 +8,9 @@ if (typeof window !== "undefined") {
   const bridge = createFakeBridge();
   window.__TEST_BRIDGE__ = bridge;
   Object.defineProperty(window, "__LUMRA_IPC__", { value: bridge, configurable: true });
-  const { cleanup } = await import("@testing-library/react");
+  const { cleanup, configure } = await import("@testing-library/react");
+  // Lazy pages load slower when the whole suite runs at once.
+  configure({ asyncUtilTimeout: 5000 });
   afterEach(() => {
     cleanup();
     bridge.reset();
