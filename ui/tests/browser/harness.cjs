@@ -15,8 +15,17 @@ const { chromium } = require(path.join(uiDir, "node_modules", "playwright-core")
 
 // HOME is the fresh folder and XDG_DATA_HOME is unset, so the library
 // lands in its default place under the home: ~/.local/share/LUMRA/lumra.db.
-function startApp(extraEnv = {}) {
+// A sparse model file over 1 MiB stands at the default place, as on a
+// machine where the model was downloaded (`withModel: false` leaves it out).
+function startApp(extraEnv = {}, { withModel = true } = {}) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-ui-"));
+  if (withModel) {
+    const models = path.join(home, ".local", "share", "lumra-ai", "models");
+    fs.mkdirSync(models, { recursive: true });
+    const model = path.join(models, "lumra-Q4_K_M.gguf");
+    fs.closeSync(fs.openSync(model, "w"));
+    fs.truncateSync(model, 2 * 1024 * 1024);
+  }
   const env = { ...process.env, HOME: home, NO_COLOR: "1", ...extraEnv };
   delete env.XDG_DATA_HOME;
   return new Promise((resolve, reject) => {

@@ -201,8 +201,6 @@ async function typeQuickNote(page, text) {
 
     await check("Settings shows the real counts and path", async () => {
       const info = await invoke(page, "get_storage_info");
-      if (!info.ok && info.e === "Command not available yet: get_storage_info")
-        throw new Skip("get_storage_info answers \"Command not available yet: get_storage_info\" in this build");
       assert.ok(info.ok, JSON.stringify(info));
       const doc = await invoke(page, "create_document", { title: "Report", docType: "document", content: "<p>hello</p>" });
       assert.ok(doc.ok, JSON.stringify(doc));
