@@ -10,6 +10,7 @@
 #include "commands/app_shell/json_text.h"
 #include "image_ops/base64.h"
 #include "mlx/text.h"
+#include "platform/memory_hints.h"
 #include "platform/write_file.h"
 #include "store/ids.h"
 
@@ -178,6 +179,8 @@ nlohmann::ordered_json byte_array_json(std::string_view bytes) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   auto& array = out.get_ref<nlohmann::ordered_json::array_t&>();
   array.reserve(bytes.size());
+  // 16 bytes per element: 25 MiB of image become 400 MiB of answer.
+  platform::prefer_huge_pages(array.data(), array.capacity() * sizeof(nlohmann::ordered_json));
   for (unsigned char b : bytes) array.emplace_back(static_cast<std::uint64_t>(b));
   return out;
 }
