@@ -10,6 +10,9 @@
 #ifdef LUMRA_WITH_WORKSPACE_COMMANDS
 #include "commands/workspace/register.h"
 #endif
+#ifdef LUMRA_WITH_VOICE
+#include "voice/voice_commands.h"
+#endif
 #ifdef LUMRA_WITH_APP_SHELL_COMMANDS
 #include "commands/app_shell/register.h"
 #endif
@@ -31,6 +34,9 @@ CommandTable build_command_table() {
 #endif
 #ifdef LUMRA_WITH_WORKSPACE_COMMANDS
   workspace::register_workspace_commands(table);
+#endif
+#ifdef LUMRA_WITH_VOICE
+  voice::register_voice_commands(table);
 #endif
 #ifdef LUMRA_WITH_APP_SHELL_COMMANDS
   app_shell::register_app_files_commands(table);

@@ -27,14 +27,6 @@ std::filesystem::path side_file_for(const std::filesystem::path& path) {
   return path.parent_path() / name;
 }
 
-// The rename is only durable once the folder's entry is on disk too.
-void sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Puts the side file at the target's name without ever replacing a file
 // there; where the file system cannot rename that way, a hard link does.
 int rename_no_replace(const char* from, const char* to) {
@@ -46,6 +38,13 @@ int rename_no_replace(const char* from, const char* to) {
 }
 
 }  // namespace
+
+void sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 Result<SideFile> SideFile::create(const std::filesystem::path& target, mode_t mode) {
   if (target.filename().empty()) return fail(os_error(EISDIR));
@@ -124,6 +123,7 @@ Status SideFile::finish(bool replace) {
     return status;
   }
   side_.clear();
+  // The rename is only durable once the folder's entry is on disk too.
   sync_folder(target_.parent_path());
   return {};
 }

@@ -55,4 +55,8 @@ class SideFile {
 // as it was and no side file is left.
 Status write_file_whole(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
 
+// Flushes a folder's entries to disk, so a rename or a new file in it
+// survives a crash. Errors are ignored: the data itself is already synced.
+void sync_folder(const std::filesystem::path& folder);
+
 }  // namespace lumra::platform

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "image_ops/base64.h"
+#include "encoding/base64.h"
 
 namespace lumra::updater {
 namespace {
@@ -34,7 +34,7 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 }
 
 Result<std::vector<std::uint8_t>> decode(std::string_view text, std::size_t size, std::string_view what) {
-  auto bytes = image_ops::base64_decode(text);
+  auto bytes = encoding::base64_decode(text);
   if (!bytes) return fail(std::string(what) + " is not Base64: " + bytes.error());
   if (bytes->size() != size) return fail(std::string(what) + " has the wrong length");
   return bytes;
@@ -53,7 +53,7 @@ std::string key_id_text(const KeyId& id) {
 }
 
 Result<PublicKey> parse_public_key(std::string_view base64_key_file) {
-  auto file = image_ops::base64_decode(base64_key_file);
+  auto file = encoding::base64_decode(base64_key_file);
   if (!file) return fail("Invalid update public key: not Base64: " + file.error());
   if (file->size() > kMaxTextBytes) return fail("Invalid update public key: too long");
   const std::string text(file->begin(), file->end());
@@ -94,7 +94,7 @@ Result<Signature> parse_signature(std::string_view minisig_text) {
 }
 
 Result<Signature> parse_signature_base64(std::string_view base64_minisig) {
-  auto text = image_ops::base64_decode(base64_minisig);
+  auto text = encoding::base64_decode(base64_minisig);
   if (!text) return fail("Invalid update signature: not Base64: " + text.error());
   return parse_signature(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
 }

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "commands/app_shell/json_text.h"
-#include "image_ops/base64.h"
+#include "encoding/base64.h"
 #include "mlx/text.h"
 #include "platform/memory_hints.h"
 #include "platform/write_file.h"
@@ -138,7 +138,7 @@ std::optional<std::string_view> image_extension(std::string_view extension) {
 Result<SavedImage> save_image(const fs::path& data_dir, std::string_view bytes_base64, std::string_view extension) {
   auto written_extension = image_extension(extension);
   if (!written_extension) return fail("unsupported extension: " + std::string(extension));
-  auto bytes = image_ops::base64_decode(bytes_base64);
+  auto bytes = encoding::base64_decode(bytes_base64);
   if (!bytes) return fail("base64 decode failed: " + bytes.error());
   if (bytes->size() > kMaxImageBytes)
     return fail("image too large: " + std::to_string(bytes->size()) + " bytes (max 25MB)");

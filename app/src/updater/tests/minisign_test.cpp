@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "image_ops/base64.h"
+#include "encoding/base64.h"
 #include "update_server/minisign_keys.h"
 #include "update_server/update_server.h"
 
@@ -113,10 +113,10 @@ TEST_F(Minisign, AnyChangeToFileKeyOrCommentFailsAsMinisignItselfSays) {
     ASSERT_TRUE(own_key);
 
     // Another key's signature given our key's id: the signature itself fails.
-    auto raw = image_ops::base64_decode(lines_of(foreign).at(1));
+    auto raw = encoding::base64_decode(lines_of(foreign).at(1));
     ASSERT_TRUE(raw) << raw.error();
     std::copy(own_key->key_id.begin(), own_key->key_id.end(), raw->begin() + 2);
-    const std::string forged_id = with_line(foreign, 1, image_ops::base64_encode(*raw));
+    const std::string forged_id = with_line(foreign, 1, encoding::base64_encode(*raw));
 
     struct Case {
       const char* name;
@@ -159,7 +159,7 @@ TEST_F(Minisign, GarbledTextIsRefusedBeforeAnyCheck) {
            {"the .minisig text itself", minisig, "Invalid update signature: not Base64: "},
            {"a cut signature line", update_server::base64(with_line(minisig, 1, "RUQ=")),
             "Invalid update signature: the signature line has the wrong length"},
-           {"an unknown algorithm", update_server::base64(with_line(minisig, 1, image_ops::base64_encode(std::vector<std::uint8_t>(74, 'X')))),
+           {"an unknown algorithm", update_server::base64(with_line(minisig, 1, encoding::base64_encode(std::vector<std::uint8_t>(74, 'X')))),
             "Invalid update signature: unknown signature algorithm"},
        }) {
     SCOPED_TRACE(c.name);

@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "commands/app_shell/app_files.h"
-#include "image_ops/base64.h"
+#include "encoding/base64.h"
 #include "commands/app_shell/tests/shell_fixture.h"
 
 namespace lumra::app_shell::testing {
@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string base64(const std::string& bytes) {
-  return image_ops::base64_encode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  return encoding::base64_encode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 // Writes larger than `bytes` fail with EFBIG ("File too large") while it
