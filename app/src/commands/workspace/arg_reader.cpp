@@ -25,6 +25,10 @@ bool ArgReader::boolean(std::string_view key) {
   return read<bool>([&] { return args_.boolean(key); });
 }
 
+std::optional<bool> ArgReader::opt_bool(std::string_view key) {
+  return read<std::optional<bool>>([&] { return args_.opt_bool(key); });
+}
+
 std::optional<uint32_t> ArgReader::opt_u32(std::string_view key) {
   return read<std::optional<uint32_t>>([&] { return args_.opt_u32(key); });
 }

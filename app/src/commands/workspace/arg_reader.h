@@ -20,6 +20,7 @@ class ArgReader {
   std::string text(std::string_view key);
   std::optional<std::string> opt_text(std::string_view key);
   bool boolean(std::string_view key);
+  std::optional<bool> opt_bool(std::string_view key);
   std::optional<uint32_t> opt_u32(std::string_view key);
   nlohmann::json json(std::string_view key);  // null is a value
   std::optional<nlohmann::json> opt_json(std::string_view key);
