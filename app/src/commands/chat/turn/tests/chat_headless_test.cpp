@@ -17,6 +17,7 @@
 #include "../../../../bridge/tests/app_process.h"
 #include "commands/chat/turn/system_prompt.h"
 #include "platform/ports.h"
+#include "tests/create_note_result.h"
 #include "tests/private_network.h"
 #include "tests/temp_dir.h"
 #include "tests/wait_until.h"
@@ -28,12 +29,8 @@ using Json = nlohmann::json;
 using Ordered = nlohmann::ordered_json;
 using mlx::testing::wait_until;
 using std::chrono::seconds;
+using testing::kCreateNoteResult;
 
-// What the executor answers create_note with. The tool answers "Error: …"
-// until its arm lands; its success ("Note saved: …") also sends
-// "notes-changed", an artifact to /notes and an "executed" audit row, and
-// get_notes then lists the note, as the tool-round test derives below.
-const std::string kCreateNoteResult = "Error: create_note is not available yet";
 
 struct Frame {
   std::string name;

@@ -70,7 +70,7 @@ TEST_F(TurnTest, TheRewardRecordMarksShortAnswers) {
     std::string answer;
     bool short_answer;
   };
-  const Case cases[] = {{std::string(119, 'a'), true}, {std::string(120, 'a'), false}, {"  Fine.  ", true}};
+  const Case cases[] = {{std::string(119, 'a'), true}, {std::string(120, 'a'), false}, {"  Fine.  ", true}, {"", false}};
   for (const Case& c : cases) {
     start({round_fragments({c.answer})});
     ASSERT_TRUE(send("Summarise the plan"));

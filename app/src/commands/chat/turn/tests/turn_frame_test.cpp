@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "commands/chat/turn/chat_commands.h"
 #include "commands/chat/turn/turn_texts.h"
 #include "conversations/conversations.h"
 #include "tests/turn_fixture.h"
@@ -170,6 +171,37 @@ TEST_F(TurnTest, AnAttachedImageTakesTheWholeTurnEvenForSmallTalk) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].image_url, "iVBORw0KGgo=");
   EXPECT_FALSE(rows[1].image_url);
+}
+
+lib::Answer call_command(state::AppState& state, const TurnDeps& deps, const std::string& name, const Json& args) {
+  lib::CommandTable table;
+  register_chat_commands(table, deps);
+  const lib::Payload payload = lib::Payload::json(args);
+  lib::CommandContext ctx{name, payload, lib::Args(name, payload),
+                          state::AppHandle{std::shared_ptr<state::AppState>(&state, [](state::AppState*) {}), nullptr}};
+  return (*table.find(name))(ctx);
+}
+
+TEST_F(TurnTest, ChatSendImageSendsTheFileAsBase64OnTheDefaultTab) {
+  start({round_text("A tiny picture.")});
+  // Not a decodable picture: the vision step passes it on unchanged.
+  const auto file = dir.write("pic.png", std::string("\x89PNG\r\n\x1a\n\x00\x01", 10));
+  auto answer = call_command(*state, deps, "chat_send_image", {{"message", "what is this?"}, {"imagePath", file.string()}});
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["content"], "A tiny picture.");
+  EXPECT_FALSE((*answer)["conversation_id"].is_null());
+  const Json last = streamed_requests().at(0)["messages"].back();
+  EXPECT_EQ(last["content"][1]["image_url"]["url"], "data:image/png;base64,iVBORw0KGgoAAQ==");
+  EXPECT_EQ(history("default").size(), 2u);
+
+  auto missing = call_command(*state, deps, "chat_send_image",
+                              {{"message", "what is this?"}, {"imagePath", (dir.path() / "none.png").string()}});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Failed to read image: No such file or directory");
+  auto folder = call_command(*state, deps, "chat_send_image", {{"message", "what is this?"}, {"imagePath", dir.path().string()}});
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), "Failed to read image: Is a directory");
+  EXPECT_EQ(streamed_requests().size(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "commands/chat/turn/system_prompt.h"
 #include "commands/chat/turn/turn_texts.h"
 #include "store/local_store.h"
+#include "tests/create_note_result.h"
 #include "tests/turn_fixture.h"
 #include "tool_audit/tool_audit.h"
 
@@ -23,10 +24,6 @@ std::string fenced(const std::string& name, Json args) {
   return "```tool\n" + Json{{"action", name}, {"arguments", std::move(args)}}.dump() + "\n```\n";
 }
 
-// What the executor answers create_note with. The tool answers "Error: …"
-// until its arm lands; its success ("Note saved: …") also sends
-// "notes-changed" and an audit row "executed", as the test derives below.
-const std::string kCreateNoteResult = "Error: create_note is not available yet";
 
 std::vector<store::tool_audit::ToolAuditEntry> audit_rows(state::AppState& s) {
   std::lock_guard guard(s.store->mutex);
