@@ -22,7 +22,7 @@ struct AppProcessOptions {
   bool wait_for_bridge = true;
   // The data home (XDG_DATA_HOME and HOME) to use and keep, so a later
   // process can find the library again; empty: a fresh one, removed after.
-  std::filesystem::path data_home;
+  std::filesystem::path data_home = {};
 };
 
 class AppProcess {
