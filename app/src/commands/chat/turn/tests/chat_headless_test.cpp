@@ -424,7 +424,8 @@ TEST_F(ChatHeadless, LoopsAndDoubledTokensAreRolledBack) {
   // The loop's read ended long before the stand-in was through.
   ASSERT_TRUE(standin_wait("hangup"));
   for (const Json& e : standin_log()) {
-    if (e["event"] == "hangup") EXPECT_LT(e["steps_sent"].get<int>(), static_cast<int>(steps.size()) / 4);
+    if (e["event"] != "hangup") continue;
+    EXPECT_LT(e["steps_sent"].get<int>(), static_cast<int>(steps.size()) / 4);
   }
 }
 
