@@ -19,6 +19,9 @@
 #ifdef LUMRA_WITH_UPDATER
 #include "updater/register.h"
 #endif
+#ifdef LUMRA_WITH_CHAT_COMMANDS
+#include "commands/chat/turn/chat_commands.h"
+#endif
 
 namespace lumra::lib {
 
@@ -44,6 +47,9 @@ CommandTable build_command_table() {
 #endif
 #ifdef LUMRA_WITH_UPDATER
   updater::register_update_commands(table);
+#endif
+#ifdef LUMRA_WITH_CHAT_COMMANDS
+  chat::turn::register_chat_commands(table);
 #endif
   return table;
 }

@@ -31,9 +31,10 @@ std::string chat_request_body(const ChatMessages& messages, float temperature, u
 }
 
 Result<std::string> chat_completion(const HttpClient& client, const std::string& base_url,
-                                    const ChatMessages& messages, float temperature, uint32_t max_tokens) {
+                                    const ChatMessages& messages, float temperature, uint32_t max_tokens,
+                                    std::chrono::milliseconds bound) {
   auto response = http_post_json(client, completions_url(base_url),
-                                 chat_request_body(messages, temperature, max_tokens, false), kChatRequestTimeout);
+                                 chat_request_body(messages, temperature, max_tokens, false), bound);
   if (!response) return fail(response.error());
   std::string text = utf8_lossy(response->body);
   if (response->status < 200 || response->status > 299)
@@ -93,11 +94,14 @@ Result<std::string> chat_stream_text(const HttpClient& client, const std::string
                                      const ChatMessages& messages, float temperature, uint32_t max_tokens,
                                      const std::function<void(const std::string&)>& on_delta,
                                      const std::atomic<bool>& cancel_flag,
-                                     const std::optional<size_t>& rollback_point) {
+                                     const std::optional<size_t>& rollback_point,
+                                     std::chrono::milliseconds silence_bound) {
   SseTextStream stream(on_delta, &cancel_flag, &rollback_point);
+  // No bound on the whole stream: a silence bound instead.
   auto outcome = http_post_stream(
       client, completions_url(base_url), chat_request_body(messages, temperature, max_tokens, true),
-      kChatRequestTimeout, [&](std::string_view piece) { return stream.feed(piece); }, &cancel_flag);
+      std::chrono::milliseconds{0}, [&](std::string_view piece) { return stream.feed(piece); }, &cancel_flag,
+      silence_bound);
   if (!outcome) {
     if (outcome.error().while_reading) return fail("stream read error: " + outcome.error().text);
     return fail(outcome.error().text);

@@ -19,7 +19,11 @@ namespace lumra::mlx {
 
 using ChatMessages = std::vector<nlohmann::json>;
 
-// Per request, replacing the client's own overall time-out.
+// The bound of one chat request, in place of the client's own overall
+// time-out. A one-shot call must be over within it. A streamed call may run
+// as long as the answer keeps coming (a long answer at a few tokens a second
+// takes many minutes); only the wait for the answer and each pause in it
+// are bounded.
 inline constexpr std::chrono::seconds kChatRequestTimeout{180};
 
 // Compact JSON, keys in ascending order; `stream` is present only for the
@@ -28,7 +32,8 @@ std::string chat_request_body(const ChatMessages& messages, float temperature, u
 
 // The reply text at "/choices/0/message/content".
 Result<std::string> chat_completion(const HttpClient& client, const std::string& base_url,
-                                    const ChatMessages& messages, float temperature, uint32_t max_tokens);
+                                    const ChatMessages& messages, float temperature, uint32_t max_tokens,
+                                    std::chrono::milliseconds bound = kChatRequestTimeout);
 
 // chat_completion with 2048 output tokens.
 Result<std::string> chat_completion_default(const HttpClient& client, const std::string& base_url,
@@ -65,7 +70,8 @@ Result<std::string> chat_stream_text(const HttpClient& client, const std::string
                                      const ChatMessages& messages, float temperature, uint32_t max_tokens,
                                      const std::function<void(const std::string&)>& on_delta,
                                      const std::atomic<bool>& cancel_flag,
-                                     const std::optional<size_t>& rollback_point);
+                                     const std::optional<size_t>& rollback_point,
+                                     std::chrono::milliseconds silence_bound = kChatRequestTimeout);
 
 // The one-token warm-up sent to a freshly started model server.
 inline constexpr const char* kWarmupUrl = "http://127.0.0.1:8090/v1/chat/completions";

@@ -96,11 +96,18 @@ struct StreamContext {
   const std::atomic<bool>* stop;
   StreamOutcome outcome;
   bool status_known = false;
+  std::chrono::steady_clock::time_point last_byte = std::chrono::steady_clock::now();
 };
+
+size_t stream_header(char*, size_t size, size_t count, void* user) {
+  static_cast<StreamContext*>(user)->last_byte = std::chrono::steady_clock::now();
+  return size * count;
+}
 
 size_t stream_piece(char* data, size_t size, size_t count, void* user) {
   auto& ctx = *static_cast<StreamContext*>(user);
   const size_t n = size * count;
+  ctx.last_byte = std::chrono::steady_clock::now();
   if (!ctx.status_known) {
     ctx.outcome.status = ctx.transfer->status();
     ctx.status_known = true;
@@ -117,6 +124,10 @@ size_t stream_piece(char* data, size_t size, size_t count, void* user) {
 }
 
 }  // namespace
+
+std::string silence_timeout_text(std::chrono::milliseconds silence) {
+  return "Timeout was reached: no data received for " + std::to_string(silence.count()) + " milliseconds";
+}
 
 std::string status_text(long status) {
   const auto& phrases = reason_phrases();
@@ -148,22 +159,29 @@ Result<HttpResponse> http_post_json(const HttpClient& client, const std::string&
 std::expected<StreamOutcome, StreamFailure> http_post_stream(
     const HttpClient& client, const std::string& url, const std::string& body,
     std::optional<std::chrono::milliseconds> timeout, const std::function<bool(std::string_view)>& on_piece,
-    const std::atomic<bool>* stop) {
+    const std::atomic<bool>* stop, std::chrono::milliseconds silence) {
   Transfer t(client, url, timeout);
   t.post_json(body);
   StreamContext ctx{&t, &on_piece, stop, {}, false};
   curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, stream_piece);
   curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &ctx);
+  curl_easy_setopt(t.easy, CURLOPT_HEADERFUNCTION, stream_header);
+  curl_easy_setopt(t.easy, CURLOPT_HEADERDATA, &ctx);
 
   // Driven through a multi handle so a silent server does not keep a set
   // stop flag waiting for the next piece.
   CURLM* multi = curl_multi_init();
   curl_multi_add_handle(multi, t.easy);
   int running = 1;
+  bool silent_too_long = false;
   while (running > 0) {
     if (curl_multi_perform(multi, &running) != CURLM_OK) break;
     if (stop && stop->load(std::memory_order_relaxed)) {
       ctx.outcome.stopped = true;
+      break;
+    }
+    if (running > 0 && silence.count() > 0 && std::chrono::steady_clock::now() - ctx.last_byte > silence) {
+      silent_too_long = true;
       break;
     }
     if (running > 0) curl_multi_poll(multi, nullptr, 0, 50, nullptr);
@@ -177,6 +195,10 @@ std::expected<StreamOutcome, StreamFailure> http_post_stream(
 
   if (ctx.outcome.stopped) return ctx.outcome;
   if (!ctx.status_known) ctx.outcome.status = t.status();
+  if (silent_too_long) {
+    const bool reading = ctx.outcome.status >= 200 && ctx.outcome.status <= 299;
+    return std::unexpected(StreamFailure{reading, silence_timeout_text(silence)});
+  }
   if (rc != CURLE_OK) {
     const bool reading = ctx.outcome.status >= 200 && ctx.outcome.status <= 299;
     return std::unexpected(StreamFailure{reading, t.error_text(rc)});

@@ -53,10 +53,15 @@ struct StreamFailure {
 // POST whose 2xx body is handed over piece by piece as it arrives.
 // `on_piece` returns false to stop; `stop` (when given) is also polled
 // while the server is silent, so a set flag ends the call promptly.
+// `silence` (zero: none) bounds the wait for the first byte and every
+// later stretch in which no byte arrives.
 std::expected<StreamOutcome, StreamFailure> http_post_stream(
     const HttpClient& client, const std::string& url, const std::string& body,
     std::optional<std::chrono::milliseconds> timeout, const std::function<bool(std::string_view)>& on_piece,
-    const std::atomic<bool>* stop = nullptr);
+    const std::atomic<bool>* stop = nullptr, std::chrono::milliseconds silence = std::chrono::milliseconds{0});
+
+// The failure text of a server that stayed silent for longer than `silence`.
+std::string silence_timeout_text(std::chrono::milliseconds silence);
 
 // A GET whose body is handed over piece by piece, for everything fetched
 // from outside: web pages, the model download, the update feed and package.

@@ -125,10 +125,6 @@ struct Hop {
   }
 };
 
-std::string silence_text(std::chrono::milliseconds silence) {
-  return "Timeout was reached: no data received for " + std::to_string(silence.count()) + " milliseconds";
-}
-
 }  // namespace
 
 bool is_loopback_url(const std::string& url) {
@@ -205,7 +201,7 @@ std::expected<GetOutcome, StreamFailure> http_get_stream(const std::string& url,
       return hop.outcome;
     }
     if (hop.too_large) return std::unexpected(StreamFailure{true, "Response body too large"});
-    if (silent_too_long) return std::unexpected(StreamFailure{hop.head_sent, silence_text(options.silence_timeout)});
+    if (silent_too_long) return std::unexpected(StreamFailure{hop.head_sent, silence_timeout_text(options.silence_timeout)});
     if (rc == CURLE_OK && !hop.head_sent && !hop.is_redirect) hop.begin_body();
     if (hop.is_redirect) {
       if (hops >= options.max_redirects)

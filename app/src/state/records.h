@@ -10,15 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "commands/chat/session_message.h"
+
 namespace lumra::state {
 
-// One entry of a chat tab's in-memory history.
-struct SessionMessage {
-  std::string id;
-  std::string role;  // "user" or "assistant"
-  std::string content;
-  std::string timestamp;
-};
+// One entry of a chat tab's in-memory history: the chat text core's record.
+using chat::SessionMessage;
 
 // An update that the update check found.
 struct AvailableUpdate {

@@ -130,6 +130,12 @@ TEST(Standin, AClockStepCarriesTheTimeItWasWritten) {
   auto written = std::chrono::nanoseconds(std::stoll(content));
   EXPECT_GE(written, before);
   EXPECT_LE(written, after);
+
+  StandinProcess padded(json{{"replies", {{{"steps", {{{"clock", true}, {"pad", 5}}}}}}}});
+  body = http_post(padded.base_url() + kChat, kHelloStream).body;
+  content = json::parse(body.substr(6))["choices"][0]["delta"]["content"].get<std::string>();
+  EXPECT_TRUE(content.ends_with("~~~~~")) << content;
+  EXPECT_EQ(content.find('~'), content.size() - 5);
 }
 
 TEST(Standin, HoldsAStreamAtAGateUntilItIsOpened) {

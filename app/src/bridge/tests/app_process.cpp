@@ -27,8 +27,14 @@ std::string AppProcess::binary() {
 }
 
 AppProcess::AppProcess(AppProcessOptions options) {
-  char templ[] = "/tmp/lumra-app-XXXXXX";
-  data_home_ = mkdtemp(templ);
+  if (options.data_home.empty()) {
+    char templ[] = "/tmp/lumra-app-XXXXXX";
+    data_home_ = mkdtemp(templ);
+  } else {
+    data_home_ = options.data_home;
+    own_data_home_ = false;
+    std::filesystem::create_directories(data_home_);
+  }
 
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -95,7 +101,7 @@ AppProcess::~AppProcess() {
   if (out_fd_ >= 0) close(out_fd_);
   if (err_fd_ >= 0) close(err_fd_);
   std::error_code ec;
-  std::filesystem::remove_all(data_home_, ec);
+  if (own_data_home_) std::filesystem::remove_all(data_home_, ec);
 }
 
 void AppProcess::drain(int fd, std::string& into, int timeout_ms) {

@@ -20,6 +20,9 @@ struct AppProcessOptions {
   std::map<std::string, std::string> env;
   std::vector<std::string> args = {"--headless"};
   bool wait_for_bridge = true;
+  // The data home (XDG_DATA_HOME and HOME) to use and keep, so a later
+  // process can find the library again; empty: a fresh one, removed after.
+  std::filesystem::path data_home = {};
 };
 
 class AppProcess {
@@ -56,6 +59,7 @@ class AppProcess {
   uint16_t port_ = 0;
   std::string url_, token_;
   std::optional<int> status_;
+  bool own_data_home_ = true;
 };
 
 // A child process listening on a fixed loopback port (the model server's or

@@ -212,5 +212,60 @@ TEST(ChatStream, RollbackFilledByTheCallbackStopsTheStream) {
   EXPECT_EQ(*result, "ab");
 }
 
+// A streamed request is bounded per silence, not as a whole: a long answer
+// that keeps coming is read to its end, even past the client's own overall
+// time-out, while a wait for the answer or a pause in it beyond the bound
+// fails. A one-shot request stays bounded as a whole.
+TEST(ChatStream, TheBoundHoldsForEachSilenceNotForTheWholeStream) {
+  using std::chrono::milliseconds;
+  const HttpClient short_client{milliseconds(300), milliseconds(5000)};
+  const milliseconds bound(400);
+  json trickle = json::array();
+  for (int i = 0; i < 8; ++i) {
+    trickle.push_back({{"delta", std::to_string(i)}});
+    trickle.push_back({{"delay_ms", 100}});
+  }
+  struct Case {
+    const char* name;
+    json reply;
+    std::string want_text;  // empty: a failure starting with want_error
+    std::string want_error;
+    std::vector<std::string> want_fragments;
+  };
+  const Case cases[] = {
+      {"steady trickle longer than the bound", {{"steps", trickle}}, "01234567", "",
+       {"0", "1", "2", "3", "4", "5", "6", "7"}},
+      {"pause after the first fragments",
+       {{"steps", json::array({{{"delta", "a"}}, {{"delay_ms", 50}}, {{"delta", "b"}}, {{"delay_ms", 1500}},
+                               {{"delta", "late"}}})}},
+       "", "stream read error: Timeout was reached: no data received for 400 milliseconds", {"a", "b"}},
+      {"answer slower than the bound", {{"delay_ms", 1500}, {"fragments", {"late"}}}, "",
+       "Timeout was reached: no data received for 400 milliseconds", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandinProcess server(reply(c.reply));
+    std::atomic<bool> cancel{false};
+    std::optional<size_t> rollback;
+    std::vector<std::string> fragments;
+    auto result = chat_stream_text(
+        short_client, server.base_url(), kMessages, 0.45f, 64, [&](const std::string& f) { fragments.push_back(f); },
+        cancel, rollback, bound);
+    if (c.want_text.empty()) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), c.want_error);
+    } else {
+      ASSERT_TRUE(result) << result.error();
+      EXPECT_EQ(*result, c.want_text);
+    }
+    EXPECT_EQ(fragments, c.want_fragments);
+  }
+
+  StandinProcess slow(reply({{"text", "whole"}, {"delay_ms", 1500}}));
+  auto one_shot = chat_completion(kClient, slow.base_url(), kMessages, 0.45f, 8, bound);
+  ASSERT_FALSE(one_shot);
+  EXPECT_TRUE(one_shot.error().starts_with("Timeout was reached")) << one_shot.error();
+}
+
 }  // namespace
 }  // namespace lumra::mlx

@@ -48,7 +48,8 @@
 //   "steps": [...]            streamed, instead of fragments; each write is sent on its own:
 //       {"raw": "text"}  {"hex": "c3 a9"}  {"delta": "text"}  {"finish": "stop"}  {"done": true}
 //       {"delay_ms": N}  {"gate": "NAME"}  {"drop": true} (close the connection here)
-//       {"clock": true} (a delta holding the monotonic clock in nanoseconds as it is written)
+//       {"clock": true} (a delta holding the monotonic clock in nanoseconds as it is written;
+//       "pad": N adds N bytes of "~" after it, so a reader that holds back text still sees it)
 // Requests whose body is not a JSON object, or whose "messages" is not a
 // non-empty list, get 400 without using up a reply.
 #include <sys/socket.h>

@@ -42,7 +42,11 @@ std::expected<Step, std::string> parse_step(const Json& step) {
   if (step.contains("delay_ms")) return Step::delay(step["delay_ms"].get<double>());
   if (step.contains("gate")) return Step::wait_gate(step["gate"].get<std::string>());
   if (step.contains("drop")) return Step::cut();
-  if (step.contains("clock")) return Step::clock();
+  if (step.contains("clock")) {
+    const Json pad = step.value("pad", Json(0));
+    if (!pad.is_number_integer() || pad.get<long long>() < 0) return Error("\"pad\" must be a whole number of bytes");
+    return Step::clock(std::string(pad.get<size_t>(), '~'));
+  }
   return Error("unknown step " + step.dump());
 }
 

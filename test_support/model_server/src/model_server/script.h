@@ -14,7 +14,7 @@ namespace lumra::standin {
 // One thing a streamed reply does, in order.
 struct Step {
   enum Kind { kWrite, kDelay, kGate, kDrop, kClock } kind = kWrite;
-  std::string bytes;   // kWrite: sent as one write
+  std::string bytes;   // kWrite: sent as one write; kClock: text after the clock
   double delay_ms = 0; // kDelay
   std::string gate;    // kGate
 
@@ -22,7 +22,7 @@ struct Step {
   static Step delay(double ms) { return Step{kDelay, "", ms, ""}; }
   static Step wait_gate(std::string name) { return Step{kGate, "", 0, std::move(name)}; }
   static Step cut() { return Step{kDrop, "", 0, ""}; }
-  static Step clock() { return Step{kClock, "", 0, ""}; }
+  static Step clock(std::string padding = "") { return Step{kClock, std::move(padding), 0, ""}; }
 };
 
 struct Reply {

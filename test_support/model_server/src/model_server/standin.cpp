@@ -78,7 +78,7 @@ bool run_steps(StandinState& state, int seq, const std::vector<Step>& steps, htt
         // The monotonic clock is shared by all processes of the machine, so
         // a reader can tell how long the fragment took to reach it.
         auto now = std::chrono::steady_clock::now().time_since_epoch();
-        if (!write(delta_event(std::to_string(std::chrono::nanoseconds(now).count())))) return false;
+        if (!write(delta_event(std::to_string(std::chrono::nanoseconds(now).count()) + step.bytes))) return false;
         break;
       }
       case Step::kDelay: sleep_ms(step.delay_ms); break;

@@ -1,0 +1,107 @@
+#include "commands/chat/turn/chat_commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "commands/chat/turn/turn_log.h"
+#include "commands/workspace/arg_reader.h"
+#include "image_ops/base64.h"
+
+namespace lumra::chat::turn {
+namespace {
+
+using lib::Answer;
+using lib::CommandContext;
+
+std::string system_error(int code) { return std::strerror(code); }
+
+Result<std::vector<std::uint8_t>> read_image_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(system_error(errno));
+  std::vector<std::uint8_t> bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) > MAX_IMAGE_FILE_BYTES) {
+    ::close(fd);
+    return fail("the file is larger than 256 MiB");
+  }
+  std::uint8_t buffer[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int code = errno;
+      ::close(fd);
+      return fail(system_error(code));
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > MAX_IMAGE_FILE_BYTES) {
+      ::close(fd);
+      return fail("the file is larger than 256 MiB");
+    }
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+Answer turn_answer(CommandContext& ctx, const TurnRequest& request, const TurnDeps& deps) {
+  auto state = ctx.state();
+  if (!state) return fail(state.error());
+  auto answer = run_chat_turn(**state, request, deps);
+  if (!answer) return fail(answer.error());
+  return std::move(*answer);
+}
+
+}  // namespace
+
+void register_chat_commands(lib::CommandTable& table, TurnDeps deps) {
+  (void)table.set("chat_send", [deps](CommandContext& ctx) -> Answer {
+    workspace::ArgReader args(ctx.args);
+    TurnRequest request;
+    request.message = args.text("message");
+    request.scope_context = args.opt_text("scopeContext");
+    request.tab_id = args.opt_text("tabId");
+    request.conversation_id = args.opt_text("conversationId");
+    request.deep_think = args.opt_bool("deepThink").value_or(false);
+    request.image_base64 = args.opt_text("imageBase64");
+    request.max_tokens = args.opt_u32("maxTokens");
+    request.scope_id = args.opt_text("scopeId");
+    request.inline_context = args.opt_text("inlineContext");
+    request.system_prompt = args.opt_text("systemPrompt");
+    if (args.failed()) return fail(*args.failed());
+    return turn_answer(ctx, request, deps);
+  });
+
+  (void)table.set("chat_send_image", [deps](CommandContext& ctx) -> Answer {
+    workspace::ArgReader args(ctx.args);
+    TurnRequest request;
+    request.message = args.text("message");
+    const std::string path = args.text("imagePath");
+    if (args.failed()) return fail(*args.failed());
+    auto bytes = read_image_file(path);
+    if (!bytes) return fail("Failed to read image: " + bytes.error());
+    request.image_base64 = image_ops::base64_encode(*bytes);
+    return turn_answer(ctx, request, deps);
+  });
+
+  (void)table.set("cancel_chat", [](CommandContext& ctx) -> Answer {
+    workspace::ArgReader args(ctx.args);
+    const std::string tab_id = args.text("tabId");
+    if (args.failed()) return fail(*args.failed());
+    auto state = ctx.state();
+    if (!state) return fail(state.error());
+    std::lock_guard guard((*state)->cancel_flags_mutex);
+    if (auto it = (*state)->cancel_flags.find(tab_id); it != (*state)->cancel_flags.end()) {
+      it->second->store(true);
+      turn_log()->info("cancel_chat: flagged tab {}", tab_id);
+    }
+    return nullptr;
+  });
+}
+
+}  // namespace lumra::chat::turn

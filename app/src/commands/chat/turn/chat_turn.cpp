@@ -1,0 +1,101 @@
+#include "commands/chat/turn/chat_turn.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "commands/chat/message_classifiers.h"
+#include "commands/chat/model_notes_prompt.h"
+#include "commands/chat/turn/history.h"
+#include "commands/chat/turn/message_assembly.h"
+#include "commands/chat/turn/round_outcome.h"
+#include "commands/chat/turn/streaming_round.h"
+#include "commands/chat/turn/system_prompt.h"
+#include "commands/chat/turn/turn_end.h"
+#include "commands/chat/turn/turn_texts.h"
+#include "image_ops/vision.h"
+
+namespace lumra::chat::turn {
+namespace {
+
+using Json = nlohmann::json;
+using Ordered = nlohmann::ordered_json;
+
+// The answer of an ending before any model call: a history entry in its
+// own field order.
+Ordered session_message_json(const SessionMessage& m) {
+  Ordered out = Ordered::object();
+  out["id"] = m.id;
+  out["role"] = m.role;
+  out["content"] = m.content;
+  out["timestamp"] = m.timestamp;
+  return out;
+}
+
+void register_cancel_flag(state::AppState& state, const TurnState& turn) {
+  std::lock_guard guard(state.cancel_flags_mutex);
+  state.cancel_flags[turn.tab_id] = turn.cancel_flag;
+}
+
+void prepare_first_round(state::AppState& state, TurnState& turn, const TurnRequest& request) {
+  turn.home_dir = home_directory_text();
+  turn.custom_prompt = request.system_prompt.has_value();
+  PromptChoice choice{request.system_prompt, request.scope_context, load_model_notes_for_prompt(state.data_dir),
+                      turn.home_dir};
+  turn.system_prompt = build_system_prompt(choice, [] { return lumra_v18_mode(); });
+  FirstRound first = assemble_first_round(turn.system_prompt, history_of(state, turn.tab_id), turn.image,
+                                          turn.user_message, request.inline_context);
+  turn.messages = std::move(first.messages);
+  turn.open_document_id = std::move(first.open_document_id);
+}
+
+}  // namespace
+
+Result<Ordered> run_chat_turn(state::AppState& state, const TurnRequest& request, const TurnDeps& deps) {
+  TurnState turn;
+  turn.tab_id = request.tab_id.value_or("default");
+  turn.user_message = request.message;
+  TurnEvents events(state.events, turn.tab_id);
+
+  if (!request.image_base64) {
+    if (auto reply = small_talk_reply(request.message)) {
+      events.delta(*reply);
+      events.bare_done();
+      return Ordered(Json{{"content", *reply}, {"conversation_id", nullptr}});
+    }
+  }
+
+  std::lock_guard generation(state.generation_lock);
+  if (request.image_base64) turn.image = image_ops::downscale_image_for_vision(*request.image_base64);
+
+  SessionMessage user = new_session_message("user", request.message);
+  seed_history(state, turn.tab_id, request.conversation_id);
+  append_history(state, turn.tab_id, std::move(user));
+  compact_history_if_needed(state, events, turn.tab_id, compaction_budget(std::getenv("LUMRA_CTX_SIZE")));
+
+  if (!state.server_ready.load(std::memory_order_acquire)) {
+    events.delta(WARMING_UP_TEXT);
+    events.bare_done();
+    return session_message_json(new_session_message("assistant", std::string(WARMING_UP_TEXT)));
+  }
+
+  prepare_first_round(state, turn, request);
+  turn.temperature = request.deep_think ? 0.5f : 0.45f;
+  turn.max_tokens = request.max_tokens.value_or(DEFAULT_MAX_TOKENS);
+  turn.round_limit = turn.custom_prompt ? CUSTOM_PROMPT_ROUND_LIMIT : ROUND_LIMIT;
+  turn.started = Clock::now();
+  register_cancel_flag(state, turn);
+
+  while (true) {
+    auto raw = stream_round(state, turn, events);
+    if (!raw) return fail(raw.error());
+    RoundJudgement judgement = judge_round(turn, events, state.tool_metrics, *raw);
+    if (judgement.verdict == RoundVerdict::EndTurn) break;
+    if (judgement.verdict == RoundVerdict::NextRound) continue;
+    if (run_tool_round(state, turn, events, request.scope_id, judgement.calls, *raw, deps.run_tool) ==
+        ToolRoundEnd::EndTurn)
+      break;
+  }
+  return finish_turn(state, turn, events, request);
+}
+
+}  // namespace lumra::chat::turn

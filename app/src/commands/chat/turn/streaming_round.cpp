@@ -1,0 +1,67 @@
+#include "commands/chat/turn/streaming_round.h"
+
+#include "commands/chat/degeneration.h"
+#include "commands/chat/unicode_text.h"
+#include "mlx/shared_clients.h"
+
+namespace lumra::chat::turn {
+namespace {
+
+std::optional<std::string> repeat_prefix_for(const TurnState& turn) {
+  if (turn.round_index() > 0 && !turn.preface.empty()) return turn.preface;
+  return std::nullopt;
+}
+
+TurnState& start_round(TurnState& turn) {
+  ++turn.round_counter;
+  turn.chars_at_round_start = turn.turn_visible_chars;
+  turn.round_visible.clear();
+  turn.rollback_point.reset();
+  return turn;
+}
+
+}  // namespace
+
+RoundStream::RoundStream(TurnState& turn, TurnEvents& events)
+    : turn_(start_round(turn)), events_(events), redactor_(repeat_prefix_for(turn)) {}
+
+void RoundStream::release(const std::string& piece, bool look_for_loop) {
+  if (piece.empty()) return;
+  const Clock::time_point now = Clock::now();
+  if (!turn_.first_visible) turn_.first_visible = now;
+  if (!turn_.round_first_visible) turn_.round_first_visible = now;
+  turn_.round_last_visible = now;
+  const size_t chars = char_count(piece);
+  turn_.visible_chars += chars;
+  turn_.round_visible += piece;
+  turn_.turn_visible += piece;
+  turn_.turn_visible_chars += chars;
+  if (look_for_loop && !turn_.rollback_point) turn_.rollback_point = repeated_block_start(turn_.turn_visible);
+  events_.delta(piece);
+}
+
+void RoundStream::on_delta(std::string_view delta) {
+  for (const std::string& piece : redactor_.push(delta)) release(piece, true);
+}
+
+void RoundStream::end() {
+  for (const std::string& piece : redactor_.end_round()) release(piece, false);
+  if (turn_.round_first_visible && turn_.round_last_visible) {
+    const double seconds = std::chrono::duration<double>(*turn_.round_last_visible - *turn_.round_first_visible).count();
+    if (seconds > 0) turn_.decode_seconds += seconds;
+  }
+  turn_.round_first_visible.reset();
+  turn_.round_last_visible.reset();
+}
+
+Result<std::string> stream_round(state::AppState& state, TurnState& turn, TurnEvents& events) {
+  RoundStream round(turn, events);
+  auto raw = mlx::chat_stream_text(
+      *state.long_client, state.chat_backend_url, turn.messages, turn.temperature, turn.max_tokens,
+      [&](const std::string& delta) { round.on_delta(delta); }, *turn.cancel_flag, turn.rollback_point);
+  if (!raw) return raw;
+  round.end();
+  return raw;
+}
+
+}  // namespace lumra::chat::turn

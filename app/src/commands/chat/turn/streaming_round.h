@@ -1,0 +1,42 @@
+#pragma once
+// One round of a turn against the model: the streamed request, each delta
+// through the round's stream filter to the interface, the bookkeeping of
+// visible text and timing, and the search for a block the model repeats.
+#include <string>
+#include <string_view>
+
+#include "commands/chat/stream_redactor.h"
+#include "commands/chat/turn/chat_events.h"
+#include "commands/chat/turn/turn_state.h"
+#include "state/app_state.h"
+#include "store/result.h"
+
+namespace lumra::chat::turn {
+
+// The visible side of one round: what the stream filter releases becomes
+// "delta" events and the turn's visible text.
+class RoundStream {
+ public:
+  // Starts the round: raises the round counter and resets the round's
+  // visible text and roll-back point.
+  RoundStream(TurnState& turn, TurnEvents& events);
+
+  // One decoded delta of the model's stream.
+  void on_delta(std::string_view delta);
+  // The stream ended (also after a cancel or a roll-back): the filter's
+  // held-back text is released and the round's decode time counted.
+  void end();
+
+ private:
+  void release(const std::string& piece, bool look_for_loop);
+
+  TurnState& turn_;
+  TurnEvents& events_;
+  StreamRedactor redactor_;
+};
+
+// Streams a round and answers its raw text, or the request's error text,
+// which ends the turn.
+Result<std::string> stream_round(state::AppState& state, TurnState& turn, TurnEvents& events);
+
+}  // namespace lumra::chat::turn

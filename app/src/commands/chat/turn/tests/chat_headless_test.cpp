@@ -1,0 +1,578 @@
+// The chat turn end to end: the real `lumra-ai --headless`, the real
+// `blockrelay`, the stand-in model server as `llama-server` on the fixed
+// ports inside this test's private network, a fresh data folder, events
+// read from /events as the page reads them, and the library read from the
+// database file.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "../../../../bridge/tests/app_process.h"
+#include "commands/chat/turn/system_prompt.h"
+#include "platform/ports.h"
+#include "tests/create_note_result.h"
+#include "tests/private_network.h"
+#include "tests/temp_dir.h"
+#include "tests/wait_until.h"
+
+namespace lumra::chat::turn {
+namespace {
+
+using Json = nlohmann::json;
+using Ordered = nlohmann::ordered_json;
+using mlx::testing::wait_until;
+using std::chrono::seconds;
+using testing::kCreateNoteResult;
+
+
+struct Frame {
+  std::string name;
+  std::string data;
+};
+
+// One /events stream, read on a thread of its own from the moment it is
+// connected until the test ends.
+class EventStream {
+ public:
+  EventStream(uint16_t port, const std::string& token) {
+    std::promise<void> connected;
+    auto live = connected.get_future();
+    thread_ = std::thread([this, port, token, connected = std::move(connected)]() mutable {
+      httplib::Client client("127.0.0.1", port);
+      client.set_read_timeout(seconds(120));
+      bool signalled = false;
+      client.Get(
+          "/events", {{"Authorization", "Bearer " + token}}, [](const httplib::Response& res) { return res.status == 200; },
+          [&](const char* data, size_t len) {
+            std::lock_guard guard(mutex_);
+            unparsed_.append(data, len);
+            if (!signalled && unparsed_.find(": connected\n\n") != std::string::npos) {
+              signalled = true;
+              connected.set_value();
+            }
+            split();
+            return !stop_;
+          });
+      if (!signalled) connected.set_value();
+    });
+    live.wait_for(seconds(10));
+  }
+  ~EventStream() {
+    stop_ = true;
+    thread_.detach();  // the read ends when the application stops
+  }
+
+  std::vector<Frame> frames() {
+    std::lock_guard guard(mutex_);
+    return frames_;
+  }
+  // The chat-event payloads of one tab.
+  std::vector<Json> chat(const std::string& tab) {
+    std::vector<Json> out;
+    for (auto& f : frames())
+      if (f.name == "chat-event") {
+        Json p = Json::parse(f.data);
+        if (p["tab_id"] == tab) out.push_back(p);
+      }
+    return out;
+  }
+  bool wait_for_done(const std::string& tab, size_t count = 1) {
+    return wait_until(
+        [&] {
+          size_t n = 0;
+          for (auto& p : chat(tab)) n += p["event_type"] == "done";
+          return n >= count;
+        },
+        seconds(20));
+  }
+
+ private:
+  void split() {
+    for (size_t end; (end = unparsed_.find("\n\n")) != std::string::npos;) {
+      std::istringstream lines(unparsed_.substr(0, end));
+      unparsed_.erase(0, end + 2);
+      Frame frame;
+      bool comment_only = true;
+      for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(":")) continue;
+        comment_only = false;
+        if (line.starts_with("event: ")) frame.name = line.substr(7);
+        if (line.starts_with("data: ")) frame.data += line.substr(6);
+      }
+      if (!comment_only) frames_.push_back(std::move(frame));
+    }
+  }
+
+  std::mutex mutex_;
+  std::string unparsed_;
+  std::vector<Frame> frames_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class ChatHeadless : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!mlx::testing::g_private_network) GTEST_SKIP() << "needs a private network namespace (unshare)";
+    dir.write("model/lumra-Q4_K_M.gguf", "GGUF");
+  }
+  void TearDown() override {
+    stop_app();
+    if (!mlx::testing::g_private_network) return;
+    platform::kill_port(8090);
+    platform::kill_port(8765);
+  }
+
+  // Starts the application with the stand-in answering streamed chat
+  // requests with `rounds` (and anything else, the warm-up among them,
+  // with a short answer), and waits until the model counts as ready.
+  void start(const std::vector<Json>& rounds, Json extra = Json::object(), std::map<std::string, std::string> env = {},
+             bool wait_ready = true) {
+    Json script = std::move(extra);
+    Json replies = script.value("replies", Json::array());
+    for (const Json& r : rounds) replies.push_back(r);
+    script["replies"] = replies;
+    if (!script.contains("default")) script["default"] = {{"text", "ok"}};
+    lumra::testing::AppProcessOptions options;
+    options.env = {{"LUMRA_LLAMA-SERVER", LUMRA_TEST_STANDIN},
+                   {"LUMRA_BLOCKRELAY", LUMRA_TEST_BLOCKRELAY},
+                   {"LUMRA_MODEL_PATH", (dir.path() / "model" / "lumra-Q4_K_M.gguf").string()},
+                   {"LUMRA_STANDIN_SCRIPT", dir.write("script-" + std::to_string(++starts) + ".json", script.dump()).string()},
+                   {"LUMRA_TEST_TIMINGS", "health_poll=50,port_free_pause=50,retry_pause=200"},
+                   {"NO_COLOR", "1"},
+                   {"LUMRA_CHAT_BACKEND", ""},
+                   {"LUMRA_CTX_SIZE", ""},
+                   {"LUMRA_PORT", ""},
+                   {"LUMRA_LLAMA_PORT", ""}};
+    for (auto& [k, v] : env) options.env[k] = v;
+    options.data_home = dir.path() / "data";
+    app = std::make_unique<lumra::testing::AppProcess>(options);
+    events = std::make_unique<EventStream>(app->port(), app->token());
+    if (wait_ready) {
+      ASSERT_TRUE(wait_until([&] { return ipc("is_model_ready")["value"] == true; }, seconds(20))) << log_text();
+    }
+  }
+  void stop_app() {
+    events.reset();
+    if (app) {
+      EXPECT_EQ(app->stop(SIGTERM), 0);
+    }
+    app.reset();
+  }
+
+  // The bridge's envelope {"ok": …, "value" | "error": …}, members in the
+  // order they arrived.
+  Ordered ipc(const std::string& command, const Json& args = Json::object()) {
+    httplib::Client client("127.0.0.1", app->port());
+    client.set_read_timeout(seconds(60));
+    auto res = client.Post(("/ipc/" + command).c_str(), {{"Authorization", "Bearer " + app->token()}}, args.dump(),
+                           "application/json");
+    if (!res) throw std::runtime_error("no answer for " + command);
+    if (res->status != 200) throw std::runtime_error(command + " answered " + std::to_string(res->status) + ": " + res->body);
+    return Ordered::parse(res->body);
+  }
+  Ordered chat_send(const Json& args) { return ipc("chat_send", args); }
+
+  Json standin_log() {
+    httplib::Client client("127.0.0.1", 8090);
+    auto res = client.Get("/_standin/log");
+    return res ? Json::parse(res->body)["events"] : Json::array();
+  }
+  // The streamed chat requests' raw bodies, in arrival order.
+  std::vector<std::string> streamed_bodies() {
+    std::vector<std::string> out;
+    for (const Json& e : standin_log())
+      if (e["event"] == "request" && e["stream"] == true) out.push_back(e["body"]);
+    return out;
+  }
+  bool standin_wait(const std::string& event, int count = 1, const std::string& gate = "") {
+    httplib::Client client("127.0.0.1", 8090);
+    client.set_read_timeout(seconds(20));
+    auto res = client.Get(("/_standin/wait?event=" + event + "&count=" + std::to_string(count) + "&gate=" + gate +
+                           "&timeout_ms=15000")
+                              .c_str());
+    return res && res->status == 200;
+  }
+  void open_gate(const std::string& gate) {
+    httplib::Client client("127.0.0.1", 8090);
+    client.Post(("/_standin/gates/" + gate).c_str(), "", "text/plain");
+  }
+
+  std::string log_text() {
+    seen += app->output();
+    return seen;
+  }
+
+  // Rows of the library file, read beside the running application.
+  std::vector<std::vector<std::string>> sql(const std::string& query) {
+    sqlite3* db = nullptr;
+    std::vector<std::vector<std::string>> rows;
+    const std::string path = (dir.path() / "data" / "LUMRA" / "lumra.db").string();
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return rows;
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+          const unsigned char* text = sqlite3_column_text(st, c);
+          row.push_back(text ? reinterpret_cast<const char*>(text) : "<null>");
+        }
+        rows.push_back(std::move(row));
+      }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+  }
+
+  static std::string joined_deltas(const std::vector<Json>& payloads) {
+    std::string out;
+    for (const Json& p : payloads)
+      if (p["event_type"] == "delta") out += p["content"].get<std::string>();
+    return out;
+  }
+  static std::vector<std::string> kinds(const std::vector<Json>& payloads) {
+    std::vector<std::string> out;
+    for (const Json& p : payloads) out.push_back(p["event_type"]);
+    return out;
+  }
+
+  mlx::testing::TempDir dir;
+  int starts = 0;
+  std::unique_ptr<lumra::testing::AppProcess> app;
+  std::unique_ptr<EventStream> events;
+  std::string seen;
+};
+
+Json streamed(Json reply) {
+  reply["when"] = {{"stream", true}};
+  return reply;
+}
+
+std::string tagged_call(const std::string& name, const Json& args) {
+  return "<tool_call>\n" + Json{{"name", name}, {"arguments", args}}.dump() + "\n";
+}
+
+TEST_F(ChatHeadless, AStreamedAnswerReachesTheInterfaceByteForByte) {
+  const std::vector<std::string> pieces = {"Lyon is ", "known for ", "its food, ", "its old town ",
+                                           "and the meeting of two rivers, the Rh\xC3\xB4ne and the Sa\xC3\xB4ne."};
+  start({streamed({{"fragments", pieces}}), streamed({{"text", "Zero tokens asked."}})});
+  Ordered answer = chat_send({{"message", "Tell me about Lyon"}, {"tabId", "t1"}});
+  ASSERT_EQ(answer["ok"], true) << answer.dump();
+  std::string text;
+  for (auto& p : pieces) text += p;
+  EXPECT_EQ(answer["value"]["content"], text);
+  std::vector<std::string> keys;
+  for (auto& [key, value] : answer["value"].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"content", "conversation_id", "id", "role", "timestamp"}));
+
+  ASSERT_TRUE(events->wait_for_done("t1"));
+  auto frames = events->frames();
+  std::vector<Json> payloads = events->chat("t1");
+  EXPECT_EQ(joined_deltas(payloads), text);
+  for (const Frame& f : frames) {
+    if (f.name != "chat-event") continue;
+    Json p = Json::parse(f.data);
+    if (p["event_type"] != "delta") continue;
+    EXPECT_EQ(f.data, R"({"content":)" + Json(p["content"]).dump() + R"(,"event_type":"delta","tab_id":"t1"})");
+  }
+  const Json& done = payloads.back();
+  EXPECT_EQ(done["event_type"], "done");
+  EXPECT_EQ(done["conversation_id"], answer["value"]["conversation_id"]);
+  std::vector<std::string> timing;
+  for (auto& [key, value] : done["timing"].items()) timing.push_back(key);
+  EXPECT_EQ(timing, (std::vector<std::string>{"decode_tok_per_s", "elapsed_ms", "est_tok_per_s", "est_tokens",
+                                              "output_chars", "ttft_ms"}));
+
+  // The request as the model server received it, byte for byte: compact,
+  // members sorted, the built-in prompt (no model notes in a fresh data
+  // folder), the temperature as the exact widening of 0.45f.
+  auto bodies = streamed_bodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  const std::string prompt = Json(std::string(SYSTEM_PROMPT_V18)).dump();
+  EXPECT_EQ(bodies[0],
+            R"({"cache_prompt":true,"chat_template_kwargs":{"enable_thinking":false},"max_tokens":8192,"messages":[{"content":)" +
+                prompt +
+                R"(,"role":"system"},{"content":"Tell me about Lyon","role":"user"}],"repeat_penalty":1.2,"stop":["</tool_call>","<|im_end|>","<|endoftext|>"],"stream":true,"temperature":0.44999998807907104,"top_p":0.9})");
+
+  // maxTokens 0 goes out as 0.
+  ASSERT_EQ(chat_send({{"message", "Tell me about Lyon"}, {"tabId", "t2"}, {"maxTokens", 0}})["ok"], true);
+  bodies = streamed_bodies();
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(Json::parse(bodies[1])["max_tokens"], 0);
+
+  // Two rows per turn in the conversation it created.
+  const std::string id = answer["value"]["conversation_id"];
+  auto rows = sql("SELECT role, content FROM messages WHERE conversation_id = '" + id + "' ORDER BY ordinal");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"user", "Tell me about Lyon"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"assistant", text}));
+}
+
+TEST_F(ChatHeadless, AToolRoundAnnouncesTheCallAndFeedsTheResultBack) {
+  start({streamed({{"fragments", {"Saving that note.\n", tagged_call("create_note", {{"title", "Groceries"}, {"content", "milk, eggs"}})}}}),
+         streamed({{"text", "Your note is saved."}})});
+  Ordered answer = chat_send({{"message", "save a note called Groceries with milk and eggs"}, {"tabId", "t1"}});
+  ASSERT_EQ(answer["ok"], true) << answer.dump();
+  ASSERT_TRUE(events->wait_for_done("t1"));
+  const bool saved = !kCreateNoteResult.starts_with("Error");
+
+  std::vector<std::string> order;
+  Json start_event, end_event;
+  for (const Frame& f : events->frames()) {
+    if (f.name == "notes-changed") order.push_back(f.name);
+    if (f.name != "chat-event") continue;
+    Json p = Json::parse(f.data);
+    if (p["event_type"] == "tool_start") start_event = p;
+    if (p["event_type"] == "tool_end") end_event = p;
+    if (p["event_type"] != "delta") order.push_back(p["event_type"]);
+  }
+  const std::vector<std::string> with_change = {"tool_start", "notes-changed", "tool_end", "done"};
+  const std::vector<std::string> without = {"tool_start", "tool_end", "done"};
+  EXPECT_EQ(order, saved ? with_change : without);
+  EXPECT_EQ(start_event["tool_name"], "create_note");
+  EXPECT_EQ(end_event["tool_call_id"], start_event["tool_call_id"]);
+  EXPECT_TRUE(end_event["content"].get<std::string>().starts_with(kCreateNoteResult)) << end_event.dump();
+  EXPECT_EQ(end_event.contains("artifact"), saved);
+  if (saved) {
+    EXPECT_EQ(end_event["artifact"]["href"], "/notes");
+    Ordered notes = ipc("get_notes");
+    ASSERT_EQ(notes["ok"], true);
+    ASSERT_EQ(notes["value"].size(), 1u);
+    EXPECT_EQ(notes["value"][0]["title"], "Groceries");
+  }
+
+  auto audit = sql("SELECT tool_name, status, block_reason FROM tool_audit");
+  ASSERT_EQ(audit.size(), 1u);
+  EXPECT_EQ(audit[0], (std::vector<std::string>{"create_note", saved ? "executed" : "failed", "<null>"}));
+
+  auto bodies = streamed_bodies();
+  ASSERT_EQ(bodies.size(), 2u);
+  const Json messages = Json::parse(bodies[1])["messages"];
+  EXPECT_EQ(messages[messages.size() - 2], (Json{{"content", "Saving that note."}, {"role", "assistant"}}));
+  EXPECT_TRUE(messages.back()["content"].get<std::string>().starts_with(
+      "[System: Tool execution results]\n[Tool Result: create_note]\n" + kCreateNoteResult))
+      << messages.back().dump();
+  EXPECT_EQ(answer["value"]["content"], "Saving that note.\n\nYour note is saved.");
+}
+
+TEST_F(ChatHeadless, CancelBehindAGateEndsWithWhatWasShownAndHangsUp) {
+  const std::string shown = "The first part of the answer is long enough to pass the filter's hold-back easily.";
+  start({streamed({{"steps", Json::array({{{"delta", shown}}, {{"gate", "rest"}}, {{"delta", " Never shown."}},
+                                          {{"delay_ms", 30}}, {{"delta", " Nor this."}}, {{"delay_ms", 30}},
+                                          {{"delta", " Nor this one."}}})}})});
+  auto pending = std::async(std::launch::async, [&] { return chat_send({{"message", "Summarise the plan"}, {"tabId", "t1"}}); });
+  ASSERT_TRUE(standin_wait("gate_wait", 1, "rest"));
+  ASSERT_TRUE(wait_until([&] { return !joined_deltas(events->chat("t1")).empty(); }, seconds(10)));
+  EXPECT_EQ(ipc("cancel_chat", {{"tabId", "t1"}}).dump(), R"({"ok":true,"value":null})");
+  ASSERT_EQ(pending.wait_for(seconds(15)), std::future_status::ready);
+  Ordered answer = pending.get();
+  open_gate("rest");
+  ASSERT_EQ(answer["ok"], true) << answer.dump();
+  EXPECT_EQ(answer["value"]["content"], shown);
+  ASSERT_TRUE(events->wait_for_done("t1"));
+  EXPECT_EQ(joined_deltas(events->chat("t1")), shown);
+  EXPECT_TRUE(standin_wait("hangup"));
+  EXPECT_NE(log_text().find("cancel_chat: flagged tab t1"), std::string::npos);
+  const std::string id = answer["value"]["conversation_id"];
+  auto rows = sql("SELECT content FROM messages WHERE conversation_id = '" + id + "' ORDER BY ordinal");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], shown);
+}
+
+TEST_F(ChatHeadless, LoopsAndDoubledTokensAreRolledBack) {
+  const std::string block =
+      "Amber cedar delta ember fjord grove heron indigo juniper kestrel lumen maple nectar orchid pepper quartz "
+      "raven sierra tundra umber violet willow xenon yarrow zephyr basil cobalt dune.";
+  Json steps = Json::array({{{"delta", "Here is the overview you asked for.\n\n"}}});
+  for (int copy = 0; copy < 12; ++copy)
+    for (size_t at = 0; at < block.size(); at += 25) {
+      steps.push_back({{"delta", block.substr(at, 25)}});
+      steps.push_back({{"delay_ms", 3}});
+    }
+  const std::string clean = "Here is the summary.\n\n";
+  start({streamed({{"steps", steps}}),
+         streamed({{"text", clean + "The report reports that the inform information is complete."}})});
+
+  for (const char* tab : {"loop", "doubling"}) {
+    SCOPED_TRACE(tab);
+    Ordered answer = chat_send({{"message", "Give me an overview of the plan"}, {"tabId", tab}});
+    ASSERT_EQ(answer["ok"], true) << answer.dump();
+    ASSERT_TRUE(events->wait_for_done(tab));
+    const std::string content = answer["value"]["content"];
+    std::vector<Json> rollbacks;
+    for (const Json& p : events->chat(tab))
+      if (p["event_type"] == "stream_rollback") rollbacks.push_back(p);
+    ASSERT_EQ(rollbacks.size(), 1u);
+    if (std::string(tab) == "loop") {
+      EXPECT_EQ(rollbacks[0]["keep_chars"], content.size());  // ASCII: characters are bytes
+      EXPECT_TRUE(content.starts_with("Here is the overview you asked for.")) << content;
+      EXPECT_LT(content.size(), 40 + block.size());
+    } else {
+      EXPECT_EQ(rollbacks[0]["keep_chars"], clean.size());
+      EXPECT_EQ(content, "Here is the summary.");
+    }
+  }
+  // The loop's read ended long before the stand-in was through.
+  ASSERT_TRUE(standin_wait("hangup"));
+  for (const Json& e : standin_log()) {
+    if (e["event"] != "hangup") continue;
+    EXPECT_LT(e["steps_sent"].get<int>(), static_cast<int>(steps.size()) / 4);
+  }
+}
+
+TEST_F(ChatHeadless, HistoryOutlivesARestartAndAnUnreadableRowIsLeftAlone) {
+  start({streamed({{"text", "Lyon it is."}})});
+  Ordered first = chat_send({{"message", "Plan a weekend in Lyon"}, {"tabId", "t1"}});
+  ASSERT_EQ(first["ok"], true) << first.dump();
+  const std::string id = first["value"]["conversation_id"];
+  stop_app();
+
+  // A new process, a new tab naming the conversation: the earlier turn is
+  // sent with the new message.
+  start({streamed({{"text", "Add the food market."}})});
+  ASSERT_EQ(chat_send({{"message", "What should we eat?"}, {"tabId", "new"}, {"conversationId", id}})["ok"], true);
+  const Json messages = Json::parse(streamed_bodies().at(0))["messages"];
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[1], (Json{{"content", "Plan a weekend in Lyon"}, {"role", "user"}}));
+  EXPECT_EQ(messages[2], (Json{{"content", "Lyon it is."}, {"role", "assistant"}}));
+  EXPECT_EQ(messages[3], (Json{{"content", "What should we eat?"}, {"role", "user"}}));
+  auto rows = sql("SELECT role, content FROM messages WHERE conversation_id = '" + id + "' ORDER BY ordinal");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3], (std::vector<std::string>{"assistant", "Add the food market."}));
+  stop_app();
+
+  // A stored row the store cannot read: the turn answers, the rows stay.
+  sql("UPDATE messages SET content = X'00FF' WHERE conversation_id = '" + id + "' AND ordinal = 1");
+  const auto before = sql("SELECT id, typeof(content), hex(content) FROM messages ORDER BY ordinal");
+  start({streamed({{"text", "Noted."}})});
+  Ordered third = chat_send({{"message", "And on Sunday?"}, {"tabId", "again"}, {"conversationId", id}});
+  ASSERT_EQ(third["ok"], true) << third.dump();
+  EXPECT_EQ(third["value"]["conversation_id"], id);
+  EXPECT_EQ(sql("SELECT id, typeof(content), hex(content) FROM messages ORDER BY ordinal"), before);
+  EXPECT_TRUE(wait_until([&] {
+    return log_text().find("Stored messages of conversation " + id + " could not be read, turn not saved") !=
+           std::string::npos;
+  }));
+}
+
+TEST_F(ChatHeadless, EarlyEndingsFailuresAndTheGenerationLock) {
+  std::vector<Json> rounds = {streamed({{"status", 503}, {"body", "loading model"}})};
+  const std::string broken = "<tool_call>\n{\"name\": \"create_note\", \"arguments\": {\"title\": \"A\" \"content\": \"B\"}}\n";
+  for (int i = 0; i < 6; ++i) rounds.push_back(streamed({{"fragments", {broken}}}));
+  rounds.push_back(streamed({{"steps", Json::array({{{"delta", "Tab a answers, "}}, {{"gate", "a"}}, {{"delta", "then ends."}}})}}));
+  rounds.push_back(streamed({{"text", "Tab b answers."}}));
+  start(rounds);
+
+  // Small talk: answered without a request.
+  Ordered hi = chat_send({{"message", "hi"}, {"tabId", "t1"}});
+  EXPECT_EQ(hi.dump(), R"({"ok":true,"value":{"content":"Hey! What can I help you with?","conversation_id":null}})");
+  ASSERT_TRUE(events->wait_for_done("t1"));
+  EXPECT_TRUE(streamed_bodies().empty());
+
+  // A failed request: its text, no "done".
+  Ordered failed = chat_send({{"message", "Summarise the plan"}, {"tabId", "t2"}});
+  EXPECT_EQ(failed.dump(), R"({"ok":false,"error":"Inference stream error (503 Service Unavailable): loading model"})");
+
+  // Broken calls are corrected up to the round limit, then the turn ends.
+  Ordered capped = chat_send({{"message", "save a note about the budget"}, {"tabId", "t3"}});
+  ASSERT_EQ(capped["ok"], true) << capped.dump();
+  EXPECT_EQ(capped["value"]["content"], "I couldn't produce a clean response for that. Please try again.");
+  EXPECT_EQ(streamed_bodies().size(), 7u);
+  size_t blocked = 0;
+  for (const Json& p : events->chat("t3")) blocked += p["event_type"] == "tool_blocked";
+  EXPECT_EQ(blocked, 6u);
+  EXPECT_TRUE(events->chat("t2").empty());
+
+  // Two tabs: the second's request waits until the first turn is over.
+  auto a = std::async(std::launch::async, [&] { return chat_send({{"message", "Summarise the plan"}, {"tabId", "a"}}); });
+  ASSERT_TRUE(standin_wait("gate_wait", 1, "a"));
+  auto b = std::async(std::launch::async, [&] { return chat_send({{"message", "Summarise the budget"}, {"tabId", "b"}}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(streamed_bodies().size(), 8u);
+  open_gate("a");
+  EXPECT_EQ(a.get()["value"]["content"], "Tab a answers, then ends.");
+  EXPECT_EQ(b.get()["value"]["content"], "Tab b answers.");
+  EXPECT_EQ(streamed_bodies().size(), 9u);
+
+  // An image file that is not there.
+  Ordered image = ipc("chat_send_image", {{"message", "what is this?"}, {"imagePath", (dir.path() / "missing.png").string()}});
+  EXPECT_EQ(image.dump(), R"({"ok":false,"error":"Failed to read image: No such file or directory"})");
+}
+
+TEST_F(ChatHeadless, NotReadyYetAnswersTheWarmingUpMessage) {
+  start({}, {{"health", {{"fail_ms", 60000}}}}, {}, false);
+  Ordered answer = chat_send({{"message", "Summarise the plan"}, {"tabId", "t1"}});
+  ASSERT_EQ(answer["ok"], true) << answer.dump();
+  std::vector<std::string> keys;
+  for (auto& [key, value] : answer["value"].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "role", "content", "timestamp"}));
+  EXPECT_EQ(answer["value"]["content"], "LUMRA is warming up — the local model is still loading. Try again in a moment.");
+  ASSERT_TRUE(events->wait_for_done("t1"));
+  EXPECT_EQ(events->chat("t1").back().dump(), R"({"event_type":"done","tab_id":"t1"})");
+  EXPECT_TRUE(streamed_bodies().empty());
+}
+
+TEST_F(ChatHeadless, LongHistoryIsCompactedByTheModelOrWithoutIt) {
+  std::vector<Json> rounds;
+  for (int i = 0; i < 10; ++i) rounds.push_back(streamed({{"text", std::string(600, static_cast<char>('k' + i))}}));
+  Json extra = {{"replies", Json::array({{{"when", {{"stream", false}, {"contains", "context compressor"}}},
+                                          {"text", "Sure: {\"done\":[\"planned Lyon\"],\"open\":[]} done."}},
+                                         {{"when", {{"stream", false}, {"contains", "context compressor"}}},
+                                          {"text", "no object here"}}})}};
+  start(rounds, extra);
+  for (const char* tab : {"model", "fallback"}) {
+    SCOPED_TRACE(tab);
+    for (int turn = 0; turn < 5; ++turn)
+      ASSERT_EQ(chat_send({{"message", std::string(600, static_cast<char>('a' + turn))}, {"tabId", tab}})["ok"], true);
+    ASSERT_TRUE(events->wait_for_done(tab, 5));
+    size_t thinking = 0;
+    for (const Json& p : events->chat(tab)) thinking += p["event_type"] == "thinking";
+    EXPECT_EQ(thinking, 1u);
+  }
+  auto bodies = streamed_bodies();
+  ASSERT_EQ(bodies.size(), 10u);
+  // The fifth turn of each tab sends the state entry in place of its
+  // first four messages.
+  const Json model_turn = Json::parse(bodies[4])["messages"];
+  EXPECT_EQ(model_turn[1], (Json{{"content", "[SESSION STATE]\n{\"done\":[\"planned Lyon\"],\"open\":[]}"}, {"role", "assistant"}}));
+  const Json fallback_turn = Json::parse(bodies[9])["messages"];
+  EXPECT_TRUE(fallback_turn[1]["content"].get<std::string>().starts_with("[SESSION STATE]\n{\"asks\":"))
+      << fallback_turn[1].dump();
+  size_t compaction_requests = 0;
+  for (const Json& e : standin_log())
+    if (e["event"] == "request" && e["body"].get<std::string>().find("context compressor") != std::string::npos)
+      ++compaction_requests;
+  EXPECT_EQ(compaction_requests, 2u);
+}
+
+TEST_F(ChatHeadless, ATurnThroughTheRelay) {
+  start({streamed({{"fragments", {"Through ", "the relay ", "as well."}}})}, Json::object(), {{"LUMRA_CHAT_BACKEND", "SDAR"}});
+  Ordered answer = chat_send({{"message", "Summarise the plan"}, {"tabId", "t1"}});
+  ASSERT_EQ(answer["ok"], true) << answer.dump();
+  EXPECT_EQ(answer["value"]["content"], "Through the relay as well.");
+  ASSERT_TRUE(events->wait_for_done("t1"));
+  EXPECT_EQ(joined_deltas(events->chat("t1")), "Through the relay as well.");
+  auto bodies = streamed_bodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(Json::parse(bodies[0])["messages"].back()["content"], "Summarise the plan");
+
+  // Without the relay the next turn cannot reach the model.
+  platform::kill_port(8765);
+  ASSERT_TRUE(wait_until([] { return platform::listening_pids(8765).empty(); }));
+  Ordered failed = chat_send({{"message", "Summarise the budget"}, {"tabId", "t1"}});
+  EXPECT_EQ(failed["ok"], false);
+  EXPECT_NE(failed["error"].get<std::string>().find("Couldn't connect"), std::string::npos) << failed.dump();
+  EXPECT_EQ(streamed_bodies().size(), 1u);
+}
+
+}  // namespace
+}  // namespace lumra::chat::turn

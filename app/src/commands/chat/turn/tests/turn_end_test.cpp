@@ -1,0 +1,155 @@
+// The end of a turn: the conversation, the stored messages, the reward
+// record and the speed, and what happens when the store cannot take them.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "conversations/conversations.h"
+#include "reward/reward.h"
+#include "tests/turn_fixture.h"
+
+namespace lumra::chat::turn::testing {
+namespace {
+
+void run_sql(state::AppState& s, const std::string& sql) {
+  std::lock_guard slot(s.store->mutex);
+  auto& conn = *s.store->store->conn;
+  std::lock_guard guard(conn.mutex);
+  char* error = nullptr;
+  ASSERT_EQ(sqlite3_exec(conn.db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+}
+
+std::vector<std::string> raw_rows(state::AppState& s, const std::string& conversation_id) {
+  std::lock_guard slot(s.store->mutex);
+  auto& conn = *s.store->store->conn;
+  std::lock_guard guard(conn.mutex);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(conn.db, "SELECT id, typeof(content), hex(content) FROM messages WHERE conversation_id = ?1 ORDER BY ordinal",
+                     -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, conversation_id.c_str(), -1, SQLITE_TRANSIENT);
+  std::vector<std::string> rows;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + " " +
+                   reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) + " " +
+                   reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+  sqlite3_finalize(st);
+  return rows;
+}
+
+TEST_F(TurnTest, ANewConversationHoldsExactlyTheTurn) {
+  start({round_fragments({"A clear ", "answer ", "in a few words."})});
+  TurnRequest r = request("Summarise the plan");
+  r.deep_think = true;
+  r.inline_context = "Document id: d-1\nTitle: Plan";
+  auto answer = send(r);
+  ASSERT_TRUE(answer) << answer.error();
+  const std::string id = (*answer)["conversation_id"];
+  {
+    std::lock_guard guard(state->store->mutex);
+    auto all = store::conv_list(*state->store->store, 10);
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 1u);
+    EXPECT_EQ((*all)[0].id, id);
+    EXPECT_EQ((*all)[0].context, "general");
+    EXPECT_TRUE((*all)[0].deep_think);
+  }
+  auto rows = stored(id);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].role, "user");
+  EXPECT_EQ(rows[0].content, "Summarise the plan");  // as typed, without the inline context
+  EXPECT_EQ(rows[0].ordinal, 0);
+  EXPECT_EQ(rows[1].role, "assistant");
+  EXPECT_EQ(rows[1].content, "A clear answer in a few words.");
+  EXPECT_EQ(rows[1].id, (*answer)["id"]);
+  EXPECT_EQ(rows[1].ordinal, 1);
+  EXPECT_EQ(history().back().id, (*answer)["id"]);
+  EXPECT_EQ(history().size(), 2u);
+}
+
+TEST_F(TurnTest, TheRewardRecordMarksShortAnswers) {
+  struct Case {
+    std::string answer;
+    bool short_answer;
+  };
+  const Case cases[] = {{std::string(119, 'a'), true}, {std::string(120, 'a'), false}, {"  Fine.  ", true}, {"", false}};
+  for (const Case& c : cases) {
+    start({round_fragments({c.answer})});
+    ASSERT_TRUE(send("Summarise the plan"));
+    std::lock_guard guard(state->store->mutex);
+    auto last = store::reward_last(*state->store->store);
+    ASSERT_TRUE(last && *last);
+    EXPECT_EQ((*last)->confirm_present, c.short_answer) << c.answer.size();
+  }
+}
+
+TEST_F(TurnTest, TheMeasuredSpeedIsKeptForTheHealthReport) {
+  start({{{"when", {{"stream", true}}},
+          {"fragments", {"Plenty of text ", "arrives here ", "over a while ", "so the speed ", "can be measured ",
+                         "from the first piece ", "that is shown ", "to the last one ", "that is shown, ",
+                         "well beyond ", "the hold-back ", "of the filter."}},
+          {"fragment_delay_ms", 30}}});
+  ASSERT_TRUE(send("Summarise the plan"));
+  std::lock_guard guard(state->last_tokens_per_sec_mutex);
+  ASSERT_TRUE(state->last_tokens_per_sec);
+  EXPECT_GT(*state->last_tokens_per_sec, 0);
+  EXPECT_EQ(*state->last_tokens_per_sec, chat_events().back().payload["timing"]["decode_tok_per_s"].get<double>());
+}
+
+// The save replaces the whole stored list: when that list cannot be read,
+// nothing is saved and the stored rows stay as they were.
+TEST_F(TurnTest, AnUnreadableStoredRowStaysAsItWas) {
+  start({round_text("Noted.")});
+  std::string id;
+  {
+    std::lock_guard guard(state->store->mutex);
+    auto& db = *state->store->store;
+    id = store::conv_create(db, std::nullopt, "general", false, std::nullopt)->id;
+    store::StoredMessage a, b;
+    a.role = "user";
+    a.content = "First question";
+    b.role = "assistant";
+    b.content = "First answer";
+    ASSERT_TRUE(store::conv_save_messages(db, id, {a, b}));
+  }
+  run_sql(*state, "UPDATE messages SET content = X'00FF' WHERE role = 'assistant'");
+  const auto before = raw_rows(*state, id);
+  ASSERT_EQ(before.size(), 2u);
+  TurnRequest r = request("And a second one");
+  r.conversation_id = id;
+  auto answer = send(r);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["conversation_id"], id);
+  EXPECT_EQ(raw_rows(*state, id), before);
+  EXPECT_GE(log.find("Stored messages of conversation " + id + " could not be read, turn not saved: "), 0);
+}
+
+// Without a conversation the turn still answers; "done" and the answer say
+// null rather than naming a conversation that does not exist.
+TEST_F(TurnTest, NoConversationCanBeMadeTheTurnAnswersWithNull) {
+  struct Case {
+    const char* name;
+    bool with_store;
+    std::string why;
+  };
+  const Case cases[] = {{"no store", false, "Local store not initialized"},
+                        {"store refuses writes", true, "attempt to write a readonly database"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    with_store = c.with_store;
+    start({round_text("Still here.")});
+    if (c.with_store) run_sql(*state, "PRAGMA query_only = 1");
+    auto answer = send("Summarise the plan");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_TRUE((*answer)["conversation_id"].is_null());
+    EXPECT_EQ((*answer)["content"], "Still here.");
+    const Json done = chat_events().back().payload;
+    EXPECT_EQ(done["event_type"], "done");
+    EXPECT_TRUE(done["conversation_id"].is_null());
+    EXPECT_TRUE(done.contains("timing"));
+    EXPECT_GE(log.find("No conversation could be created, turn not saved: " + c.why), 0) << c.why;
+    EXPECT_EQ(history().size(), 2u);
+  }
+  EXPECT_GE(log.find("reward_create failed: "), 0);
+}
+
+}  // namespace
+}  // namespace lumra::chat::turn::testing

@@ -1,0 +1,127 @@
+#include "commands/chat/turn/turn_end.h"
+
+#include <mutex>
+
+#include "commands/chat/answer_cleanup.h"
+#include "commands/chat/turn/history.h"
+#include "commands/chat/turn/turn_log.h"
+#include "commands/chat/unicode_text.h"
+#include "conversations/conversations.h"
+#include "reward/reward.h"
+#include "reward_verifier/reward_verifier.h"
+#include "store/ids.h"
+
+namespace lumra::chat::turn {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr size_t kShortAnswerBytes = 120;
+
+void remove_cancel_flag(state::AppState& state, const std::string& tab_id) {
+  std::lock_guard guard(state.cancel_flags_mutex);
+  state.cancel_flags.erase(tab_id);
+}
+
+// The turn's conversation: the one it was given, else a new one. None when
+// none could be made; the turn is then not saved, and says so.
+std::optional<std::string> conversation_for(state::AppState& state, const TurnRequest& request) {
+  if (request.conversation_id) return request.conversation_id;
+  std::shared_ptr<state::StoreSlot> slot = state.store;
+  std::lock_guard guard(slot->mutex);
+  Result<store::Conversation> created = slot->store ? store::conv_create(*slot->store, std::nullopt, "general",
+                                                                         request.deep_think, std::nullopt)
+                                                    : Result<store::Conversation>(fail("Local store not initialized"));
+  if (!created) {
+    turn_log()->warn("No conversation could be created, turn not saved: {}", created.error());
+    return std::nullopt;
+  }
+  return created->id;
+}
+
+void store_reward(state::AppState& state, const TurnState& turn, const std::string& final) {
+  std::shared_ptr<state::StoreSlot> slot = state.store;
+  std::lock_guard guard(slot->mutex);
+  if (!slot->store) return;
+  const auto verdict = reward_verifier::verify_response(turn.user_message, final, std::nullopt);
+  const size_t bytes = trim(final).size();
+  const bool short_answer = bytes >= 1 && bytes < kShortAnswerBytes;
+  if (auto stored = store::reward_create(*slot->store, reward_verifier::to_record(turn.user_message, verdict, short_answer));
+      !stored)
+    turn_log()->warn("reward_create failed: {}", stored.error());
+}
+
+// Appends the turn to the stored conversation. The store replaces the whole
+// list, so nothing is saved unless the stored list was read first.
+void store_messages(state::AppState& state, const TurnState& turn, const std::string& conversation_id,
+                    const SessionMessage& answer) {
+  std::shared_ptr<state::StoreSlot> slot = state.store;
+  std::lock_guard guard(slot->mutex);
+  if (!slot->store) return;
+  auto existing = store::conv_load_messages(*slot->store, conversation_id);
+  if (!existing) {
+    turn_log()->warn("Stored messages of conversation {} could not be read, turn not saved: {}", conversation_id,
+                     existing.error());
+    return;
+  }
+  std::vector<store::StoredMessage> messages = std::move(*existing);
+  const auto ordinal = static_cast<std::int32_t>(messages.size());
+  store::StoredMessage user;
+  user.id = store::new_id();
+  user.conversation_id = conversation_id;
+  user.ordinal = ordinal;
+  user.role = "user";
+  user.content = turn.user_message;
+  user.image_url = turn.image;
+  user.created_at = store::now_rfc3339();
+  store::StoredMessage assistant;
+  assistant.id = answer.id;
+  assistant.conversation_id = conversation_id;
+  assistant.ordinal = ordinal + 1;
+  assistant.role = "assistant";
+  assistant.content = answer.content;
+  assistant.created_at = answer.timestamp;
+  messages.push_back(std::move(user));
+  messages.push_back(std::move(assistant));
+  if (auto saved = store::conv_save_messages(*slot->store, conversation_id, messages); !saved)
+    turn_log()->warn("Messages of conversation {} could not be saved: {}", conversation_id, saved.error());
+}
+
+}  // namespace
+
+std::string final_answer(const TurnState& turn) {
+  std::string joined = turn.answer;
+  if (!turn.preface.empty()) joined = turn.answer.empty() ? turn.preface : turn.preface + "\n\n" + turn.answer;
+  return strip_trailing_ack(clean_stream_text(joined));
+}
+
+nlohmann::ordered_json finish_turn(state::AppState& state, TurnState& turn, TurnEvents& events,
+                                   const TurnRequest& request) {
+  const std::string final = final_answer(turn);
+  if (turn.degeneration_kind)
+    turn_log()->info("Turn ended on a degenerated round ({}) — delivered {} chars of clean prefix",
+                     *turn.degeneration_kind, char_count(final));
+  remove_cancel_flag(state, turn.tab_id);
+  if (!turn.answer_shown && !turn.first_visible && !final.empty()) events.delta(final);
+
+  const TurnTiming timing = compute_timing({turn.started, Clock::now(), turn.first_visible, final,
+                                            turn.decode_seconds, turn.visible_chars});
+  if (timing.decode_tok_per_s && *timing.decode_tok_per_s > 0) {
+    std::lock_guard guard(state.last_tokens_per_sec_mutex);
+    state.last_tokens_per_sec = *timing.decode_tok_per_s;
+  }
+
+  const std::optional<std::string> conversation_id = conversation_for(state, request);
+  events.done(conversation_id, timing);
+  store_reward(state, turn, final);
+
+  SessionMessage answer = new_session_message("assistant", final);
+  append_history(state, turn.tab_id, answer);
+  if (conversation_id) store_messages(state, turn, *conversation_id, answer);
+
+  Json reply = {{"content", answer.content}, {"id", answer.id}, {"role", "assistant"}, {"timestamp", answer.timestamp}};
+  reply["conversation_id"] = conversation_id ? Json(*conversation_id) : Json(nullptr);
+  return nlohmann::ordered_json(reply);
+}
+
+}  // namespace lumra::chat::turn
