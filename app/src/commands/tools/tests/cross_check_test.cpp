@@ -95,7 +95,7 @@ TEST_F(ToolTest, ToolWrittenWorkbookFixtureForTheTablesPage) {
   ASSERT_NE(text.find("\"raw\": \"42\""), std::string::npos);
 
   const char* source = std::getenv("LUMRA_TEST_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
+  if (source == nullptr) source = LUMRA_SOURCE_DIR;
   const std::filesystem::path fixture = std::filesystem::path(source) / "ui/src/sheets/tool-workbook.fixture.json";
   if (std::getenv("LUMRA_UPDATE_FIXTURES")) {
     std::ofstream(fixture, std::ios::binary) << text;
