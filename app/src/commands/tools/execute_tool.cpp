@@ -1,5 +1,6 @@
 #include "commands/tools/execute_tool.h"
 
+#include <exception>
 #include <map>
 
 #include "commands/tools/file_web_chart_tools.h"
@@ -80,7 +81,12 @@ std::string execute_tool(std::string_view name, const nlohmann::json& args, cons
   const auto& table = tool_table();
   auto arm = table.find(name);
   if (arm == table.end()) return "Unknown tool action: " + std::string(name);
-  return arm->second(args, context);
+  try {
+    return arm->second(args, context);
+  } catch (const std::exception& e) {
+    // The turn goes on whatever a tool meets: the model reads the failure.
+    return "Error: " + std::string(e.what());
+  }
 }
 
 }  // namespace lumra::tools

@@ -52,17 +52,17 @@ const Json* elements_of(const Json& data) {
   return it != data.end() && it->is_array() ? &*it : nullptr;
 }
 
-std::string non_empty_text(const Json& element, const char* key) {
-  if (!element.is_object()) return "";
+std::optional<std::string> text_member(const Json& element, const char* key) {
+  if (!element.is_object()) return std::nullopt;
   auto it = element.find(key);
-  return it != element.end() && it->is_string() ? it->get<std::string>() : "";
+  if (it == element.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
 }
 
 std::string element_line(std::size_t index, const Json& element) {
-  std::string type = non_empty_text(element, "type");
-  if (!element.is_object() || !element.contains("type") || !element["type"].is_string()) type = "unknown";
-  std::string label = non_empty_text(element, "text");
-  if (label.empty()) label = non_empty_text(element, "title");
+  const std::string type = text_member(element, "type").value_or("unknown");
+  std::string label = text_member(element, "text").value_or("");
+  if (label.empty()) label = text_member(element, "title").value_or("");
   if (label.empty()) label = "(no text)";
   return "  [" + std::to_string(index) + "] " + type + ": " + content::char_safe_truncate(label, kLabelChars) + "\n";
 }
