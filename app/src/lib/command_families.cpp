@@ -10,6 +10,9 @@
 #ifdef LUMRA_WITH_WORKSPACE_COMMANDS
 #include "commands/workspace/register.h"
 #endif
+#ifdef LUMRA_WITH_VOICE
+#include "voice/voice_commands.h"
+#endif
 #ifdef LUMRA_WITH_TOOL_COMMANDS
 #include "commands/tools/image_edit_commands.h"
 #endif
@@ -28,6 +31,9 @@ CommandTable build_command_table() {
 #endif
 #ifdef LUMRA_WITH_WORKSPACE_COMMANDS
   workspace::register_workspace_commands(table);
+#endif
+#ifdef LUMRA_WITH_VOICE
+  voice::register_voice_commands(table);
 #endif
 #ifdef LUMRA_WITH_TOOL_COMMANDS
   tools::register_image_edit_commands(table);

@@ -19,6 +19,9 @@ struct RuntimeSlots {
   // Puts a respawned model server in place of the held one; when no pair
   // is held the new process runs on untracked.
   std::function<void(const ChildHandle&)> replace_model_server;
+  // True when a pair is held already (a start after a model download got
+  // there first); empty counts as none held.
+  std::function<bool()> children_held;
 };
 
 }  // namespace lumra::mlx

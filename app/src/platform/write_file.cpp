@@ -39,15 +39,14 @@ Status write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-// The rename is only durable once the folder's entry is on disk too.
+}  // namespace
+
 void sync_folder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
-
-}  // namespace
 
 Status write_file_whole(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
   if (path.filename().empty()) return fail(os_error(EISDIR));
@@ -64,6 +63,7 @@ Status write_file_whole(const std::filesystem::path& path, std::string_view byte
     ::unlink(side.c_str());
     return status;
   }
+  // The rename is only durable once the folder's entry is on disk too.
   sync_folder(path.parent_path());
   return {};
 }

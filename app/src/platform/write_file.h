@@ -17,4 +17,8 @@ namespace lumra::platform {
 // on device"); callers put their own words in front.
 Status write_file_whole(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
 
+// Flushes a folder's entries to disk, so a rename or a new file in it
+// survives a crash. Errors are ignored: the data itself is already synced.
+void sync_folder(const std::filesystem::path& folder);
+
 }  // namespace lumra::platform
