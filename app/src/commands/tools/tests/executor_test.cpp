@@ -1,13 +1,32 @@
 // The executor itself: exact-name dispatch, what never touches the store,
 // the texts without a store, and one hold of the slot per store tool.
+#include <map>
+
 #include "commands/chat/known_tools.h"
+#include "commands/tools/file_web_chart_tools.h"
 #include "tool_fixture.h"
 
 namespace lumra::tools::testing {
 namespace {
 
-const std::vector<std::string> kPending = {"list_directory", "find_files", "read_file",
-                                           "web_search",     "read_url",   "generate_chart"};
+// The arms over files, the web and charts live in their own module. These
+// arguments make each of them answer at once (outside the file sandbox, or
+// missing what it needs), whatever that module's state.
+const std::vector<std::pair<std::string, const char*>> kOutsideArms = {
+    {"list_directory", R"({"path":"/proc/self"})"},
+    {"find_files", R"({"directory":"/proc/self","pattern":"x"})"},
+    {"read_file", R"({"path":"/proc/self/status"})"},
+    {"web_search", "{}"},
+    {"read_url", "{}"},
+    {"generate_chart", "{}"},
+};
+
+const char* args_for(const std::string& name) {
+  for (const auto& [arm, args] : kOutsideArms) {
+    if (arm == name) return args;
+  }
+  return "{}";
+}
 
 TEST_F(ToolTest, EveryKnownNameHasAnArmAndOtherNamesAreUnknown) {
   std::vector<std::string> names(chat::KNOWN_TOOL_NAMES.begin(), chat::KNOWN_TOOL_NAMES.end());
@@ -15,7 +34,7 @@ TEST_F(ToolTest, EveryKnownNameHasAnArmAndOtherNamesAreUnknown) {
   names.push_back("write_file");
   ASSERT_EQ(names.size(), 44u);
   for (const auto& name : names) {
-    EXPECT_FALSE(run(name).starts_with("Unknown tool action")) << name;
+    EXPECT_FALSE(run(name, args_for(name)).starts_with("Unknown tool action")) << name;
   }
   for (std::string name : {"Create_Note", "CREATE_DOCUMENT", "create_note ", " ask_user", "", "write_notes",
                            "create\u00a0note", "execute_code", "edit_image"}) {
@@ -26,8 +45,16 @@ TEST_F(ToolTest, EveryKnownNameHasAnArmAndOtherNamesAreUnknown) {
 }
 
 TEST_F(ToolTest, TheFileWebAndChartArmsComeFromTheirOwnModule) {
-  for (const auto& name : kPending) EXPECT_EQ(run(name, R"({"path":"~","query":"x","url":"http://a"})"),
-                                              "Error: " + name + " is not available yet");
+  using Arm = std::string (*)(const json&, const ToolContext&);
+  const std::map<std::string, Arm> arms = {
+      {"list_directory", tool_list_directory}, {"find_files", tool_find_files}, {"read_file", tool_read_file},
+      {"web_search", tool_web_search},         {"read_url", tool_read_url},     {"generate_chart", tool_generate_chart}};
+  for (const auto& [name, args] : kOutsideArms) {
+    const json given = json::parse(args);
+    auto c = call(name, given);
+    EXPECT_EQ(c.text, arms.at(name)(given, context)) << name;
+    EXPECT_EQ(c.slot_tickets, 0u) << name;
+  }
 }
 
 TEST_F(ToolTest, WriteFileRefusesWhateverItIsGiven) {
@@ -169,7 +196,7 @@ TEST_F(ToolTest, ToolsThatWaitOnNothingNeverTakeTheSlot) {
            {"ask_user", R"({"question":"Go?"})"},
            {"generate_diagram", R"({"content":"graph TD; A-->B"})"},
            {"parse_data", R"({"csv_content":"a,b\n1,2"})"},
-           {"parse_data", R"({"file_path":"~/Documents/x.csv"})"},
+           {"parse_data", R"({"file_path":"/etc/x.csv"})"},
        }) {
     EXPECT_EQ(call(tool, json::parse(args)).slot_tickets, 0u) << tool;
   }

@@ -92,7 +92,7 @@ TEST_F(ToolTest, ParseDataTakesInlineTextFirstAndFilesThroughTheSandbox) {
             "Parsed 1 rows with 2 columns:\nHeaders: a, b\n\n  a           : 1 | b           : 2\n");
   EXPECT_EQ(run("parse_data", R"({"csv_content":""})"), "Error: empty input");
   EXPECT_EQ(run("parse_data", R"({"file_path":"/etc/passwd"})"), "Access denied: /etc/passwd");
-  EXPECT_EQ(run("parse_data", R"({"csv_content":5,"file_path":"~/x.csv"})"), "Access denied: ~/x.csv");
+  EXPECT_EQ(run("parse_data", R"({"csv_content":5,"file_path":"/etc/hosts"})"), "Access denied: /etc/hosts");
   EXPECT_EQ(run("parse_data", R"({"csv_content":null,"file_path":7})"), "Error: provide csv_content or file_path");
 }
 
