@@ -120,12 +120,14 @@ std::string tool_analyze_data(const Json& args, const ToolContext& context) {
 
   StoreHold hold(context);
   if (!hold.store()) return kStoreUnavailable;
-  auto sheet = store::spreadsheet_get(*hold.store(), *id);
+  // Read from the stored text: only the first sheet's cells are needed, and
+  // building a large workbook whole would cost most of the call.
+  auto sheet = store::spreadsheet_get_text(*hold.store(), *id);
   if (!sheet) return kSpreadsheetNotFound;
-  const Json* cells = first_sheet_cells(sheet->data);
-  if (!cells) return "Spreadsheet '" + sheet->title + "' has no data to analyze";
+  auto columns = number_columns_of_text(sheet->data);
+  if (!columns) return "Spreadsheet '" + sheet->title + "' has no data to analyze";
   return "Analysis of '" + sheet->title + "' — Operation: " + operation + "\n---\n" +
-         analysis_lines(number_columns(*cells), operation, only);
+         analysis_lines(*columns, operation, only);
 }
 
 }  // namespace lumra::tools

@@ -118,7 +118,8 @@ void BM_AnalyzeData100kCells(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyzeData100kCells)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// What the tool cannot avoid: reading the 100k-cell workbook from the store.
+// Reading the 100k-cell workbook whole, which the tool avoids by reading
+// only the first sheet's cells from the stored text.
 void BM_SpreadsheetGet100kCells(benchmark::State& state) {
   auto& w = workbook();
   for (auto _ : state) benchmark::DoNotOptimize(store::spreadsheet_get(*w.context.store->store, w.id));

@@ -2,6 +2,7 @@
 // of columns and the cells that count.
 #include "commands/tools/data_analysis.h"
 #include "commands/tools/number_format.h"
+#include "content/cells.h"
 #include "tool_fixture.h"
 
 namespace lumra::tools::testing {
@@ -46,6 +47,65 @@ TEST(NumberColumns, CellsInKeyOrderColumnsInColumnOrder) {
   const std::vector<std::pair<std::string, std::vector<double>>> expected = {
       {"A", {10, 2}}, {"B", {5}}, {"b", {3}}, {"Z", {1}}, {"AA", {7}}};
   EXPECT_EQ(got, expected);
+}
+
+// The text reader must find exactly what the parsed workbook holds: the
+// first sheet's cells, with the JSON reader's rule that the last of
+// repeated keys counts.
+TEST(NumberColumns, TheStoredTextReadsAsTheParsedWorkbook) {
+  const char* texts[] = {
+      R"({"sheets":[{"cells":{"A1":{"raw":"1"},"A2":{"raw":"2"},"B1":{"raw":"x"}}}]})",
+      R"({"sheets":[{"cells":{"A1":{"raw":"1"}}},{"cells":{"A1":{"raw":"9"}}}]})",
+      R"({"title":"t","sheets":[{"name":"S","cells":{"B2":{"raw":"4","format":{"raw":"7"}},"A1":{"computed":3,"raw":"5"}}}],"x":{"sheets":[]}})",
+      R"({"sheets":[{"cells":{"A1":{"raw":"1"},"A1":{"raw":"2"}}}]})",
+      R"({"sheets":[{"cells":{"A1":{"raw":"1"},"A1":5}}]})",
+      R"({"sheets":[{"cells":{"A1":{"raw":"1","raw":3}}}]})",
+      R"({"sheets":[{"cells":{"A1":{"raw":3,"raw":"1"}}}]})",
+      R"({"sheets":[{"cells":{"A1":{"raw":["1"]},"A2":["x"],"A3":null,"A4":{"raw":{"raw":"1"}},"A5":{"raw":"6"}}}]})",
+      R"({"sheets":[{"cells":{"A1":{"raw":"1"}},"cells":{"B1":{"raw":"2"}}}]})",
+      R"({"sheets":[{"cells":{"A1":{"raw":"1"}},"cells":[]}]})",
+      R"({"sheets":[{"cells":{"A1":{"raw":"1"}}}],"sheets":{}})",
+      R"({"sheets":{},"sheets":[{"cells":{"A1":{"raw":"8"}}}]})",
+      R"({"sheets":[{"cells":{"A1":{"raw":"1"}}}],"sheets":[]})",
+      R"({"sheets":[["cells"],{"cells":{"A1":{"raw":"1"}}}]})",
+      R"({"sheets":[5]})",
+      R"({"sheets":[]})",
+      R"({"sheets":[{"cells":"A1"}]})",
+      R"({"sheets":[{"cells":{}}]})",
+      R"({"sheets":[{"cells":{"A1":{"raw":"inf"},"A2":{"raw":" 1"},"b3":{"raw":"2.5e1"}}}]})",
+      R"([{"sheets":[{"cells":{"A1":{"raw":"1"}}}]}])",
+      R"("text")",
+      R"({"sheets":[{"cells":{"A1":{"raw":"1"}}}]} trailing)",
+      R"({"sheets":[{"cells":{"A1":{"raw":"1"}})",
+      "not json at all",
+      "",
+  };
+  auto flat = [](const std::vector<NumberColumn>& columns) {
+    std::vector<std::pair<std::string, std::vector<double>>> out;
+    for (const auto& c : columns) out.emplace_back(c.letters, c.values);
+    return out;
+  };
+  for (const char* text : texts) {
+    json parsed = json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) parsed = nullptr;  // as the store reads text that is no JSON
+    std::optional<std::vector<NumberColumn>> expected;
+    if (parsed.is_object() && parsed.contains("sheets") && parsed["sheets"].is_array() && !parsed["sheets"].empty() &&
+        parsed["sheets"][0].is_object() && parsed["sheets"][0].contains("cells") && parsed["sheets"][0]["cells"].is_object()) {
+      expected = number_columns(parsed["sheets"][0]["cells"]);
+    }
+    auto got = number_columns_of_text(text);
+    ASSERT_EQ(got.has_value(), expected.has_value()) << text;
+    if (got) {
+      EXPECT_EQ(flat(*got), flat(*expected)) << text;
+    }
+  }
+  // A generated sheet in both forms, keys in every order of arrival.
+  json cells = json::object();
+  for (int i = 0; i < 300; ++i) {
+    cells[content::col_index_to_letter(i % 30) + std::to_string(300 - i)] = {{"raw", std::to_string(i * 7 % 13) + ".5"}};
+  }
+  const json workbook = {{"sheets", {{{"cells", cells}}}}};
+  EXPECT_EQ(flat(number_columns_of_text(workbook.dump()).value()), flat(number_columns(cells)));
 }
 
 std::vector<NumberColumn> cols(std::vector<NumberColumn> c) { return c; }
