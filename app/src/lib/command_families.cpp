@@ -22,6 +22,9 @@
 #ifdef LUMRA_WITH_CHAT_COMMANDS
 #include "commands/chat/turn/chat_commands.h"
 #endif
+#ifdef LUMRA_WITH_TOOL_COMMANDS
+#include "commands/tools/image_edit_commands.h"
+#endif
 
 namespace lumra::lib {
 
@@ -50,6 +53,9 @@ CommandTable build_command_table() {
 #endif
 #ifdef LUMRA_WITH_CHAT_COMMANDS
   chat::turn::register_chat_commands(table);
+#endif
+#ifdef LUMRA_WITH_TOOL_COMMANDS
+  tools::register_image_edit_commands(table);
 #endif
   return table;
 }

@@ -29,6 +29,13 @@ class FifoMutex {
     return next_ticket_ - serving_;
   }
 
+  // Tickets drawn since the lock was made: how often it was taken or asked
+  // for. Lets a caller check who takes the lock, and how many times.
+  uint64_t tickets_drawn() {
+    std::lock_guard guard(mutex_);
+    return next_ticket_;
+  }
+
   void unlock() {
     {
       std::lock_guard guard(mutex_);

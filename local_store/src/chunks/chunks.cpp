@@ -126,15 +126,20 @@ Result<std::vector<ContentChunk>> chunk_search(const LocalStore& store, std::str
 }
 
 Result<std::vector<NoteRagHit>> note_search_rag(const LocalStore& store, std::string_view query) {
+  return note_search_rag(store, query, query);
+}
+
+Result<std::vector<NoteRagHit>> note_search_rag(const LocalStore& store, std::string_view match,
+                                                std::string_view snippet_words) {
   return with_lock(store, [&](sqlite3* db) -> Result<std::vector<NoteRagHit>> {
     auto st = Stmt::prepare(db,
                             "SELECT n.id, n.title, n.content, n.updated_at FROM notes_fts JOIN notes n ON "
                             "notes_fts.note_id = n.id WHERE notes_fts MATCH ?1 ORDER BY rank LIMIT ?2");
     if (!st) return fail(st.error());
-    st->bind(1, query).bind(2, kRagLimit);
+    st->bind(1, match).bind(2, kRagLimit);
     return collect<NoteRagHit>(*st, [&](const Stmt& s) -> Result<NoteRagHit> {
       Row r(s);
-      NoteRagHit h{r.text(0), r.text(1), extract_snippet(r.text(2), query, kSnippetLen), r.text(3)};
+      NoteRagHit h{r.text(0), r.text(1), extract_snippet(r.text(2), snippet_words, kSnippetLen), r.text(3)};
       if (!r.ok()) return fail(r.error());
       return h;
     });
@@ -142,16 +147,21 @@ Result<std::vector<NoteRagHit>> note_search_rag(const LocalStore& store, std::st
 }
 
 Result<std::vector<DocRagHit>> doc_search_rag(const LocalStore& store, std::string_view query) {
+  return doc_search_rag(store, query, query);
+}
+
+Result<std::vector<DocRagHit>> doc_search_rag(const LocalStore& store, std::string_view match,
+                                              std::string_view snippet_words) {
   return with_lock(store, [&](sqlite3* db) -> Result<std::vector<DocRagHit>> {
     auto st = Stmt::prepare(db,
                             "SELECT d.id, d.title, d.doc_type, d.content, d.updated_at FROM documents_fts "
                             "JOIN documents d ON documents_fts.doc_id = d.id WHERE documents_fts MATCH ?1 "
                             "ORDER BY rank LIMIT ?2");
     if (!st) return fail(st.error());
-    st->bind(1, query).bind(2, kRagLimit);
+    st->bind(1, match).bind(2, kRagLimit);
     return collect<DocRagHit>(*st, [&](const Stmt& s) -> Result<DocRagHit> {
       Row r(s);
-      DocRagHit h{r.text(0), r.text(1), r.text(2), extract_snippet(r.text(3), query, kSnippetLen), r.text(4)};
+      DocRagHit h{r.text(0), r.text(1), r.text(2), extract_snippet(r.text(3), snippet_words, kSnippetLen), r.text(4)};
       if (!r.ok()) return fail(r.error());
       return h;
     });

@@ -52,6 +52,13 @@ Result<std::vector<ContentChunk>> chunk_search(const LocalStore& store, std::str
                                                std::uint32_t limit);
 Result<std::vector<NoteRagHit>> note_search_rag(const LocalStore& store, std::string_view query);
 Result<std::vector<DocRagHit>> doc_search_rag(const LocalStore& store, std::string_view query);
+// The same searches with the match expression and the words the snippets
+// centre on given apart, for a query that was quoted (fts5_quote_terms)
+// before it reached the engine.
+Result<std::vector<NoteRagHit>> note_search_rag(const LocalStore& store, std::string_view match,
+                                                std::string_view snippet_words);
+Result<std::vector<DocRagHit>> doc_search_rag(const LocalStore& store, std::string_view match,
+                                              std::string_view snippet_words);
 
 namespace detail {
 // For record operations that already hold the lock and run inside a

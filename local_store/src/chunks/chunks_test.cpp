@@ -213,6 +213,15 @@ TEST_F(ChunkStore, RagSearchesAnswerSnippets) {
   EXPECT_EQ((*docs)[0].doc_type, "report");
   EXPECT_EQ((*docs)[0].snippet, body.substr(0, 280) + "...");
   EXPECT_FALSE(doc_search_rag(store, "a:b"));
+
+  // A quoted match still centres the snippet on the raw words; centring on
+  // the quoted text would find no word and cut from the start.
+  const std::string match = fts5_quote_terms("budget");
+  for (const std::string& snippet : {note_search_rag(store, match, "budget").value().at(0).snippet,
+                                     doc_search_rag(store, match, "budget").value().at(0).snippet}) {
+    EXPECT_EQ(snippet, extract_snippet(body, "budget", 280));
+    EXPECT_NE(snippet, extract_snippet(body, match, 280));
+  }
 }
 
 }  // namespace

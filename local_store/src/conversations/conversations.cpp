@@ -94,6 +94,15 @@ Status conv_delete(const LocalStore& store, std::string_view id) {
   });
 }
 
+Result<bool> conv_exists(const LocalStore& store, std::string_view id) {
+  return with_lock(store, [&](sqlite3* db) -> Result<bool> {
+    auto st = Stmt::prepare(db, "SELECT 1 FROM conversations WHERE id = ?1");
+    if (!st) return fail(st.error());
+    st->bind(1, id);
+    return st->step();
+  });
+}
+
 Status conv_set_scope(const LocalStore& store, std::string_view id, const std::optional<std::string>& scope_id) {
   return update_with_time(store, "UPDATE conversations SET scope_id = ?1, updated_at = ?2 WHERE id = ?3", scope_id,
                           id);

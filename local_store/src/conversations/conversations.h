@@ -49,6 +49,9 @@ Result<Conversation> conv_create(const LocalStore& store, const std::optional<st
                                  std::string_view context, bool deep_think,
                                  const std::optional<std::string>& scope_id);
 Status conv_delete(const LocalStore& store, std::string_view id);
+// True when a conversation has the id (writes such as conv_set_scope treat
+// an unknown id as no error; a caller that must report it asks first).
+Result<bool> conv_exists(const LocalStore& store, std::string_view id);
 Status conv_set_scope(const LocalStore& store, std::string_view id, const std::optional<std::string>& scope_id);
 Status conv_set_title(const LocalStore& store, std::string_view id, std::string_view title);
 // With a project: its conversations; without: those of no project.

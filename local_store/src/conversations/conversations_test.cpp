@@ -169,8 +169,10 @@ TEST_F(ConversationsTest, FailedSaveKeepsTheStoredHistory) {
 TEST_F(ConversationsTest, DeleteTakesTheMessages) {
   auto c = conv_create(store, std::nullopt, "general", false, std::nullopt);
   ASSERT_TRUE(conv_save_messages(store, c->id, {msg("user", "x")}));
+  EXPECT_EQ(conv_exists(store, c->id), true);
   ASSERT_TRUE(conv_delete(store, c->id));
   EXPECT_EQ(count("SELECT COUNT(*) FROM messages"), 0);
+  EXPECT_EQ(conv_exists(store, c->id), false);
   EXPECT_TRUE(conv_delete(store, c->id));
 }
 

@@ -54,6 +54,15 @@ Result<std::vector<ResearchEntry>> research_list(const LocalStore& store, const 
   });
 }
 
+Result<bool> research_exists(const LocalStore& store, std::string_view id) {
+  return with_lock(store, [&](sqlite3* db) -> Result<bool> {
+    auto st = Stmt::prepare(db, "SELECT 1 FROM research_entries WHERE id = ?1");
+    if (!st) return fail(st.error());
+    st->bind(1, id);
+    return st->step();
+  });
+}
+
 Status research_save(const LocalStore& store, std::string_view id, const std::optional<std::string>& scope_id,
                      const std::optional<std::vector<std::string>>& tags) {
   std::string now = now_rfc3339();

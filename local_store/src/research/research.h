@@ -36,6 +36,9 @@ Result<ResearchEntry> research_add(const LocalStore& store, std::string_view kin
 Result<std::vector<ResearchEntry>> research_list(const LocalStore& store, const std::optional<std::string>& kind,
                                                  const std::optional<std::string>& scope_id, bool only_saved,
                                                  std::uint32_t limit);
+// True when a research entry has the id (research_save treats an unknown
+// id as no error; a caller that must report it asks first).
+Result<bool> research_exists(const LocalStore& store, std::string_view id);
 // Marks saved; project and tags are replaced only when given.
 Status research_save(const LocalStore& store, std::string_view id, const std::optional<std::string>& scope_id,
                      const std::optional<std::vector<std::string>>& tags);

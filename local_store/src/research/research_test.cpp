@@ -78,6 +78,8 @@ TEST_F(ResearchTest, SaveFilesAndTags) {
   EXPECT_EQ(text("SELECT tags FROM research_entries"), "[]");
   EXPECT_EQ(research_save(store, e->id, std::string("ghost"), std::nullopt).error(), "FOREIGN KEY constraint failed");
   EXPECT_TRUE(research_save(store, "nope", std::nullopt, std::nullopt));
+  EXPECT_EQ(research_exists(store, "nope"), false);
+  EXPECT_EQ(research_exists(store, e->id), true);
 
   for (const char* bad : {"{}", R"(["a",1])", "oops"}) {
     sql(std::string("UPDATE research_entries SET tags = '") + bad + "'");

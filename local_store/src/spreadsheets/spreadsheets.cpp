@@ -73,6 +73,19 @@ Result<Spreadsheet> spreadsheet_get(const LocalStore& store, std::string_view id
   });
 }
 
+Result<TitleAndData> spreadsheet_get_text(const LocalStore& store, std::string_view id) {
+  return with_lock(store, [&](sqlite3* db) -> Result<TitleAndData> {
+    auto st = Stmt::prepare(db, "SELECT title, data FROM spreadsheets WHERE id = ?1");
+    if (!st) return fail("Query spreadsheet by id");
+    st->bind(1, id);
+    if (!st->first_row()) return fail("Query spreadsheet by id");
+    auto title = st->text(0);
+    auto data = st->text(1);
+    if (!title || !data) return fail("Query spreadsheet by id");
+    return TitleAndData{std::move(*title), std::move(*data)};
+  });
+}
+
 Result<std::vector<Spreadsheet>> spreadsheet_list(const LocalStore& store) {
   return list_where(store, "", std::nullopt, "Prepare list query");
 }

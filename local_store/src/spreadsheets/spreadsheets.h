@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/json_document.h"
 #include "store/local_store.h"
 
 namespace lumra::store {
@@ -28,6 +29,10 @@ nlohmann::ordered_json to_json(const Spreadsheet& s);
 // Failures carry the step's fixed phrase ("Query spreadsheet by id",
 // "Insert spreadsheet", ...).
 Result<Spreadsheet> spreadsheet_get(const LocalStore& store, std::string_view id);
+// The title and the stored workbook text, not parsed: for a caller that
+// reads one part of a large workbook without building all of it. Fails as
+// spreadsheet_get does.
+Result<TitleAndData> spreadsheet_get_text(const LocalStore& store, std::string_view id);
 Result<std::vector<Spreadsheet>> spreadsheet_list(const LocalStore& store);
 Result<std::vector<Spreadsheet>> spreadsheet_list_by_scope(const LocalStore& store, std::string_view scope_id);
 Result<Spreadsheet> spreadsheet_create(const LocalStore& store, std::string_view title, const nlohmann::json& data,

@@ -22,6 +22,15 @@ TEST_F(SpreadsheetsTest, CreateGetAndJsonForm) {
             R"("scope_id":null,"linked_doc_id":null,"linked_doc_title":null,"created_at":")" + s->created_at +
                 R"(","updated_at":")" + s->updated_at + R"("})");
   EXPECT_EQ(spreadsheet_get(store, "nope").error(), "Query spreadsheet by id");
+
+  // The stored text as written, unparsed, even when it is no JSON.
+  auto text_form = spreadsheet_get_text(store, s->id);
+  ASSERT_TRUE(text_form) << text_form.error();
+  EXPECT_EQ(text_form->title, "Budget");
+  EXPECT_EQ(text_form->data, R"({"sheets":[{"cells":{"A1":1,"B1":2},"name":"S1"}]})");
+  sql("UPDATE spreadsheets SET data = 'not json'");
+  EXPECT_EQ(spreadsheet_get_text(store, s->id)->data, "not json");
+  EXPECT_EQ(spreadsheet_get_text(store, "nope").error(), "Query spreadsheet by id");
 }
 
 TEST_F(SpreadsheetsTest, FailurePhrases) {

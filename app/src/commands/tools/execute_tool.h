@@ -2,7 +2,9 @@
 // The agent's tool executor: one call per tool call of a chat round. It
 // always answers one text written for the model; a text beginning "Error"
 // counts as a failure.
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -21,6 +23,9 @@ struct ToolContext {
   state::EventSink* events = nullptr;                    // for "doc-updated"; may be null
   std::optional<std::string> chat_project_id;            // the turn's scopeId
   std::optional<std::string> open_document_id;           // the document open in the editor
+  // The current time (task due dates, workbook times, export file names);
+  // the system clock when unset.
+  std::function<std::chrono::system_clock::time_point()> now;
 };
 
 // Runs the tool `name` (matched exactly) with `args` (every argument counts

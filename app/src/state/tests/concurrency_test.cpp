@@ -39,6 +39,18 @@ TEST(FifoMutex, TryLockFailsWhileHeld) {
   mutex.unlock();
 }
 
+TEST(FifoMutex, CountsEveryTicketDrawnButNotRefusedTries) {
+  FifoMutex mutex;
+  EXPECT_EQ(mutex.tickets_drawn(), 0u);
+  mutex.lock();
+  EXPECT_FALSE(mutex.try_lock());  // refused: draws nothing
+  mutex.unlock();
+  ASSERT_TRUE(mutex.try_lock());
+  mutex.unlock();
+  EXPECT_EQ(mutex.tickets_drawn(), 2u);
+  EXPECT_EQ(mutex.queued(), 0u);
+}
+
 TEST(TaskPool, AWaitingTaskDoesNotHoldUpOthers) {
   TaskPool pool(8);
   std::latch release(1);

@@ -1,0 +1,103 @@
+// The embed tools: a chart, diagram, spreadsheet or presentation block
+// appended to a stored document, read and written in one hold of the slot.
+#include "commands/tools/embed_blocks.h"
+#include "commands/tools/library_tools.h"
+#include "commands/tools/store_hold.h"
+#include "commands/tools/tool_args.h"
+#include "content/lexical.h"
+#include "documents/documents.h"
+#include "presentations/presentations.h"
+#include "spreadsheets/spreadsheets.h"
+
+namespace lumra::tools {
+namespace {
+
+// The stored content as HTML: editor JSON is rendered first, or appending
+// a block would leave a text that is neither JSON nor HTML.
+std::string stored_html(const store::Document& doc) {
+  return content::is_lexical_json(doc.content) ? content::lexical_json_to_html(doc.content) : doc.content;
+}
+
+// Reads the document, joins the block and writes it back; answers the
+// updated document or the tool's error text.
+Result<store::Document> write_with_block(const store::LocalStore& s, const std::string& doc_id,
+                                         std::string_view joiner, const std::string& block,
+                                         std::string_view error_prefix) {
+  auto doc = store::doc_get(s, doc_id);
+  if (!doc) return fail("Error: document not found — " + doc.error());
+  auto updated = store::doc_update(s, doc_id, std::nullopt, stored_html(*doc) + std::string(joiner) + block, std::nullopt);
+  if (!updated) return fail(std::string(error_prefix) + updated.error());
+  return updated;
+}
+
+}  // namespace
+
+std::string tool_embed_chart(const Json& args, const ToolContext& context) {
+  ToolArgs a(args);
+  const auto doc_id = a.required("document_id");
+  if (!doc_id) return "Error: document_id is required";
+  const std::string chart_type = a.text_or("chart_type", "bar");
+  const std::string title = a.text_or("title", "Chart");
+  const std::string values = a.text_or("values", "");
+  const std::string block = chart_block(chart_type, title, a.text_or("labels", ""), values);
+
+  StoreHold hold(context);
+  if (!hold.store()) return kStoreUnavailable;
+  auto doc = write_with_block(*hold.store(), *doc_id, "", block, "Error embedding chart: ");
+  if (!doc) return doc.error();
+  return "Chart '" + title + "' embedded in document '" + doc->title + "' (" + chart_type + ", " +
+         std::to_string(chart_point_count(values)) + " data points)";
+}
+
+std::string tool_embed_diagram(const Json& args, const ToolContext& context) {
+  ToolArgs a(args);
+  const auto doc_id = a.required("document_id");
+  if (!doc_id) return "Error: document_id is required";
+  const std::string diagram_type = a.text_or("diagram_type", "flowchart");
+  const std::string title = a.text_or("title", "Diagram");
+  const auto mermaid = a.required("content");
+  if (!mermaid) return "Error: diagram content (Mermaid syntax) is required";
+  const std::string block = diagram_block(title, *mermaid);
+
+  StoreHold hold(context);
+  if (!hold.store()) return kStoreUnavailable;
+  auto doc = write_with_block(*hold.store(), *doc_id, "", block, "Error embedding diagram: ");
+  if (!doc) return doc.error();
+  return "Diagram '" + title + "' embedded in document '" + doc->title + "' (" + diagram_type + ")";
+}
+
+std::string tool_embed_spreadsheet(const Json& args, const ToolContext& context) {
+  ToolArgs a(args);
+  const auto doc_id = a.required("document_id");
+  if (!doc_id) return "Error: document_id is required";
+  const auto sheet_id = a.required("spreadsheet_id");
+  if (!sheet_id) return "Error: spreadsheet_id is required";
+
+  StoreHold hold(context);
+  if (!hold.store()) return kStoreUnavailable;
+  auto sheet = store::spreadsheet_get(*hold.store(), *sheet_id);
+  if (!sheet) return "Error: spreadsheet not found";
+  auto doc = write_with_block(*hold.store(), *doc_id, "", spreadsheet_block(*sheet_id, sheet->title),
+                              "Error embedding spreadsheet: ");
+  if (!doc) return doc.error();
+  return "Spreadsheet '" + sheet->title + "' embedded in document '" + doc->title + "' (id: " + *sheet_id + ")";
+}
+
+std::string tool_embed_presentation(const Json& args, const ToolContext& context) {
+  ToolArgs a(args);
+  const auto doc_id = a.required("document_id");
+  const auto presentation_id = a.required("presentation_id");
+  if (!doc_id || !presentation_id) return "Error: document_id and presentation_id are required";
+
+  StoreHold hold(context);
+  if (!hold.store()) return kStoreUnavailable;
+  // A presentation that cannot be read still gets its card, untitled.
+  auto presentation = store::presentation_get(*hold.store(), *presentation_id);
+  const std::string title = presentation ? presentation->title : "";
+  auto doc = write_with_block(*hold.store(), *doc_id, "\n\n", presentation_block(*presentation_id, title),
+                              "Error embedding presentation: ");
+  if (!doc) return doc.error();
+  return "Presentation embedded in '" + doc->title + "' (id: " + doc->id + ")";
+}
+
+}  // namespace lumra::tools

@@ -1,0 +1,24 @@
+// `export_pdf`: the PDF writer fed from the library, the slot held only for
+// the document read.
+#include "commands/tools/library_tools.h"
+#include "commands/tools/store_hold.h"
+#include "documents/documents.h"
+#include "pdf/export.h"
+
+namespace lumra::tools {
+
+std::string tool_export_pdf(const Json& args, const ToolContext& context) {
+  pdf::ExportContext exports;
+  exports.data_dir = context.data_dir;
+  exports.now = [&] { return tool_now(context); };
+  exports.read_document = [&](const std::string& id) -> std::optional<std::string> {
+    StoreHold hold(context);
+    if (!hold.store()) return std::nullopt;
+    auto doc = store::doc_get(*hold.store(), id);
+    if (!doc) return std::nullopt;
+    return doc->content;
+  };
+  return pdf::export_pdf(args, exports);
+}
+
+}  // namespace lumra::tools
