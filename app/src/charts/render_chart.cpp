@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -85,7 +86,16 @@ void draw_pie(RgbaImage& canvas, const ChartInput& chart) {
     for (std::uint32_t j = 0; j <= steps; ++j) {
       const double angle = start + drawn * static_cast<double>(j) / static_cast<double>(steps);
       const double c = std::cos(angle), sn = std::sin(angle);
-      for (int r = 0; r <= 120; ++r) put_pixel(canvas, trunc_i32(c * r + 420), trunc_i32(sn * r + 240), colour);
+      if (std::isfinite(c) && std::isfinite(sn)) {
+        // Within 120 pixels of the centre every position is on the canvas
+        // and positive, so a plain conversion truncates as trunc_i32 does.
+        for (int r = 0; r <= 120; ++r) {
+          const auto x = static_cast<std::uint32_t>(c * r + 420), y = static_cast<std::uint32_t>(sn * r + 240);
+          std::memcpy(canvas.at(x, y), &colour, 4);
+        }
+      } else {
+        for (int r = 0; r <= 120; ++r) put_pixel(canvas, trunc_i32(c * r + 420), trunc_i32(sn * r + 240), colour);
+      }
     }
     const double middle = start + sweep / 2;
     const std::int32_t lx = trunc_i32(std::cos(middle) * 156 + 420);

@@ -42,9 +42,16 @@ struct Walk {
     return false;
   }
 
-  bool matches(const std::string& name) const {
+  // The full lower-case form of the (UTF-8) name contains the pattern.
+  bool matches(std::string_view raw_name) {
     if (!pattern || pattern->empty()) return true;
-    return chat::to_lower(name).find(*pattern) != std::string::npos;
+    bool ascii = true;
+    for (unsigned char c : raw_name) ascii = ascii && c < 0x80;
+    if (!ascii) return chat::to_lower(mlx::utf8_lossy(raw_name)).find(*pattern) != std::string::npos;
+    lowered.assign(raw_name);
+    for (char& c : lowered)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lowered.find(*pattern) != std::string::npos;
   }
 
   bool extension_listed(const std::string& name) const {
@@ -56,6 +63,8 @@ struct Walk {
   }
 
   // `shown` is the folder as the caller named it, `physical` where it is.
+  // An entry's metadata is read only when it is to be listed; the folder
+  // entry's own type says what it is otherwise.
   void walk_dir(UniqueFd folder, const std::filesystem::path& shown, const std::string& physical, int depth) {
     if (depth > kMaxDepth || found.size() >= kEnoughEntries) return;
     const int dir_fd = folder.get();
@@ -67,31 +76,37 @@ struct Walk {
     std::unique_ptr<DIR, decltype(&::closedir)> owner(dir, ::closedir);
     while (const dirent* item = ::readdir(dir)) {
       if (item->d_name[0] == '.') continue;  // ".", ".." and hidden names alike
-      std::string name = mlx::utf8_lossy(item->d_name);
+      const std::string_view raw(item->d_name);
       struct stat st {};
-      if (::fstatat(dir_fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      const bool is_dir = S_ISDIR(st.st_mode), is_file = S_ISREG(st.st_mode);
-      if (!is_dir && !is_file) continue;
-      const std::string child_physical = physical == "/" ? "/" + std::string(item->d_name)
-                                                         : physical + "/" + item->d_name;
-      if (!closed_inside.empty() && closed(child_physical)) continue;
-      const std::filesystem::path child_shown = shown / item->d_name;
-      if (matches(name)) {
-        if (!extensions) {
-          found.push_back({name, mlx::utf8_lossy(child_shown.string()), is_dir,
-                           is_file ? std::optional<uint64_t>(static_cast<uint64_t>(st.st_size)) : std::nullopt});
-        } else if (is_file && extension_listed(name)) {
-          found.push_back({name, mlx::utf8_lossy(child_shown.string()), false, static_cast<uint64_t>(st.st_size)});
-        }
+      bool have_stat = false;
+      unsigned char type = item->d_type;
+      if (type == DT_UNKNOWN) {
+        if (::fstatat(dir_fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        have_stat = true;
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
       }
-      if (!is_dir) continue;
+      if (type != DT_DIR && type != DT_REG) continue;  // links and the rest are neither listed nor followed
+      const std::string child_physical = physical == "/" ? "/" + std::string(raw) : physical + "/" + std::string(raw);
+      if (!closed_inside.empty() && closed(child_physical)) continue;
+      const bool wanted = matches(raw) && (!extensions || (type == DT_REG && extension_listed(mlx::utf8_lossy(raw))));
+      if (wanted) {
+        if (!have_stat && ::fstatat(dir_fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const bool is_dir = S_ISDIR(st.st_mode), is_file = S_ISREG(st.st_mode);
+        if (!is_dir && !is_file) continue;
+        if (!extensions || is_file)
+          found.push_back({mlx::utf8_lossy(raw), mlx::utf8_lossy((shown / item->d_name).string()), is_dir,
+                           is_file ? std::optional<uint64_t>(static_cast<uint64_t>(st.st_size)) : std::nullopt});
+        type = is_dir ? DT_DIR : DT_REG;
+      }
+      if (type != DT_DIR) continue;
       bool skipped = false;
-      for (std::string_view never : kNeverEntered) skipped = skipped || name == never;
+      for (std::string_view never : kNeverEntered) skipped = skipped || raw == never;
       if (skipped) continue;
       if (auto child = open_child_folder(dir_fd, item->d_name))
-        walk_dir(std::move(*child), child_shown, child_physical, depth + 1);
+        walk_dir(std::move(*child), shown / item->d_name, child_physical, depth + 1);
     }
   }
+  std::string lowered;  // reused for ASCII names
 };
 
 }  // namespace
