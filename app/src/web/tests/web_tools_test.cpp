@@ -90,6 +90,14 @@ TEST_F(WebTools, SearchAnswersForQueriesAndPagesThatGoWrong) {
       {{{"query", "broken"}}, "Search failed: ", false},
       {{{"query", "trickle"}}, "Search failed: Timeout was reached", false},
       {{{"query", "huge"}}, "Search failed: Response body too large", false},
+      {{{"query", "bomb"}}, "Search failed: Response body too large", false},
+      {{{"query", "to-ftp"}}, "Search request failed: Redirect refused: ftp://127.0.0.1/html/", false},
+      {{{"query", "to-file"}}, "Search request failed: Redirect refused: file:///etc/passwd", false},
+      {{{"query", "loop"}}, "Search request failed: Number of redirects hit maximum amount: Maximum (10)", false},
+      {{{"query", "latin1"}},
+       "Search results for 'latin1':\n\n1. Caf\xC3\xA9 \u2014 https://latin.example/\n   \xE2\x80\x9Cquoted\xE2\x80\x9D",
+       true},
+      {{{"query", "notfound"}}, "Search results for 'notfound':\n\n1. Example & Co", true},  // status not examined
   };
   std::size_t recorded = 0;
   for (const Case& c : cases) {

@@ -84,6 +84,21 @@ WebStandin::WebStandin() {
       return;
     }
     if (q == "moved") return res.set_redirect("/html/?q=moved-here");
+    if (q == "to-ftp") return res.set_redirect("ftp://127.0.0.1/html/");
+    if (q == "to-file") return res.set_redirect("file:///etc/passwd");
+    if (q == "loop") return res.set_redirect("/html/?q=loop");
+    if (q == "bomb") {
+      res.set_header("Content-Encoding", "gzip");
+      return res.set_content(bomb(), "text/html");
+    }
+    if (q == "latin1")
+      return res.set_content("<a class=\"result__a\" href=\"https://latin.example/\">Caf\xE9</a>"
+                             "<a class=\"result__snippet\">\x93quoted\x94</a>" + std::string(3000, ' '),
+                             "text/html; charset=iso-8859-1");
+    if (q == "notfound") {
+      res.status = 404;
+      return res.set_content(results_page(), "text/html; charset=utf-8");
+    }
     res.set_content(results_page(), "text/html; charset=utf-8");
   });
 

@@ -10,6 +10,11 @@
 //                        "huge"      20 MiB of result-less page, streamed
 //                        "broken"    the head and part of the body, then the connection closes
 //                        "moved"     a redirect to /html/?q=moved-here (the normal page)
+//                        "to-ftp", "to-file"  a redirect to ftp:// or file://
+//                        "loop"      a redirect to itself
+//                        "bomb"      gzip of 16 MiB of zeros
+//                        "latin1"    one result in Windows-1252 labelled ISO-8859-1
+//                        "notfound"  the results page with status 404
 // GET /page            a page with a title, a script and a style block
 // GET /long            a page of 5000 characters of text
 // GET /scripts-only    a page with nothing readable
