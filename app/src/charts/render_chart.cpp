@@ -228,7 +228,8 @@ RgbaImage render_chart_rgba(const ChartInput& chart) {
 }
 
 std::vector<std::uint8_t> render_chart_png(const ChartInput& chart) {
-  auto png = image_ops::encode_png(render_chart_rgba(chart));
+  // The picture is only shown to the model once: fast compression.
+  auto png = image_ops::encode_png(render_chart_rgba(chart), 1);
   return png ? std::move(*png) : std::vector<std::uint8_t>{};
 }
 
