@@ -114,8 +114,10 @@ std::string strip_html(std::string_view html) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t start = pos;
-    const char32_t c = content::utf8_next(text, pos);
-    if (content::is_unicode_space(c)) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    // ASCII needs no decoding: its white space is tab to carriage return and the space.
+    const char32_t c = byte < 0x80 ? text[pos++] : content::utf8_next(text, pos);
+    if (byte < 0x80 ? (c == ' ' || (c >= '\t' && c <= '\r')) : content::is_unicode_space(c)) {
       in_space = true;
       continue;
     }
