@@ -3,44 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <utility>
 #include <vector>
 
+#include "content/char_refs.h"
 #include "content/lexical.h"
 #include "content/utf8_text.h"
 
 namespace lumra::content {
 namespace {
-
-void append_utf8(char32_t cp, std::string& out) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// The references that editors and Markdown converters actually write.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kNamedReferences = {{
-    {"amp", "&"},        {"lt", "<"},         {"gt", ">"},        {"quot", "\""},
-    {"apos", "'"},       {"nbsp", "\u00A0"},  {"ndash", "\u2013"}, {"mdash", "\u2014"},
-    {"hellip", "\u2026"}, {"lsquo", "\u2018"}, {"rsquo", "\u2019"}, {"ldquo", "\u201C"},
-    {"rdquo", "\u201D"}, {"bull", "\u2022"},  {"middot", "\u00B7"}, {"copy", "\u00A9"},
-    {"reg", "\u00AE"},   {"trade", "\u2122"}, {"euro", "\u20AC"},  {"pound", "\u00A3"},
-    {"deg", "\u00B0"},   {"times", "\u00D7"}, {"laquo", "\u00AB"}, {"raquo", "\u00BB"},
-}};
 
 bool is_block_tag(std::string_view name) {
   static constexpr std::array<std::string_view, 22> kBlocks = {
@@ -174,27 +145,7 @@ std::size_t skip_raw_element(std::string_view html, std::size_t from, std::strin
 }  // namespace
 
 bool decode_char_reference(std::string_view html, std::size_t& pos, std::string& out) {
-  const std::size_t semi = html.find(';', pos + 1);
-  if (semi == std::string_view::npos || semi - pos > 12) return false;
-  const std::string_view body = html.substr(pos + 1, semi - pos - 1);
-  if (body.size() >= 2 && body[0] == '#') {
-    const bool hex = body[1] == 'x' || body[1] == 'X';
-    const std::string_view digits = body.substr(hex ? 2 : 1);
-    std::uint32_t cp = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return false;
-    append_utf8(cp, out);
-    pos = semi + 1;
-    return true;
-  }
-  for (const auto& [name, value] : kNamedReferences) {
-    if (body == name) {
-      out += value;
-      pos = semi + 1;
-      return true;
-    }
-  }
-  return false;
+  return decode_one_reference(html, pos, out, RefContext::kText);
 }
 
 std::string html_to_lines(std::string_view html) {

@@ -94,7 +94,7 @@ Result<DecodedImage> decode_image(std::span<const std::uint8_t> bytes) {
   }
 }
 
-Result<std::vector<std::uint8_t>> encode_png(const RgbaImage& image) {
+Result<std::vector<std::uint8_t>> encode_png(const RgbaImage& image, int compression) {
   start_vips();
   try {
     VImage img = VImage::new_from_memory(const_cast<std::uint8_t*>(image.pixels.data()), image.pixels.size(),
@@ -102,7 +102,7 @@ Result<std::vector<std::uint8_t>> encode_png(const RgbaImage& image) {
                                          VIPS_FORMAT_UCHAR);
     void* data = nullptr;
     std::size_t size = 0;
-    img.write_to_buffer(".png", &data, &size, VImage::option()->set("compression", 6)->set("strip", true));
+    img.write_to_buffer(".png", &data, &size, VImage::option()->set("compression", compression)->set("strip", true));
     return take_buffer(data, size);
   } catch (const vips::VError& error) {
     return fail(vips_message(error));

@@ -23,8 +23,8 @@ struct DecodedImage {
 // a picture beyond kMaxPixels/kMaxSide is refused.
 Result<DecodedImage> decode_image(std::span<const std::uint8_t> bytes);
 
-// 8-bit RGBA PNG.
-Result<std::vector<std::uint8_t>> encode_png(const RgbaImage& image);
+// 8-bit RGBA PNG; `compression` is zlib's level (0 to 9).
+Result<std::vector<std::uint8_t>> encode_png(const RgbaImage& image, int compression = 6);
 
 // Baseline JPEG of the RGB channels (alpha is ignored) at `quality`.
 Result<std::vector<std::uint8_t>> encode_jpeg_rgb(const RgbaImage& image, int quality);

@@ -25,6 +25,18 @@
 #ifdef LUMRA_WITH_TOOL_COMMANDS
 #include "commands/tools/image_edit_commands.h"
 #endif
+#ifdef LUMRA_WITH_FILES_COMMANDS
+#include "files/file_commands.h"
+#endif
+#ifdef LUMRA_WITH_WEB_COMMANDS
+#include "web/web_commands.h"
+#endif
+#ifdef LUMRA_WITH_CHARTS_COMMANDS
+#include "charts/chart_commands.h"
+#endif
+#ifdef LUMRA_WITH_GENERATION_COMMANDS
+#include "generation/generation_commands.h"
+#endif
 
 namespace lumra::lib {
 
@@ -56,6 +68,18 @@ CommandTable build_command_table() {
 #endif
 #ifdef LUMRA_WITH_TOOL_COMMANDS
   tools::register_image_edit_commands(table);
+#endif
+#ifdef LUMRA_WITH_FILES_COMMANDS
+  files::register_file_commands(table);
+#endif
+#ifdef LUMRA_WITH_WEB_COMMANDS
+  web::register_web_commands(table);
+#endif
+#ifdef LUMRA_WITH_CHARTS_COMMANDS
+  charts::register_chart_commands(table);
+#endif
+#ifdef LUMRA_WITH_GENERATION_COMMANDS
+  generation::register_generation_commands(table);
 #endif
   return table;
 }

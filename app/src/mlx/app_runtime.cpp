@@ -27,19 +27,11 @@ RuntimeTimings parse_timings(std::string_view text, RuntimeTimings t) {
       {"watchdog_spacing", &t.watchdog_respawn_spacing},
       {"download_silence", &t.download_silence},
   };
-  while (!text.empty()) {
-    const size_t comma = text.find(',');
-    std::string_view item = text.substr(0, comma);
-    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
-    const size_t eq = item.find('=');
-    if (eq == std::string_view::npos) continue;
-    const std::string_view name = item.substr(0, eq);
-    auto value = parse_u32(item.substr(eq + 1));
-    if (!value) continue;
-    if (name == "attempts" && *value > 0) t.startup_attempts = static_cast<int>(*value);
+  for_each_timing(text, [&](std::string_view name, uint32_t value) {
+    if (name == "attempts" && value > 0) t.startup_attempts = static_cast<int>(value);
     for (const auto& [field, slot] : fields)
-      if (name == field) *slot = milliseconds(*value);
-  }
+      if (name == field) *slot = milliseconds(value);
+  });
   return t;
 }
 

@@ -2,6 +2,10 @@
 // Waits and limits of the start-up, readiness checks and watchdog. The
 // defaults are the product's values; tests shorten them.
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
 
 namespace lumra::mlx {
 
@@ -20,5 +24,13 @@ struct RuntimeTimings {
   milliseconds watchdog_respawn_spacing{60'000};
   milliseconds download_silence{3'600'000};  // longest stretch of a model download with no byte
 };
+
+// LUMRA_TEST_TIMINGS holds shortened waits for tests, as a comma list of
+// name=milliseconds ("health_deadline=500,search_spacing=100"); items that
+// do not read so are skipped. Only end-to-end tests set it.
+void for_each_timing(std::string_view text, const std::function<void(std::string_view, uint32_t)>& visit);
+
+// The value named `name` in LUMRA_TEST_TIMINGS, if any (the last one wins).
+std::optional<milliseconds> test_timing(std::string_view name);
 
 }  // namespace lumra::mlx

@@ -28,34 +28,24 @@ bool is_blank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
 }
 
-Result<std::vector<char>> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
+Result<std::vector<char>> read_all(int fd) {
   std::vector<char> data;
   char buffer[1 << 16];
   while (true) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int saved = errno;
-      ::close(fd);
-      return fail(std::strerror(saved));
-    }
+    if (n < 0) return fail(std::strerror(errno));
     if (n == 0) break;
     data.insert(data.end(), buffer, buffer + n);
   }
-  ::close(fd);
   return data;
 }
 
-}  // namespace
-
-Result<std::string> extract_text(const std::filesystem::path& path) {
+Result<std::string> extract_from(const Result<std::vector<char>>& data, const std::filesystem::path& path) {
   quiet_poppler();
   auto opening_failed = [&](const std::string& reason) {
     return fail("Failed to open PDF " + path.string() + ": " + reason);
   };
-  auto data = read_file(path);
   if (!data) return opening_failed(data.error());
   if (data->size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return opening_failed("the file is too large");
@@ -78,6 +68,20 @@ Result<std::string> extract_text(const std::filesystem::path& path) {
   }
   if (result.empty()) return fail("No text content found in PDF (may be scanned/image-only)");
   return result;
+}
+
+}  // namespace
+
+Result<std::string> extract_text(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return extract_from(fail(std::strerror(errno)), path);
+  auto data = read_all(fd);
+  ::close(fd);
+  return extract_from(data, path);
+}
+
+Result<std::string> extract_text(int fd, const std::filesystem::path& shown_path) {
+  return extract_from(read_all(fd), shown_path);
 }
 
 }  // namespace lumra::pdf

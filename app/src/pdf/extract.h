@@ -14,4 +14,8 @@ namespace lumra::pdf {
 // PDF (may be scanned/image-only)".
 Result<std::string> extract_text(const std::filesystem::path& path);
 
+// The same from a file already open for reading (read from its current
+// offset); `shown_path` names it in the error texts.
+Result<std::string> extract_text(int fd, const std::filesystem::path& shown_path);
+
 }  // namespace lumra::pdf

@@ -26,6 +26,21 @@ TEST(Codec, PngRoundTripIsExact) {
   EXPECT_EQ(decoded->image.pixels, img.pixels);
 }
 
+TEST(Codec, PngCompressionLevelsChangeTheSizeNotThePixels) {
+  const RgbaImage img = pattern(64, 48);
+  std::size_t stored = 0, packed = SIZE_MAX;
+  for (int level : {0, 1, 6, 9}) {
+    auto png = encode_png(img, level);
+    ASSERT_TRUE(png) << png.error();
+    auto decoded = decode_image(*png);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->image.pixels, img.pixels) << level;
+    if (level == 0) stored = png->size();
+    if (level == 9) packed = png->size();
+  }
+  EXPECT_LT(packed, stored);
+}
+
 TEST(Codec, JpegComesBackOpaqueAndClose) {
   auto jpeg = encode_jpeg_rgb(solid(16, 16, {200, 100, 50, 255}), 75);
   ASSERT_TRUE(jpeg);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mlx/timings.h"
 #include "tests/scoped_env.h"
 
 namespace lumra::mlx {
@@ -69,6 +70,17 @@ TEST(DevBaseDir, OverrideIsUsedAsGivenElseTheRecordedParent) {
   env.unset("LUMRA_APP_DIR");
   // Built from app/ inside the repository: the base is the repository root.
   EXPECT_TRUE(std::filesystem::exists(dev_base_dir() / "app" / "src" / "mlx"));
+}
+
+TEST(TestTimings, NamedValuesFromTheListOthersSkipped) {
+  ScopedEnv env;
+  env.unset("LUMRA_TEST_TIMINGS");
+  EXPECT_EQ(test_timing("search_spacing"), std::nullopt);
+  env.set("LUMRA_TEST_TIMINGS", "page_timeout=x,search_spacing=100,bogus,page_timeout=1500,=5,connect=-1");
+  EXPECT_EQ(test_timing("search_spacing"), milliseconds(100));
+  EXPECT_EQ(test_timing("page_timeout"), milliseconds(1500));
+  EXPECT_EQ(test_timing("connect"), std::nullopt);
+  EXPECT_EQ(test_timing("search"), std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "pdf/tests/pdf_fixture.h"
@@ -45,6 +48,24 @@ TEST(ExtractText, UnreadableFiles) {
             "Failed to open PDF " + not_pdf.string() + ": the file is not a readable PDF document");
 
   EXPECT_TRUE(extract_text(dir.path()).error().starts_with("Failed to open PDF "));
+}
+
+TEST(ExtractText, FromAnOpenDescriptorNamesTheShownPath) {
+  TempDir dir;
+  const auto file = dir.path() / "in.pdf";
+  write_pages_pdf(file, {"through a descriptor"});
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  // The file's name may be gone by now: the descriptor alone is read.
+  std::filesystem::remove(file);
+  auto text = extract_text(fd, "~/Documents/in.pdf");
+  ::close(fd);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_TRUE(text->starts_with("through a descriptor")) << *text;
+
+  const int bad = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  EXPECT_EQ(extract_text(bad, "~/Documents/x.pdf").error(), "Failed to open PDF ~/Documents/x.pdf: Is a directory");
+  ::close(bad);
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 #pragma once
 // What the tool executor answers the tool rounds' create_note call with,
-// for every test that runs one. The tool answers "Error: …" until its arm
-// lands; its success ("Note saved: …", compared as a prefix since the note's
-// id follows) also sends "notes-changed", an artifact linking to /notes and
-// an "executed" audit row, and get_notes then lists the note: the tests
-// derive all of that from whether this text begins with "Error".
+// for every test that runs one, compared as a prefix since the note's id
+// follows. Its success also sends "notes-changed", an artifact linking to
+// /notes and an "executed" audit row, and get_notes then lists the note: the
+// tests derive all of that from whether this text begins with "Error".
 #include <string>
 
 namespace lumra::chat::turn::testing {
 
-inline const std::string kCreateNoteResult = "Error: create_note is not available yet";
+inline const std::string kCreateNoteResult = "Note saved: 'Groceries' (id: ";
 
 }  // namespace lumra::chat::turn::testing

@@ -1,0 +1,25 @@
+#include "charts/chart_commands.h"
+
+#include "charts/chart_config.h"
+#include "mlx/shared_clients.h"
+
+namespace lumra::charts {
+
+void register_chart_commands(lib::CommandTable& table) {
+  // No lock and no readiness check: while the model server is down the
+  // request fails with the client's own text.
+  (void)table.set("generate_chart_config", [](lib::CommandContext& ctx) -> lib::Answer {
+    auto state = ctx.state();
+    if (!state) return fail(state.error());
+    auto description = ctx.args.text("description");
+    if (!description) return fail(description.error());
+    auto reply = mlx::chat_completion(*(*state)->long_client, (*state)->chat_backend_url,
+                                      chart_config_messages(*description), 0.3f, 700);
+    if (!reply) return fail(reply.error());
+    auto config = chart_config_from_reply(*reply);
+    if (!config) return fail(config.error());
+    return nlohmann::ordered_json(*config);
+  });
+}
+
+}  // namespace lumra::charts

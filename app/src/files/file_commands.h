@@ -1,0 +1,10 @@
+#pragma once
+// The interface's commands over the file sandbox: list_directory,
+// find_files and read_file, answering JSON.
+#include "lib/dispatcher.h"
+
+namespace lumra::files {
+
+void register_file_commands(lib::CommandTable& table);
+
+}  // namespace lumra::files

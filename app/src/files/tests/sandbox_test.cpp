@@ -1,0 +1,210 @@
+// The sandbox rule over a corpus of hostile and ordinary paths, judged by
+// the rule alone and through the read operation, the command and the tool.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "commands/tools/file_web_chart_tools.h"
+#include "files/file_commands.h"
+#include "files/file_ops.h"
+#include "files/path_resolve.h"
+#include "files/tests/home_tree.h"
+#include "lib/dispatcher.h"
+
+namespace lumra::files {
+namespace {
+
+using testing::EnvVar;
+using testing::HomeTree;
+
+// The read_file command through the dispatcher, as the bridges call it.
+lib::Answer command(const std::string& name, const nlohmann::json& args) {
+  static state::Runtime runtime;
+  lib::CommandTable table;
+  register_file_commands(table);
+  lib::Dispatcher dispatcher(std::move(table), runtime);
+  std::promise<lib::Answer> answer;
+  dispatcher.invoke(name, lib::Payload::json(args), [&](lib::Answer a) { answer.set_value(std::move(a)); });
+  return answer.get_future().get();
+}
+
+struct Row {
+  std::string path;     // "~/" is the home
+  std::string content;  // what is read, or empty when refused or failing
+  std::string error;    // the operation's error, "{}" standing for the expanded path
+};
+
+TEST(Sandbox, TraversalCorpusThroughRuleOperationCommandAndTool) {
+  HomeTree tree;
+  const std::string root = tree.root().string();
+  const std::string denied = "Access denied: {}", missing = "File does not exist: {}";
+  const std::vector<Row> rows = {
+      {"~/Documents/a.txt", "hello", ""},
+      {"~/Documents/../.ssh/k", "", denied},
+      {"~/Documents/x/../../.ssh/k", "", denied},  // "x" does not exist
+      {"~/Documents/x/../a.txt", "hello", ""},     // judged, and opened, as the text reads
+      {"~/Documents/x/../link_out", "", missing},  // the same text rule never follows a link
+      {"~/Documents/./sub/../a.txt", "hello", ""},
+      {"~/Documents/link_in", "hello", ""},
+      {"~/Documents/link_out", "", denied},
+      {"~/Documents/link_dir_in/deep.txt", "deep", ""},
+      {"~/Documents/link_dir_out/k", "", denied},
+      {"~/Documents/dangling_out", "", denied},
+      {"~/Documents/dangling_in", "", missing},
+      {"~/Documents/loop", "", missing},
+      {"~/Documents/outside_link/o.txt", "", denied},
+      {root + "/outside/o.txt", "", denied},
+      {root + "/outside/docs_link/a.txt", "hello", ""},  // leads into ~/Documents
+      {root + "/home2/x.txt", "", denied},              // "home2" is not inside "home"
+      {"~/Documents2/f.txt", "two", ""},
+      {"~/Documents.bak/f.txt", "bak", ""},
+      {"~/Documents/.private/x.txt", "private but allowed", ""},
+      {"~/.zshrc", "", denied},
+      {"~/.ssh/k", "", denied},
+      {"~/Library/.cache/c", "", denied},
+      {"~/Library/Preferences/p.plist", "prefs", ""},
+      {"~/Library/Keychains/login.keychain", "", denied},
+      {"~/Library/Keychains2/k", "not the keychain", ""},
+      {"~/Library/Application Support/lumra-ai/user.json", "", denied},
+      {"~/Documents/appdata/lumra-ai/user.json", "", denied},  // the real data folder
+      {"~/Documents/appdata/LUMRA/lumra.db", "", denied},      // the library's folder
+      {"~/Documents/appdata/lumra-ai2/x.txt", "beside the data folder", ""},
+      {"~/notes.txt", "at home", ""},
+      {"~/Documents/sub", "", "Not a file: {}"},
+      {"~/Documents/missing.txt", "", missing},
+      {std::string("~/Documents/a.txt\0/x", 20), "", denied},
+      {"Documents/a.txt", "", denied},
+      {"~", "", denied},  // read_file expands only "~/"
+      {"/etc/passwd", "", denied},
+      {"/proc/self/environ", "", denied},
+  };
+  const Sandbox sandbox = current_sandbox();
+  for (const Row& row : rows) {
+    const std::string expanded = row.path.starts_with("~/") ? tree.home().string() + row.path.substr(1) : row.path;
+    std::string error = row.error;
+    if (auto at = error.find("{}"); at != std::string::npos) error.replace(at, 2, expanded);
+    SCOPED_TRACE(row.path);
+
+    EXPECT_EQ(allowed_path(sandbox, expanded), row.error != denied);
+
+    auto read = read_file(sandbox, row.path);
+    if (row.error.empty()) {
+      ASSERT_TRUE(read) << read.error();
+      EXPECT_EQ(read->content, row.content);
+      EXPECT_EQ(read->path, expanded);
+    } else {
+      ASSERT_FALSE(read) << read->content;
+      EXPECT_EQ(read.error(), error);
+    }
+
+    auto answer = command("read_file", {{"path", row.path}});
+    if (row.error.empty()) {
+      ASSERT_TRUE(answer) << answer.error();
+      EXPECT_EQ((*answer)["content"], row.content);
+    } else {
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error(), error);
+    }
+
+    const std::string tool = tools::tool_read_file({{"path", row.path}}, {});
+    if (row.error.empty()) EXPECT_TRUE(tool.ends_with("---\n" + row.content)) << tool;
+    else EXPECT_EQ(tool, "Error reading file: " + error);
+
+    std::string streamed;
+    auto pieces = tools::read_sandboxed_file(row.path, [&](std::string_view piece) {
+      streamed += piece;
+      return true;
+    });
+    if (row.error.empty()) EXPECT_EQ(streamed, row.content);
+    else EXPECT_EQ(pieces.error(), error);
+    // Nothing outside the rule ever comes back, whatever the answer.
+    EXPECT_EQ(streamed.find("SECRET"), std::string::npos);
+  }
+}
+
+TEST(Sandbox, ListingAndSearchingRefuseTheSamePlaces) {
+  HomeTree tree;
+  const Sandbox sandbox = current_sandbox();
+  for (const char* path : {"~/.ssh", "~/Documents/link_dir_out", "~/Documents/x/../../.ssh",
+                           "~/Documents/appdata/lumra-ai", "~/Library/Keychains", "/etc", "relative"}) {
+    const std::string expanded = expand_home(sandbox, path, true);
+    EXPECT_EQ(list_directory(sandbox, path).error(), "Access denied: " + expanded) << path;
+    EXPECT_EQ(find_files(sandbox, path, std::nullopt, std::nullopt).error(), "Access denied: " + expanded) << path;
+  }
+  EXPECT_EQ(tools::tool_list_directory({{"path", "~/.ssh"}}, {}), "Error: Access denied: " + tree.at(".ssh"));
+  EXPECT_EQ(tools::tool_find_files({{"directory", "~/.gnupg"}}, {}), "Error: Access denied: " + tree.at(".gnupg"));
+  EXPECT_EQ(command("list_directory", {{"path", "~/.ssh"}}).error(), "Access denied: " + tree.at(".ssh"));
+  EXPECT_EQ(command("find_files", {{"directory", "~/.ssh"}}).error(), "Access denied: " + tree.at(".ssh"));
+}
+
+TEST(Sandbox, WithoutAUsableHomeEveryPathIsRefused) {
+  HomeTree tree;
+  for (const std::optional<std::filesystem::path>& home :
+       {std::optional<std::filesystem::path>(), std::optional<std::filesystem::path>(""),
+        std::optional<std::filesystem::path>("relative/home"), std::optional<std::filesystem::path>("/"),
+        std::optional<std::filesystem::path>("//")}) {
+    const Sandbox sandbox = make_sandbox(home, {});
+    EXPECT_FALSE(sandbox.home);
+    for (const char* path : {"/", "/proc/self/environ", "/tmp", "/home", "~/Documents/a.txt"})
+      EXPECT_FALSE(allowed_path(sandbox, expand_home(sandbox, path, true))) << path;
+    EXPECT_EQ(read_file(sandbox, "~/Documents/a.txt").error(), "Access denied: /Documents/a.txt");
+  }
+  // The same through the environment: a "/" home would otherwise open /proc.
+  EnvVar root_home("HOME", "/");
+  EXPECT_EQ(tools::tool_read_file({{"path", "/proc/self/environ"}}, {}),
+            "Error reading file: Access denied: /proc/self/environ");
+  EXPECT_EQ(tools::tool_list_directory({}, {}), "Error: Access denied: /");
+}
+
+TEST(Sandbox, AHomeReachedThroughALinkStillWorks) {
+  HomeTree tree;
+  const auto link = tree.root() / "home_link";
+  ASSERT_EQ(::symlink(tree.home().c_str(), link.c_str()), 0);
+  EnvVar home("HOME", link.string());
+  auto read = read_file(current_sandbox(), "~/Documents/a.txt");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->content, "hello");
+  EXPECT_EQ(read->path, link.string() + "/Documents/a.txt");
+  EXPECT_EQ(read_file(current_sandbox(), "~/.ssh/k").error(), "Access denied: " + link.string() + "/.ssh/k");
+  // A folder of the list that is itself a link is judged by where it leads.
+  std::filesystem::rename(tree.home() / "Documents", tree.root() / "docs_elsewhere");
+  ASSERT_EQ(::symlink((tree.root() / "docs_elsewhere").c_str(), (tree.home() / "Documents").c_str()), 0);
+  read = read_file(current_sandbox(), "~/Documents/a.txt");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->content, "hello");
+}
+
+TEST(Sandbox, ClosedPlacesStayClosedThroughLinksToThem) {
+  HomeTree tree;
+  // ~/.config as a link into an ordinary folder: its target is closed too.
+  tree.write("dotfiles/config/token", "SECRET");
+  tree.link(".config", "dotfiles/config");
+  const Sandbox sandbox = current_sandbox();
+  EXPECT_FALSE(allowed_path(sandbox, tree.at(".config/token")));
+  EXPECT_FALSE(allowed_path(sandbox, tree.at("dotfiles/config/token")));
+  EXPECT_TRUE(allowed_path(sandbox, tree.at("dotfiles")));
+}
+
+TEST(PathResolve, ResolvesTheExistingPartAndNormalisesTheRest) {
+  HomeTree tree;
+  const std::string home = tree.home().string();
+  const std::pair<std::string, std::string> cases[] = {
+      {home + "/Documents/link_dir_in/deep.txt", home + "/Documents/sub/deep.txt"},
+      {home + "/Documents/missing/../../.ssh/k", home + "/.ssh/k"},
+      {home + "/Documents/dangling_out", home + "/.ssh/new"},
+      {home + "/Documents/link_dir_out/../Documents", home + "/Documents"},
+      {home + "//Documents///./a.txt", home + "/Documents/a.txt"},
+      {"/../../..", "/"},
+      {home + "/Documents/loop/x", home + "/Documents/loop/x"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(resolve_for_judging(in), out) << in;
+
+  EXPECT_TRUE(lies_within("/h/Documents", "/h/Documents"));
+  EXPECT_TRUE(lies_within("/h/Documents/x", "/h/Documents"));
+  EXPECT_FALSE(lies_within("/h/Documents2", "/h/Documents"));
+  EXPECT_FALSE(lies_within("/h/Documents.bak/x", "/h/Documents"));
+  EXPECT_FALSE(lies_within("/h", "/h/Documents"));
+}
+
+}  // namespace
+}  // namespace lumra::files
