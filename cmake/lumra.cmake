@@ -6,12 +6,23 @@ function(lumra_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  lumra_test_program(${name})
   set(_props ENVIRONMENT "LUMRA_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(T_LABELS)
     list(APPEND _props LABELS "${T_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ${_props})
+endfunction()
+
+# lumra_test_program(target): compile options for a program that only tests
+# (a test, a driver, a stand-in server). Most of a test file's build time is
+# optimising and describing the code that GoogleTest's macros expand to, so
+# with debug information on (RelWithDebInfo) such a program is built with
+# light optimisation and line tables only (-O1 -g1), about half the time of
+# -O2 -g; the libraries under test keep the build type's flags.
+function(lumra_test_program target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
 endfunction()
 
 # True when `dir` (relative to the source root) is to be built.
