@@ -15,6 +15,7 @@
 #include "bridge/serial_executor.h"
 #include "platform/logging.h"
 #include "platform/write_file.h"
+#include "state/task_pool.h"
 
 namespace lumra::bridge {
 namespace {
@@ -36,6 +37,19 @@ std::string envelope(const lib::Answer& answer) {
   }
   return dump(out);
 }
+
+// Connection threads on demand: each connection holds one (a chat turn or
+// an event stream for minutes), up to 64 at once; an idle run keeps two
+// (the interface's event stream and its next request) instead of 64.
+class ConnectionQueue : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { pool_->spawn(std::move(fn)); }
+  // Finishes the connections under way, then joins their threads.
+  void shutdown() override { pool_.reset(); }
+
+ private:
+  std::unique_ptr<state::TaskPool> pool_ = std::make_unique<state::TaskPool>(64, 2);
+};
 
 void refuse(httplib::Response& res, int status, const char* reason) {
   res.status = status;
@@ -104,8 +118,7 @@ std::string Bridge::url() const { return "http://127.0.0.1:" + std::to_string(po
 
 void Bridge::install_routes() {
   auto& server = *server_;
-  // Long chat turns and event streams each hold a connection thread.
-  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  server.new_task_queue = [] { return new ConnectionQueue(); };
   // Answers and event frames go out at once, not after the peer's delayed ACK.
   server.set_tcp_nodelay(true);
 
