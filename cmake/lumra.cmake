@@ -53,3 +53,53 @@ macro(lumra_add_subdirs)
     endif()
   endforeach()
 endmacro()
+
+# lumra_embedded_module(NAME SOURCES a.cpp LIBS lib1 FUNCTION ns::image_fn)
+# Builds the shared object NAME from SOURCES and LIBS, and a static library
+# NAME_image whose function `std::span<const std::byte> ns::image_fn()`
+# answers the object's bytes (debug information stripped), to be opened with
+# platform::open_embedded_module. Static libraries linked in must be built
+# position-independent. Only symbols marked for export leave the object,
+# and it must name every library it uses (-z defs).
+function(lumra_embedded_module name)
+  cmake_parse_arguments(M "" "FUNCTION" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${M_SOURCES})
+  target_link_libraries(${name} PRIVATE ${M_LIBS})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${name} PRIVATE LINKER:--exclude-libs,ALL LINKER:-z,defs)
+
+  set(_image ${CMAKE_CURRENT_BINARY_DIR}/${name}.embedded.so)
+  add_custom_command(OUTPUT ${_image}
+    COMMAND ${CMAKE_OBJCOPY} --strip-debug $<TARGET_FILE:${name}> ${_image}
+    DEPENDS ${name}
+    VERBATIM)
+  string(REGEX MATCH "^(.*)::([^:]+)$" _qualified "${M_FUNCTION}")
+  if(_qualified)
+    set(_ns ${CMAKE_MATCH_1})
+    set(_fn ${CMAKE_MATCH_2})
+  else()
+    message(FATAL_ERROR "lumra_embedded_module: FUNCTION must be qualified (ns::name)")
+  endif()
+  set(_label "lumra_embedded_${name}")
+  set(_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_image.cpp)
+  file(GENERATE OUTPUT ${_source} CONTENT "// Generated: the bytes of ${name}, carried in the executable's read-only data.
+#include <cstddef>
+#include <span>
+
+__asm__(\".pushsection .rodata.${_label},\\\"a\\\",@progbits\\n\"
+        \".balign 64\\n\"
+        \".globl ${_label}_begin\\n.hidden ${_label}_begin\\n${_label}_begin:\\n\"
+        \".incbin \\\"${_image}\\\"\\n\"
+        \".globl ${_label}_end\\n.hidden ${_label}_end\\n${_label}_end:\\n\"
+        \".popsection\\n\");
+
+extern \"C\" const std::byte ${_label}_begin[];
+extern \"C\" const std::byte ${_label}_end[];
+
+namespace ${_ns} {
+std::span<const std::byte> ${_fn}() { return {${_label}_begin, ${_label}_end}; }
+}  // namespace ${_ns}
+")
+  add_library(${name}_image STATIC ${_source} ${_image})
+  set_source_files_properties(${_source} PROPERTIES OBJECT_DEPENDS ${_image})
+endfunction()
