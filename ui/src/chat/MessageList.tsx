@@ -5,6 +5,7 @@ import { Clock } from "lucide-react";
 import { useEffect, useRef } from "react";
 
 import { MessageView } from "./MessageView";
+import { scrollToEnd } from "./scrollToEnd";
 import { timingLine } from "./timing";
 import type { ChatMessage, ChatTab } from "./types";
 
@@ -28,11 +29,8 @@ export function MessageList({ tab, visible }: { tab: ChatTab; visible: ChatMessa
   useEffect(() => {
     const el = list.current;
     if (!el) return;
-    if (tab.isRunning) {
-      if (nearBottom.current) el.scrollTop = el.scrollHeight;
-    } else {
-      el.scrollTo({ top: el.scrollHeight, behavior: "smooth" });
-    }
+    if (!tab.isRunning) scrollToEnd(el, true);
+    else if (nearBottom.current) scrollToEnd(el, false);
   }, [visible.length, last?.content, tab.isRunning]);
 
   return (

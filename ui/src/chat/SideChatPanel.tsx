@@ -9,6 +9,7 @@ import { useShellChat, type ShellChatConfig, type TextAction } from "../shell/sh
 import { ArtifactCard } from "./cards/ArtifactCard";
 import { useChat } from "./ChatProvider";
 import { TypingDots } from "./MessageList";
+import { scrollToEnd } from "./scrollToEnd";
 import { activeTabOf } from "./tabChoice";
 import { isVisibleMessage, type ChatMessage, type InlineContext } from "./types";
 
@@ -95,7 +96,7 @@ export function SideChatPanel() {
   }, [shown]);
 
   useEffect(() => {
-    list.current?.scrollTo({ top: list.current.scrollHeight, behavior: "smooth" });
+    if (list.current) scrollToEnd(list.current, true);
   }, [lastMessage?.id, lastMessage?.content.length, shown]);
 
   useLayoutEffect(() => {

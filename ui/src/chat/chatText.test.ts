@@ -2,6 +2,7 @@
 import { describe, expect, it } from "vitest";
 
 import { parseMarkdown } from "../components/markdown";
+import { sanitizeSvg } from "./diagramRender";
 import { bytesToBase64, BASE64_SLICE } from "./imageBase64";
 import { SAVED_SOURCES_KEY, saveSource } from "./savedSources";
 import { streamSegments } from "./streamSegments";
@@ -147,5 +148,27 @@ describe("stream pieces", () => {
     expect(streamSegments(`${para}\n\n${fenced}\n${para}`, 20)).toEqual([`${para}\n`, fenced, para]);
     // Not before a fence, nor before nothing.
     expect(streamSegments(`${para}\n\n\`\`\`x\`\`\`\n\n`, 20)).toEqual([`${para}\n\n\`\`\`x\`\`\`\n\n`]);
+  });
+});
+
+describe("diagram pictures", () => {
+  it("keep their HTML labels and lose handlers, scripts and script addresses", async () => {
+    const svg =
+      '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><style>.a{fill:red}</style>' +
+      '<script>window.__svg=1</script><a xlink:href="javascript:alert(1)" href="javascript:alert(2)"><g class="node" onclick="alert(3)">' +
+      '<foreignObject width="10" height="10"><div xmlns="http://www.w3.org/1999/xhtml"><span class="nodeLabel"><img src="x" onerror="alert(4)">Label</span></div></foreignObject>' +
+      '</g></a><image href="data:text/html,evil"/><animate attributeName="href" to="javascript:alert(5)"/></svg>';
+    const box = document.createElement("div");
+    box.innerHTML = await sanitizeSvg(svg);
+    expect(box.querySelector("foreignObject span.nodeLabel")!.textContent).toBe("Label");
+    expect(box.querySelector("style")).not.toBeNull();
+    expect(box.querySelector("script, animate")).toBeNull();
+    // A data address stays only where it can be nothing but a picture.
+    for (const el of box.querySelectorAll("*"))
+      for (const attr of el.attributes) {
+        expect(attr.name.startsWith("on")).toBe(false);
+        expect(attr.value).not.toMatch(/^\s*javascript:/i);
+        if (/^\s*data:/i.test(attr.value)) expect(["img", "image"]).toContain(el.tagName.toLowerCase());
+      }
   });
 });
