@@ -229,6 +229,36 @@ describe("messages", () => {
     expect(document.querySelector(".chat-timing")!.textContent).toBe("9.5 s · first token in 950 ms");
   });
 
+  it("scrolled up over 96 px the view stays while the answer streams, and goes to the end when it ends", async () => {
+    await readyPage();
+    const tabId = await turn([["delta", { content: "Start" }]]);
+    const list = document.querySelector<HTMLElement>(".chat-messages")!;
+    let height = 2000;
+    Object.defineProperty(list, "scrollHeight", { configurable: true, get: () => height });
+    Object.defineProperty(list, "clientHeight", { configurable: true, get: () => 500 });
+    const emit = (event_type: string, fields: Record<string, unknown>) =>
+      act(() => testBridge().emit("chat-event", { tab_id: tabId, event_type, ...fields }));
+    const grow = async (text: string) => {
+      height += 100;
+      emit("delta", { content: text });
+      await act(() => new Promise<void>((r) => requestAnimationFrame(() => r())));
+    };
+    list.scrollTop = 1400; // 100 px from the end
+    fireEvent.scroll(list);
+    await grow(" more");
+    expect(list.scrollTop).toBe(1400);
+    list.scrollTop = 1510; // 90 px from the end
+    fireEvent.scroll(list);
+    await grow(" again");
+    expect(list.scrollTop).toBe(height);
+    list.scrollTop = 100;
+    fireEvent.scroll(list);
+    await grow(" and again");
+    expect(list.scrollTop).toBe(100);
+    emit("done", { conversation_id: "c" });
+    expect(list.scrollTop).toBe(height);
+  });
+
   it("the tab strip: close buttons only with several tabs, New chat adds one", async () => {
     await readyPage();
     expect(screen.queryByTitle("Close this chat")).toBeNull();

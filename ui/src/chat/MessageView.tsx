@@ -30,7 +30,8 @@ export const MessageView = memo(function MessageView({ message }: { message: Cha
             {message.role === "user" ? (
               <span className="chat-message__text">{message.content}</span>
             ) : (
-              message.content !== "" && <StreamedMarkdown content={message.content} />
+              // Blank lines at the end would only draw empty space.
+              message.content.trim() !== "" && <StreamedMarkdown content={message.content.trimEnd()} />
             )}
           </div>
           <div className="chat-message__time">{messageTime(message.timestamp)}</div>

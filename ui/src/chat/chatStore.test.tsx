@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { testBridge } from "../test/fakeBridge";
 import { ChatProvider, useChat, type ChatValue } from "./ChatProvider";
 import { STALLED_TEXT, type ChatDeps } from "./chatStore";
-import { normalizeStreamText, firstCodePoints } from "./streamText";
+import { firstCodePoints, normalizeStreamText, StreamText } from "./streamText";
 import { chooseTab } from "./tabChoice";
 import { mapStoredMessages } from "./storedMessages";
 import type { ChatTab } from "./types";
@@ -675,6 +675,28 @@ describe("stream text", () => {
     ["keep trailing \n", "keep trailing \n"],
   ])("%j shows as %j", (raw, out) => {
     expect(normalizeStreamText(raw)).toBe(out);
+  });
+
+  it("kept up delta by delta, the text equals the whole text normalised", () => {
+    const pieces = ["a", "b", "Z", " ", "  ", "\t", "\n", "\n\n", "\r\n", "\u00a0", ".", "7", "😀", "é", "```"];
+    let s = 11;
+    for (let run = 0; run < 300; run++) {
+      const stream = new StreamText();
+      let raw = "";
+      for (let d = 0; d < 25; d++) {
+        let delta = "";
+        for (let k = 0; k < 1 + (run % 4); k++) {
+          s = (s * 1103515245 + 12345) & 0x7fffffff;
+          delta += pieces[s % pieces.length];
+        }
+        raw += delta;
+        expect(stream.append(delta)).toBe(normalizeStreamText(raw));
+        if (d === 12) {
+          raw = stream.cut(5);
+          expect(raw).toBe(firstCodePoints(raw, 5));
+        }
+      }
+    }
   });
 
   it.each([

@@ -5,7 +5,7 @@
 import { activeTabOf, chooseTab } from "./tabChoice";
 import { makeLocalId } from "./localId";
 import { mapStoredMessages } from "./storedMessages";
-import { firstCodePoints, keepCount, normalizeStreamText } from "./streamText";
+import { keepCount, StreamText } from "./streamText";
 import type { Artifact, ArtifactKind, ChatMessage, ChatTab, InlineContext, PendingMessage, TurnTiming } from "./types";
 
 export const TURN_TIMEOUT_MS = 600_000;
@@ -130,7 +130,7 @@ export function createChatStore(deps: ChatDeps): ChatStore {
 
   // Visible text of each tab's turn since it began or since its last tool
   // call; absent once forgotten, so the next delta opens a new message.
-  const raw = new Map<string, string>();
+  const raw = new Map<string, StreamText>();
   // Delta text not yet applied, per tab, and the one scheduled flush.
   const buffer = new Map<string, string>();
   let scheduled: { frame: number | null; timer: ReturnType<typeof setTimeout> } | null = null;
@@ -200,10 +200,10 @@ export function createChatStore(deps: ChatDeps): ChatStore {
     const applied = new Map<string, { content: string; continues: boolean }>();
     for (const [tabId, text] of pairs) {
       if (!text || !findTab(tabId)) continue;
-      const before = raw.get(tabId);
-      const grown = (before ?? "") + text;
-      raw.set(tabId, grown);
-      applied.set(tabId, { content: normalizeStreamText(grown), continues: before !== undefined });
+      let stream = raw.get(tabId);
+      const continues = stream !== undefined;
+      if (!stream) raw.set(tabId, (stream = new StreamText()));
+      applied.set(tabId, { content: stream.append(text), continues });
     }
     if (applied.size === 0) return;
     updateTabs((tabs) =>
@@ -232,10 +232,9 @@ export function createChatStore(deps: ChatDeps): ChatStore {
       }
       case "stream_rollback": {
         flush();
-        const before = raw.get(tabId);
-        if (before === undefined) return;
-        const cut = firstCodePoints(before, keepCount(p.keep_chars));
-        raw.set(tabId, cut);
+        const stream = raw.get(tabId);
+        if (stream === undefined) return;
+        const cut = stream.cut(keepCount(p.keep_chars));
         updateTab(tabId, (t) => {
           const streaming = lastStreamingAssistant(t);
           return streaming ? { ...t, messages: replaceLast(t.messages, { ...streaming, content: cut }) } : t;
