@@ -332,6 +332,25 @@ describe("cards", () => {
     expect(screen.getByTestId("where").textContent).toBe("/editor/d1");
   });
 
+  it("an artifact address outside the interface is not followed", async () => {
+    await readyPage();
+    await turn([
+      ["tool_start", { tool_name: "create_note", tool_call_id: "c1" }],
+      ["tool_end", { tool_call_id: "c1", content: "ok", artifact: { kind: "note", title: "N", id: "n1", href: "https://evil.example/x" } }],
+    ]);
+    fireEvent.click(screen.getByRole("button", { name: /Note created/ }));
+    expect(screen.queryByTestId("where")).toBeNull();
+  });
+
+  it("ask_user reads Asking you… while it runs and tells the user to reply after", async () => {
+    await readyPage();
+    const tabId = await turn([["tool_start", { tool_name: "ask_user", tool_call_id: "c1" }]]);
+    const bubble = () => document.querySelector(".chat-message__bubble--tool")!.textContent;
+    expect(bubble()).toBe("Asking you…");
+    act(() => testBridge().emit("chat-event", { tab_id: tabId, event_type: "tool_end", tool_call_id: "c1", content: "Which city?" }));
+    expect(bubble()).toBe("Asked you a question — reply below");
+  });
+
   it.each([
     ["a multi-line flowchart", "flowchart TD\n  A[Start] --> B[Finish]\n  B --> C[Again]", "Finish"],
     ["a sequence diagram", "sequenceDiagram\n  Alice->>Bob: Hello\n  Bob-->>Alice: Hi", null],
