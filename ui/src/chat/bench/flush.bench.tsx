@@ -41,14 +41,11 @@ for (const [name, view] of Object.entries(views)) {
   });
 }
 
-describe("normalising alone: the whole text each time, or kept up per delta", () => {
-  for (const kb of [10, 100]) {
+// For comparison: normalising the whole raw text, as each flush would
+// without StreamText.
+describe("normalising the whole raw text", () => {
+  for (const kb of [10, 50, 100]) {
     const raw = answerText(kb * 1024);
-    bench(`whole ${kb} KB`, () => void normalizeStreamText(raw), { time: 1000 });
-    const longer = answerText(kb * 1024 + 400_000);
-    const stream = new StreamText();
-    let at = kb * 1024;
-    stream.append(longer.slice(0, at));
-    bench(`per delta ${kb} KB`, () => void stream.append(longer.slice(at, (at += 6))), { time: 1000 });
+    bench(`${kb} KB`, () => void normalizeStreamText(raw), { time: 1000 });
   }
 });
