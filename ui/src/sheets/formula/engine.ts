@@ -1,20 +1,42 @@
-// Cell values for a sheet. One `Evaluation` is one recalculation pass:
-// every formula cell is computed once and reused for the rest of the pass,
-// so chains of dependent formulas cost linear time. The exception are cells
-// inside a reference cycle: their values depend on the chain of cells being
-// computed above them, so they are computed again where they are reached,
-// within a work budget per pass.
+// Cell values for a workbook. Within one recalculation pass every formula
+// cell is computed once and reused, so chains of dependent formulas cost
+// linear time; cells with the same formula text on a sheet share one
+// computation, and so do the values of a range read by many formulas. The
+// exception are cells inside a reference cycle: their values depend on the
+// chain of cells being computed above them, so they are computed again
+// where they are reached, within a work budget per pass.
+//
+// An `Evaluation` can also live across passes (see `WorkbookCalculation`):
+// it then records what each formula read, and a later pass computes only
+// the formulas that read an edited cell, directly or through others.
 import type { Cell, CellMap, Sheet } from "../model";
 import { evaluateBody } from "./body";
 import { cellsOutsideCycles } from "./cycles";
 import { directReferences } from "./dependencies";
+import {
+  adoptReads,
+  clearReads,
+  markVolatile,
+  newGraphSheet,
+  nodeOf,
+  rangeReaders,
+  readsCell,
+  readsRange,
+  type FormulaNode,
+  type GraphSheet,
+} from "./graph";
 import { Scope } from "./scope";
-import { splitSheetRef } from "./references";
+import { rangeKeys, splitSheetRef, type SheetRange } from "./references";
 import { CIRCULAR, ERROR, REF_MISSING_SHEET } from "./values";
 
-interface SheetContext {
+export interface SheetContext {
   id: string;
   cells: CellMap;
+  graph: GraphSheet;
+  /** Per pass: the value of a formula text computed without meeting a cycle or a volatile function. */
+  memo: Map<string, { value: string; node: FormulaNode | null }>;
+  /** Per pass: the values of ranges read without meeting a cycle. */
+  rangeCache: Map<string, readonly string[]>;
   scope: SheetScope;
   /** Formula body per key (null: not a formula), read once per pass. */
   bodies: Map<string, string | null>;
@@ -32,6 +54,8 @@ interface SheetContext {
 const MAX_CHAIN_DEPTH = 3000;
 
 class ChainTooDeep extends Error {}
+/** A range names a sheet the workbook does not have. */
+class SheetMissing extends Error {}
 /** The pass ran out of work while recomputing cells caught in cycles. */
 class CycleBudgetSpent extends Error {}
 
@@ -67,6 +91,12 @@ class SheetScope extends Scope {
   formula(body: string): string {
     return evaluateBody(this, body);
   }
+  rangeValues(range: SheetRange): readonly string[] {
+    return this.run.rangeValues(this.sheet, range);
+  }
+  volatile(): void {
+    this.run.sawVolatile();
+  }
 }
 
 export class Evaluation {
@@ -78,19 +108,82 @@ export class Evaluation {
   // Formula computations this pass may spend; each sheet adds to it by its size.
   private budget = 50_000;
   private cellsOutsideCyclesCache: Map<SheetContext, Set<string>> | null = null;
+  /** The formula cell being computed, whose reads are recorded; null when nothing is recorded. */
+  private current: FormulaNode | null = null;
+  /** Whether the formula being computed called a volatile function. */
+  private volatileSeen = false;
+  /** Counts passes; a node computed in an earlier pass has its reads replaced. */
+  pass = 0;
 
   /**
    * `reuse` false computes every reference afresh, as if there were no
    * per-pass cache; only tests use it, to check the cache changes no value.
+   * `track` records what each formula reads, for later incremental passes.
    */
   constructor(
     private readonly sheets?: readonly Sheet[],
     private readonly reuse = true,
+    private readonly track = false,
   ) {
     for (const sheet of sheets ?? []) {
       const ctx = this.context(sheet.id, sheet.cells);
       if (!this.byName.has(sheet.name.toLowerCase())) this.byName.set(sheet.name.toLowerCase(), ctx);
     }
+  }
+
+  /** The contexts of the workbook's sheets, in no particular order. */
+  allContexts(): Iterable<SheetContext> {
+    return this.contexts.values();
+  }
+
+  /** Starts a new pass: per-pass caches are emptied and the cycle budget renewed. */
+  beginPass(): void {
+    this.pass++;
+    this.budget = 50_000;
+    for (const ctx of this.contexts.values()) {
+      this.budget += 20 * Object.keys(ctx.cells).length;
+      ctx.memo.clear();
+      ctx.rangeCache.clear();
+      ctx.warmed = new Set();
+      ctx.warmedRanges = new Set();
+    }
+  }
+
+  /**
+   * Replaces one cell's content (undefined removes it) and forgets what was
+   * computed from its old content. Returns true when a formula text changed,
+   * which the caller must follow with `formulasChanged`.
+   */
+  replaceCell(ctx: SheetContext, key: string, cell: Cell | undefined): boolean {
+    const before = bodyOf(ctx, key);
+    if (cell) ctx.cells[key] = cell;
+    else delete ctx.cells[key];
+    ctx.bodies.delete(key);
+    ctx.values.delete(key);
+    const after = bodyOf(ctx, key);
+    if (after === null) {
+      const node = ctx.graph.nodes.get(key);
+      if (node) {
+        clearReads(node);
+        ctx.graph.nodes.delete(key);
+      }
+    }
+    return before !== after;
+  }
+
+  /** Formula texts changed: what was judged from them is judged again when needed. */
+  formulasChanged(): void {
+    this.cellsOutsideCyclesCache = null;
+  }
+
+  /** Forgets a formula cell's value, so the next pass computes it again. */
+  forget(ctx: SheetContext, key: string): void {
+    ctx.values.delete(key);
+  }
+
+  sawVolatile(): void {
+    this.volatileSeen = true;
+    if (this.current) markVolatile(this.current);
   }
 
   /** The context of a sheet's cells. */
@@ -100,6 +193,9 @@ export class Evaluation {
       ctx = {
         id,
         cells,
+        graph: newGraphSheet(),
+        memo: new Map(),
+        rangeCache: new Map(),
         scope: undefined as unknown as SheetScope,
         bodies: new Map(),
         values: new Map(),
@@ -162,6 +258,7 @@ export class Evaluation {
 
   /** What a same-sheet reference gives: plain texts as stored, formulas computed. */
   referenceValue(ctx: SheetContext, key: string): string {
+    if (this.current) readsCell(this.current, ctx.graph, key);
     const cached = ctx.values.get(key);
     if (cached !== undefined) {
       ctx.scope.lastClosed = false;
@@ -193,15 +290,57 @@ export class Evaluation {
       ctx.scope.lastClosed = false;
       return REF_MISSING_SHEET;
     }
+    if (this.current) readsCell(this.current, target.graph, key);
+    // Another sheet's cell gives its shown value, as evaluateCell would.
+    return this.otherSheetValue(ctx, target, key);
+  }
+
+  /**
+   * The values of a range's cells, as references to them give them (another
+   * sheet's cells as shown there). Recorded as one read of the whole range.
+   */
+  rangeValues(ctx: SheetContext, range: SheetRange): readonly string[] {
+    const target = range.sheet === null ? ctx : this.sheetNamed(range.sheet);
+    if (!target) throw new SheetMissing();
+    const c0 = Math.min(range.start.col, range.end.col);
+    const c1 = Math.max(range.start.col, range.end.col);
+    const r0 = Math.min(range.start.row, range.end.row);
+    const r1 = Math.max(range.start.row, range.end.row);
+    const reader = this.current;
+    if (reader) readsRange(reader, rangeReaders(target.graph, c0, c1, r0, r1));
+    const id = `${c0},${c1},${r0},${r1}`;
+    const cached = this.reuse ? target.rangeCache.get(id) : undefined;
+    if (cached) return cached;
+    // The range's cells are read without recording each of them.
+    this.current = null;
+    const outerMet = this.metCycle;
+    this.metCycle = false;
+    let values: string[];
+    try {
+      const keys = rangeKeys(range);
+      values = new Array(keys.length);
+      if (target === ctx) for (let i = 0; i < keys.length; i++) values[i] = this.referenceValue(target, keys[i]);
+      else for (let i = 0; i < keys.length; i++) values[i] = this.otherSheetValue(ctx, target, keys[i]);
+    } finally {
+      this.current = reader;
+    }
+    const met = this.metCycle;
+    this.metCycle = outerMet || met;
+    if (!met && this.reuse) target.rangeCache.set(id, values);
+    return values;
+  }
+
+  /** A cell of another sheet, as a reference from `from` gives it: its shown value. */
+  private otherSheetValue(from: SheetContext, target: SheetContext, key: string): string {
     if (target.chain.has(key)) {
       this.metCycle = true;
-      ctx.scope.lastClosed = true;
+      from.scope.lastClosed = true;
       return CIRCULAR;
     }
     const body = bodyOf(target, key);
-    // Another sheet's cell gives its shown value, as evaluateCell would.
     const value = body === null ? (target.cells[key]?.raw ?? "").trim() : this.formulaValue(target, key, body);
-    ctx.scope.lastClosed = false;
+    // The computation may have closed cycles of its own; this reference closed none.
+    from.scope.lastClosed = false;
     return value;
   }
 
@@ -210,25 +349,50 @@ export class Evaluation {
     if (cached !== undefined) return cached;
     if (this.depth >= MAX_CHAIN_DEPTH) throw new ChainTooDeep();
     if (--this.budget < 0 && ctx.cyclic.has(key)) throw new CycleBudgetSpent();
+    let node: FormulaNode | null = null;
+    if (this.track) {
+      node = nodeOf(ctx.graph, key);
+      if (node.pass !== this.pass) {
+        clearReads(node);
+        node.pass = this.pass;
+      }
+    }
+    if (this.reuse) {
+      // Another cell with the same formula text on this sheet already gave the value.
+      const shared = ctx.memo.get(body);
+      if (shared) {
+        if (node && shared.node) adoptReads(node, shared.node);
+        ctx.values.set(key, shared.value);
+        return shared.value;
+      }
+    }
     ctx.chain.set(key, this.depth++);
     const outerMet = this.metCycle;
+    const outerVolatile = this.volatileSeen;
+    const outerNode = this.current;
     this.metCycle = false;
+    this.volatileSeen = false;
+    if (this.track) this.current = node;
     let value: string;
     try {
       value = evaluateBody(ctx.scope, body);
     } catch (e) {
       if (e instanceof ChainTooDeep || e instanceof CycleBudgetSpent) throw e;
       if (e instanceof RangeError && /call stack/i.test(e.message)) throw new ChainTooDeep();
-      value = ERROR;
+      value = e instanceof SheetMissing ? REF_MISSING_SHEET : ERROR;
     } finally {
       ctx.chain.delete(key);
       this.depth--;
+      this.current = outerNode;
     }
+    const volatile = this.volatileSeen;
+    this.volatileSeen = outerVolatile;
     if (!this.reuse) {
       this.metCycle ||= outerMet;
     } else if (!this.metCycle) {
       // A result that met no cycle is the same whatever chain leads here.
       ctx.values.set(key, value);
+      if (!volatile) ctx.memo.set(body, { value, node });
       this.metCycle = outerMet;
     } else if (this.outsideCycles().get(ctx)?.has(key)) {
       // The cycle lies wholly below this cell, so its result does not depend on the chain either.
@@ -322,6 +486,9 @@ class ResolverScope extends Scope {
   }
   formula(body: string): string {
     return evaluateBody(this, body);
+  }
+  rangeValues(range: SheetRange): readonly string[] {
+    return this.resolveRange(range);
   }
 }
 

@@ -1,0 +1,129 @@
+// Who reads what: the cells and ranges each formula cell read when it was
+// last computed, and the reverse, so an edit finds every formula that must
+// be computed again. Reads are recorded while formulas are evaluated, so
+// the graph holds exactly what the values depend on.
+
+export interface GraphSheet {
+  /** Formula cells of this sheet by key. */
+  nodes: Map<string, FormulaNode>;
+  /** Formula cells that read a cell, by the read cell's key. */
+  readers: Map<string, Set<FormulaNode>>;
+  /** Ranges read by some formula, by their bounds. */
+  ranges: Map<string, RangeReaders>;
+  /** Ranges by column, so an edit looks only at ranges over its column. */
+  rangesByColumn: Map<number, RangeReaders[]>;
+  /** Formula cells that called a function whose value changes at every recalculation. */
+  volatiles: Set<FormulaNode>;
+}
+
+export interface FormulaNode {
+  sheet: GraphSheet;
+  key: string;
+  deps: Dependency[];
+  /** The pass that last computed this cell; reads of a later pass replace the recorded ones. */
+  pass: number;
+  /** The pass that last marked this cell for computing again. */
+  marked: number;
+  volatile: boolean;
+}
+
+export interface RangeReaders {
+  sheet: GraphSheet;
+  c0: number;
+  c1: number;
+  r0: number;
+  r1: number;
+  readers: Set<FormulaNode>;
+}
+
+export interface PointDependency {
+  sheet: GraphSheet;
+  key: string;
+}
+
+export type Dependency = PointDependency | RangeReaders;
+
+export function newGraphSheet(): GraphSheet {
+  return { nodes: new Map(), readers: new Map(), ranges: new Map(), rangesByColumn: new Map(), volatiles: new Set() };
+}
+
+export function nodeOf(sheet: GraphSheet, key: string): FormulaNode {
+  let node = sheet.nodes.get(key);
+  if (!node) {
+    node = { sheet, key, deps: [], pass: -1, marked: -1, volatile: false };
+    sheet.nodes.set(key, node);
+  }
+  return node;
+}
+
+/** Forgets what a node read, before it is computed afresh. */
+export function clearReads(node: FormulaNode): void {
+  for (const dep of node.deps) {
+    if ("readers" in dep) dep.readers.delete(node);
+    else dep.sheet.readers.get(dep.key)?.delete(node);
+  }
+  node.deps = [];
+  if (node.volatile) {
+    node.volatile = false;
+    node.sheet.volatiles.delete(node);
+  }
+}
+
+export function readsCell(node: FormulaNode, sheet: GraphSheet, key: string): void {
+  let set = sheet.readers.get(key);
+  if (!set) sheet.readers.set(key, (set = new Set()));
+  if (set.has(node)) return;
+  set.add(node);
+  node.deps.push({ sheet, key });
+}
+
+/** Ranges wider than this are listed under no column and checked on every edit. */
+const WIDE = 64;
+const WIDE_COLUMN = -1;
+
+export function rangeReaders(sheet: GraphSheet, c0: number, c1: number, r0: number, r1: number): RangeReaders {
+  const id = `${c0},${c1},${r0},${r1}`;
+  let entry = sheet.ranges.get(id);
+  if (!entry) {
+    entry = { sheet, c0, c1, r0, r1, readers: new Set() };
+    sheet.ranges.set(id, entry);
+    const columns = c1 - c0 >= WIDE ? [WIDE_COLUMN] : Array.from({ length: c1 - c0 + 1 }, (_, i) => c0 + i);
+    for (const col of columns) {
+      let list = sheet.rangesByColumn.get(col);
+      if (!list) sheet.rangesByColumn.set(col, (list = []));
+      list.push(entry);
+    }
+  }
+  return entry;
+}
+
+export function readsRange(node: FormulaNode, entry: RangeReaders): void {
+  if (entry.readers.has(node)) return;
+  entry.readers.add(node);
+  node.deps.push(entry);
+}
+
+export function adoptReads(node: FormulaNode, from: FormulaNode): void {
+  for (const dep of from.deps) {
+    if ("readers" in dep) readsRange(node, dep);
+    else readsCell(node, dep.sheet, dep.key);
+  }
+}
+
+export function markVolatile(node: FormulaNode): void {
+  node.volatile = true;
+  node.sheet.volatiles.add(node);
+}
+
+/** Every formula cell that read the cell at (col, row) of the sheet, directly or through a range. */
+export function readersOf(sheet: GraphSheet, key: string, col: number, row: number, visit: (node: FormulaNode) => void): void {
+  const direct = sheet.readers.get(key);
+  if (direct) for (const node of direct) visit(node);
+  for (const list of [sheet.rangesByColumn.get(col), sheet.rangesByColumn.get(WIDE_COLUMN)]) {
+    if (!list) continue;
+    for (const entry of list) {
+      if (entry.readers.size === 0 || row < entry.r0 || row > entry.r1 || col < entry.c0 || col > entry.c1) continue;
+      for (const node of entry.readers) visit(node);
+    }
+  }
+}
