@@ -11,7 +11,7 @@
 // the formulas that read an edited cell, directly or through others.
 import type { Cell, CellMap, Sheet } from "../model";
 import { evaluateBody } from "./body";
-import { cellsOutsideCycles } from "./cycles";
+import { findCycles, type CycleMap } from "./cycles";
 import { directReferences } from "./dependencies";
 import {
   adoptReads,
@@ -107,7 +107,9 @@ export class Evaluation {
   private metCycle = false;
   // Formula computations this pass may spend; each sheet adds to it by its size.
   private budget = 50_000;
-  private cellsOutsideCyclesCache: Map<SheetContext, Set<string>> | null = null;
+  private cyclesCache: CycleMap<SheetContext> | null = null;
+  /** Per pass: values of cells in cycles, by the cells of their cycle being computed above them. */
+  private cyclicMemo = new Map<string, string>();
   /** The formula cell being computed, whose reads are recorded; null when nothing is recorded. */
   private current: FormulaNode | null = null;
   /** Whether the formula being computed called a volatile function. */
@@ -140,10 +142,15 @@ export class Evaluation {
   beginPass(): void {
     this.pass++;
     this.budget = 50_000;
+    this.budgetSpent = false;
     for (const ctx of this.contexts.values()) {
       this.budget += 20 * Object.keys(ctx.cells).length;
       ctx.memo.clear();
       ctx.rangeCache.clear();
+      ctx.cyclic.clear();
+    }
+    this.cyclicMemo.clear();
+    for (const ctx of this.contexts.values()) {
       ctx.warmed = new Set();
       ctx.warmedRanges = new Set();
     }
@@ -173,7 +180,7 @@ export class Evaluation {
 
   /** Formula texts changed: what was judged from them is judged again when needed. */
   formulasChanged(): void {
-    this.cellsOutsideCyclesCache = null;
+    this.cyclesCache = null;
   }
 
   /** Forgets a formula cell's value, so the next pass computes it again. */
@@ -217,28 +224,50 @@ export class Evaluation {
     return owner ? this.context(owner.id, cells) : this.context("\u0000own", cells);
   }
 
-  /** The formula cells that are in no reference cycle; worked out once per pass, when a cycle is first met. */
-  private outsideCycles(): Map<SheetContext, Set<string>> {
-    if (!this.cellsOutsideCyclesCache) {
+  /** The reference cycles among the formula cells; worked out when a cycle is first met, kept while no formula text changes. */
+  private cycles(): CycleMap<SheetContext> {
+    if (!this.cyclesCache) {
       const graphs = [...this.contexts.values()].map((ctx) => ({
         ctx,
         body: (key: string) => bodyOf(ctx, key),
         formulaKeys: () => Object.keys(ctx.cells).filter((k) => bodyOf(ctx, k) !== null),
       }));
       const byContext = new Map(graphs.map((g) => [g.ctx, g]));
-      const found = cellsOutsideCycles(graphs, (from, prefix) => {
+      const found = findCycles(graphs, (from, prefix) => {
         const target = prefix === null ? from.ctx : this.sheetNamed(prefix);
         return target ? byContext.get(target) : undefined;
       });
-      this.cellsOutsideCyclesCache = new Map([...found].map(([g, keys]) => [g.ctx, keys]));
+      this.cyclesCache = {
+        outside: new Map([...found.outside].map(([g, keys]) => [g.ctx, keys])),
+        component: new Map([...found.component].map(([g, ids]) => [g.ctx, ids])),
+        members: found.members.map((m) => m.map(([g, key]): [SheetContext, string] => [g.ctx, key])),
+      };
     }
-    return this.cellsOutsideCyclesCache;
+    return this.cyclesCache;
+  }
+
+  /**
+   * What a cyclic cell's value depends on: the cells of its own cycle being
+   * computed above it. Null when the cell is in no cycle written in the formulas.
+   */
+  private chainKey(ctx: SheetContext, key: string): string | null {
+    const cycles = this.cycles();
+    const component = cycles.component.get(ctx)?.get(key);
+    if (component === undefined) return null;
+    let id = `${component}|${key}|${ctx.id}|`;
+    cycles.members[component].forEach(([c, k], i) => {
+      if (c.chain.has(k)) id += `${i},`;
+    });
+    return id;
   }
 
   private sheetNamed(name: string): SheetContext | undefined {
     if (!this.sheets) return undefined;
     return this.byName.get(name.toLowerCase()) ?? this.contexts.get(name);
   }
+
+  /** Whether this pass ran out of its budget for cells caught in cycles, which made some of them "#CIRCULAR". */
+  budgetSpent = false;
 
   /** The shown value of a cell: plain texts trimmed, formulas computed. */
   cellValue(ctx: SheetContext, key: string): string {
@@ -251,7 +280,10 @@ export class Evaluation {
       return this.formulaValue(ctx, key, body);
     } catch (e) {
       if (e instanceof ChainTooDeep) return ERROR;
-      if (e instanceof CycleBudgetSpent) return CIRCULAR;
+      if (e instanceof CycleBudgetSpent) {
+        this.budgetSpent = true;
+        return CIRCULAR;
+      }
       throw e;
     }
   }
@@ -357,6 +389,16 @@ export class Evaluation {
         node.pass = this.pass;
       }
     }
+    let cycleKey: string | null = null;
+    if (this.reuse && ctx.cyclic.has(key)) {
+      // Computed before in this pass with the same cells of its cycle above it: the same value.
+      cycleKey = this.chainKey(ctx, key);
+      const seen = cycleKey === null ? undefined : this.cyclicMemo.get(cycleKey);
+      if (seen !== undefined) {
+        this.metCycle = true;
+        return seen;
+      }
+    }
     if (this.reuse) {
       // Another cell with the same formula text on this sheet already gave the value.
       const shared = ctx.memo.get(body);
@@ -394,12 +436,14 @@ export class Evaluation {
       ctx.values.set(key, value);
       if (!volatile) ctx.memo.set(body, { value, node });
       this.metCycle = outerMet;
-    } else if (this.outsideCycles().get(ctx)?.has(key)) {
+    } else if (this.cycles().outside.get(ctx)?.has(key)) {
       // The cycle lies wholly below this cell, so its result does not depend on the chain either.
       ctx.values.set(key, value);
       this.metCycle = outerMet;
     } else {
       ctx.cyclic.add(key);
+      cycleKey ??= this.chainKey(ctx, key);
+      if (cycleKey !== null && !volatile) this.cyclicMemo.set(cycleKey, value);
     }
     return value;
   }

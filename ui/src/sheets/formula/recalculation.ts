@@ -147,16 +147,31 @@ export class WorkbookCalculation {
       propagate(ctx, node.key);
     }
     const changes: CellChange[] = [];
+    const previous: [Map<string, string>, string, string | undefined][] = [];
     for (const [ctx, key] of toCompute) {
+      if (run.budgetSpent) break;
       const shown = this.shown.get(ctx.id)!;
       const present = key in ctx.cells;
       const value = present ? run.cellValue(ctx, key) : "";
       const before = shown.get(key);
+      previous.push([shown, key, before]);
       if (present) shown.set(key, value);
       else shown.delete(key);
       if ((before ?? "") !== value || before === undefined !== !present) {
         changes.push({ sheetId: ctx.id, key, value });
       }
+    }
+    if (run.budgetSpent) {
+      // Cells caught in cycles used up the pass's work; which of them show
+      // "#CIRCULAR" then depends on the order of work, so do the whole pass.
+      for (let i = previous.length - 1; i >= 0; i--) {
+        const [shown, key, before] = previous[i];
+        if (before === undefined) shown.delete(key);
+        else shown.set(key, before);
+      }
+      const before = this.shown;
+      this.rebuild(this.sheets);
+      return this.changesSince(before);
     }
     return dedupe(changes);
   }
