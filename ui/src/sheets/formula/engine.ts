@@ -53,6 +53,9 @@ export interface SheetContext {
 /** Past this depth the engine stops instead of exhausting the call stack. */
 const MAX_CHAIN_DEPTH = 3000;
 
+/** Cells of cycles up to this size share their values by the cycle's cells above them. */
+const MAX_SHARED_CYCLE = 64;
+
 class ChainTooDeep extends Error {}
 /** A range names a sheet the workbook does not have. */
 class SheetMissing extends Error {}
@@ -253,7 +256,8 @@ export class Evaluation {
   private chainKey(ctx: SheetContext, key: string): string | null {
     const cycles = this.cycles();
     const component = cycles.component.get(ctx)?.get(key);
-    if (component === undefined) return null;
+    // In a large cycle the sets above a cell rarely repeat; the pass's budget bounds the work there.
+    if (component === undefined || cycles.members[component].length > MAX_SHARED_CYCLE) return null;
     let id = `${component}|${key}|${ctx.id}|`;
     cycles.members[component].forEach(([c, k], i) => {
       if (c.chain.has(k)) id += `${i},`;
