@@ -32,6 +32,8 @@ import { CIRCULAR, ERROR, REF_MISSING_SHEET } from "./values";
 export interface SheetContext {
   id: string;
   cells: CellMap;
+  /** Number of keys in `cells`. */
+  size: number;
   graph: GraphSheet;
   /** Per pass: the value of a formula text computed without meeting a cycle or a volatile function. */
   memo: Map<string, { value: string; node: FormulaNode | null }>;
@@ -147,15 +149,15 @@ export class Evaluation {
     this.budget = 50_000;
     this.budgetSpent = false;
     for (const ctx of this.contexts.values()) {
-      this.budget += 20 * Object.keys(ctx.cells).length;
+      this.budget += 20 * ctx.size;
       ctx.memo.clear();
       ctx.rangeCache.clear();
       ctx.cyclic.clear();
     }
     this.cyclicMemo.clear();
     for (const ctx of this.contexts.values()) {
-      ctx.warmed = new Set();
-      ctx.warmedRanges = new Set();
+      if (ctx.warmed.size > 0) ctx.warmed = new Set();
+      if (ctx.warmedRanges.size > 0) ctx.warmedRanges = new Set();
     }
   }
 
@@ -166,8 +168,10 @@ export class Evaluation {
    */
   replaceCell(ctx: SheetContext, key: string, cell: Cell | undefined): boolean {
     const before = bodyOf(ctx, key);
+    const had = key in ctx.cells;
     if (cell) ctx.cells[key] = cell;
     else delete ctx.cells[key];
+    ctx.size += (cell ? 1 : 0) - (had ? 1 : 0);
     ctx.bodies.delete(key);
     ctx.values.delete(key);
     const after = bodyOf(ctx, key);
@@ -203,6 +207,7 @@ export class Evaluation {
       ctx = {
         id,
         cells,
+        size: 0,
         graph: newGraphSheet(),
         memo: new Map(),
         rangeCache: new Map(),
@@ -216,7 +221,8 @@ export class Evaluation {
       };
       ctx.scope = new SheetScope(this, ctx);
       this.contexts.set(id, ctx);
-      this.budget += 20 * Object.keys(cells).length;
+      ctx.size = Object.keys(cells).length;
+      this.budget += 20 * ctx.size;
     }
     return ctx;
   }
