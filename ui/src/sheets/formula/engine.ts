@@ -64,6 +64,20 @@ class SheetMissing extends Error {}
 /** The pass ran out of work while recomputing cells caught in cycles. */
 class CycleBudgetSpent extends Error {}
 
+const parts = new Map<string, { sheet: string | null; key: string }>();
+
+/** A reference text's sheet and cell key ("$" dropped, upper case); shared between calls. */
+function referenceParts(ref: string): { sheet: string | null; key: string } {
+  let found = parts.get(ref);
+  if (!found) {
+    const { sheet, cell } = splitSheetRef(ref);
+    found = { sheet, key: cell.replace(/\$/g, "").toUpperCase() };
+    if (parts.size >= 50_000) parts.clear();
+    parts.set(ref, found);
+  }
+  return found;
+}
+
 function readBody(cell: Cell | undefined): string | null {
   const raw = cell?.raw;
   if (!raw) return null;
@@ -280,15 +294,17 @@ export class Evaluation {
   budgetSpent = false;
 
   /** The shown value of a cell: plain texts trimmed, formulas computed. */
-  cellValue(ctx: SheetContext, key: string): string {
+  cellValue(ctx: SheetContext, key: string, warmFirst = true): string {
     const cell = ctx.cells[key];
     if (!cell || !cell.raw) return "";
     const body = bodyOf(ctx, key);
     if (body === null) return cell.raw.trim();
-    if (this.reuse) this.warm(ctx, key);
+    if (this.reuse && warmFirst) this.warm(ctx, key);
     try {
       return this.formulaValue(ctx, key, body);
     } catch (e) {
+      // Computed straight away, a long chain of cells not yet computed runs too deep: compute it from its far end.
+      if (e instanceof ChainTooDeep && !warmFirst && this.reuse) return this.cellValue(ctx, key, true);
       if (e instanceof ChainTooDeep) return ERROR;
       if (e instanceof CycleBudgetSpent) {
         this.budgetSpent = true;
@@ -324,8 +340,7 @@ export class Evaluation {
   }
 
   resolve(ctx: SheetContext, ref: string): string {
-    const { sheet, cell } = splitSheetRef(ref);
-    const key = cell.replace(/\$/g, "").toUpperCase();
+    const { sheet, key } = referenceParts(ref);
     if (sheet === null) return this.referenceValue(ctx, key);
     const target = this.sheetNamed(sheet);
     if (!target) {

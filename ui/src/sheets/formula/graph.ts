@@ -2,6 +2,7 @@
 // last computed, and the reverse, so an edit finds every formula that must
 // be computed again. Reads are recorded while formulas are evaluated, so
 // the graph holds exactly what the values depend on.
+import { parseCellKey } from "../address";
 
 export interface GraphSheet {
   /** Formula cells of this sheet by key. */
@@ -19,6 +20,9 @@ export interface GraphSheet {
 export interface FormulaNode {
   sheet: GraphSheet;
   key: string;
+  /** The cell's position, or col -1 for a key that names no cell. */
+  col: number;
+  row: number;
   deps: Dependency[];
   /** The pass that last computed this cell; reads of a later pass replace the recorded ones. */
   pass: number;
@@ -50,7 +54,8 @@ export function newGraphSheet(): GraphSheet {
 export function nodeOf(sheet: GraphSheet, key: string): FormulaNode {
   let node = sheet.nodes.get(key);
   if (!node) {
-    node = { sheet, key, deps: [], pass: -1, marked: -1, volatile: false };
+    const ref = parseCellKey(key);
+    node = { sheet, key, col: ref?.col ?? -1, row: ref?.row ?? -1, deps: [], pass: -1, marked: -1, volatile: false };
     sheet.nodes.set(key, node);
   }
   return node;
@@ -115,10 +120,11 @@ export function markVolatile(node: FormulaNode): void {
   node.sheet.volatiles.add(node);
 }
 
-/** Every formula cell that read the cell at (col, row) of the sheet, directly or through a range. */
+/** Every formula cell that read the cell at (col, row) of the sheet, directly or through a range; col -1 for a key that names no cell. */
 export function readersOf(sheet: GraphSheet, key: string, col: number, row: number, visit: (node: FormulaNode) => void): void {
   const direct = sheet.readers.get(key);
   if (direct) for (const node of direct) visit(node);
+  if (col < 0) return;
   for (const list of [sheet.rangesByColumn.get(col), sheet.rangesByColumn.get(WIDE_COLUMN)]) {
     if (!list) continue;
     for (const entry of list) {

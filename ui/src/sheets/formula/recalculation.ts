@@ -7,7 +7,7 @@
 import { parseCellKey } from "../address";
 import type { Cell, Sheet } from "../model";
 import { Evaluation, type SheetContext } from "./engine";
-import { readersOf, type FormulaNode } from "./graph";
+import { readersOf, type FormulaNode, type GraphSheet } from "./graph";
 
 export interface CellChange {
   sheetId: string;
@@ -27,6 +27,7 @@ export class WorkbookCalculation {
   private run!: Evaluation;
   private sheets!: Sheet[];
   private contexts!: Map<string, SheetContext>;
+  private byGraph!: Map<GraphSheet, SheetContext>;
   /** Shown values of every present cell, per sheet id. */
   private shown!: Map<string, Map<string, string>>;
 
@@ -45,6 +46,7 @@ export class WorkbookCalculation {
       const ctx = this.run.context(sheet.id, sheet.cells);
       this.contexts.set(sheet.id, ctx);
     }
+    this.byGraph = new Map([...this.contexts.values()].map((c) => [c.graph, c]));
     this.run.beginPass();
     for (const sheet of this.sheets) {
       const ctx = this.contexts.get(sheet.id)!;
@@ -112,7 +114,8 @@ export class WorkbookCalculation {
     const run = this.run;
     run.beginPass();
     const pass = run.pass;
-    const toCompute: [SheetContext, string][] = [];
+    const computeSheets: SheetContext[] = [];
+    const computeKeys: string[] = [];
     const stack: FormulaNode[] = [];
     const mark = (node: FormulaNode) => {
       if (node.marked === pass) return;
@@ -120,39 +123,42 @@ export class WorkbookCalculation {
       stack.push(node);
     };
     let formulasChanged = false;
-    const seeds: [SheetContext, string][] = [];
     for (const [ctx, edits] of batches) {
       for (const [key, edit] of Object.entries(edits)) {
         const cell = edit === null ? undefined : typeof edit === "string" ? { ...ctx.cells[key], raw: edit } : edit;
         if (run.replaceCell(ctx, key, cell)) formulasChanged = true;
-        seeds.push([ctx, key]);
-        toCompute.push([ctx, key]);
+        // An edited formula that also reads another edited cell is computed once.
+        const node = ctx.graph.nodes.get(key);
+        if (node) node.marked = pass;
+        computeSheets.push(ctx);
+        computeKeys.push(key);
       }
     }
     if (formulasChanged) run.formulasChanged();
-    const byGraph = new Map([...this.contexts.values()].map((c) => [c.graph, c]));
-    const propagate = (ctx: SheetContext, key: string) => {
-      const ref = parseCellKey(key);
-      if (ref) readersOf(ctx.graph, key, ref.col, ref.row, mark);
-      else ctx.graph.readers.get(key)?.forEach(mark);
-    };
-    for (const [ctx, key] of seeds) propagate(ctx, key);
+    for (let i = 0; i < computeKeys.length; i++) {
+      const ref = parseCellKey(computeKeys[i]);
+      readersOf(computeSheets[i].graph, computeKeys[i], ref?.col ?? -1, ref?.row ?? -1, mark);
+    }
     for (const ctx of this.contexts.values()) ctx.graph.volatiles.forEach(mark);
     // Everything that reads a marked formula is marked too.
     while (stack.length > 0) {
       const node = stack.pop()!;
-      const ctx = byGraph.get(node.sheet)!;
+      const ctx = this.byGraph.get(node.sheet)!;
       run.forget(ctx, node.key);
-      toCompute.push([ctx, node.key]);
-      propagate(ctx, node.key);
+      computeSheets.push(ctx);
+      computeKeys.push(node.key);
+      readersOf(node.sheet, node.key, node.col, node.row, mark);
     }
     const changes: CellChange[] = [];
     const previous: [Map<string, string>, string, string | undefined][] = [];
-    for (const [ctx, key] of toCompute) {
+    for (let i = 0; i < computeKeys.length; i++) {
       if (run.budgetSpent) break;
+      const ctx = computeSheets[i];
+      const key = computeKeys[i];
       const shown = this.shown.get(ctx.id)!;
       const present = key in ctx.cells;
-      const value = present ? run.cellValue(ctx, key) : "";
+      // Marked cells come in the order the marks spread, mostly readers after what they read.
+      const value = present ? run.cellValue(ctx, key, false) : "";
       const before = shown.get(key);
       previous.push([shown, key, before]);
       if (present) shown.set(key, value);
@@ -173,7 +179,7 @@ export class WorkbookCalculation {
       this.rebuild(this.sheets);
       return this.changesSince(before);
     }
-    return dedupe(changes);
+    return changes;
   }
 
   private changesSince(before: Map<string, Map<string, string>>): CellChange[] {
@@ -187,14 +193,3 @@ export class WorkbookCalculation {
   }
 }
 
-/** A cell edited and also read by an edited formula is reported once. */
-function dedupe(changes: CellChange[]): CellChange[] {
-  if (changes.length < 2) return changes;
-  const seen = new Set<string>();
-  return changes.filter((c) => {
-    const id = `${c.sheetId}\u0000${c.key}`;
-    if (seen.has(id)) return false;
-    seen.add(id);
-    return true;
-  });
-}
