@@ -44,6 +44,10 @@ describe("references", () => {
     ["=My Sheet!A1", {}, "x"],
     ["=Nowhere!A1", {}, "#REF!"],
     ["=Sheet2!B2+1", {}, "10"],
+    ["='My Sheet'!A1&\"!\"", {}, "x!"],
+    ["=SUM(Sheet2!B1:C2)", {}, "27"],
+    ["=SUM('My Sheet'!A1:A2,Sheet2!B2)", {}, "9"],
+    ["=SUM(Nowhere!A1:A2)", {}, "#REF!"],
   ])("%s", (formula, values, expected) => {
     expect(evaluate(formula, values, [sheet2, spaced])).toBe(expected);
   });
@@ -111,6 +115,10 @@ describe("expressions", () => {
     ["=1e3", {}, "1e3"],
     ["=1000000*1000000*1000000*10000", {}, "1e+22"],
     ["=0.1*3", {}, "0.3"],
+    ["=IF(A1=\"a, b\",1,0)", { A1: "a, b" }, "1"],
+    ["=A1&\"(x)\"", { A1: "a" }, "a(x)"],
+    ["=\"say \"\"hi\"\"\"", {}, "say \"hi\""],
+    ["=TRUE+1", {}, "2"],
   ])("%s with %j → %s", (formula, values, expected) => {
     expect(evaluate(formula, values)).toBe(expected);
   });

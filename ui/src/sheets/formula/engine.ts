@@ -15,13 +15,14 @@ import { findCycles, type CycleMap } from "./cycles";
 import { directReferences } from "./dependencies";
 import {
   adoptReads,
-  clearReads,
+  dropNode,
   markVolatile,
   newGraphSheet,
   nodeOf,
   rangeReaders,
   readsCell,
   readsRange,
+  startReads,
   type FormulaNode,
   type GraphSheet,
 } from "./graph";
@@ -40,10 +41,10 @@ export interface SheetContext {
   /** Per pass: the values of ranges read without meeting a cycle. */
   rangeCache: Map<string, readonly string[]>;
   scope: SheetScope;
-  /** Formula body per key (null: not a formula), read once per pass. */
-  bodies: Map<string, string | null>;
-  /** Values references get: computed values of formula cells that met no cycle, plain cells' texts. */
-  values: Map<string, string>;
+  /** Formula body per key (null: not a formula; undefined: not read yet). */
+  bodies: Map<string, string | null | undefined>;
+  /** Values references get: computed values of formula cells that met no cycle, plain cells' texts (undefined: not known). */
+  values: Map<string, string | undefined>;
   /** Cells of this sheet being computed, with their depth in the chain. */
   chain: Map<string, number>;
   /** Cells whose computation met a cycle; they are never cached. */
@@ -186,15 +187,13 @@ export class Evaluation {
     if (cell) ctx.cells[key] = cell;
     else delete ctx.cells[key];
     ctx.size += (cell ? 1 : 0) - (had ? 1 : 0);
-    ctx.bodies.delete(key);
-    ctx.values.delete(key);
+    // Emptied, not deleted: deleting and adding keys of a large Map makes V8 rehash it every time.
+    ctx.bodies.set(key, undefined);
+    ctx.values.set(key, undefined);
     const after = bodyOf(ctx, key);
     if (after === null) {
       const node = ctx.graph.nodes.get(key);
-      if (node) {
-        clearReads(node);
-        ctx.graph.nodes.delete(key);
-      }
+      if (node) dropNode(node);
     }
     return before !== after;
   }
@@ -206,7 +205,7 @@ export class Evaluation {
 
   /** Forgets a formula cell's value, so the next pass computes it again. */
   forget(ctx: SheetContext, key: string): void {
-    ctx.values.delete(key);
+    ctx.values.set(key, undefined);
   }
 
   sawVolatile(): void {
@@ -409,10 +408,7 @@ export class Evaluation {
     let node: FormulaNode | null = null;
     if (this.track) {
       node = nodeOf(ctx.graph, key);
-      if (node.pass !== this.pass) {
-        clearReads(node);
-        node.pass = this.pass;
-      }
+      if (node.pass !== this.pass) startReads(node, this.pass);
     }
     let cycleKey: string | null = null;
     if (this.reuse && ctx.cyclic.has(key)) {
@@ -479,11 +475,11 @@ export class Evaluation {
    * shallow even for chains of thousands of cells.
    */
   private warm(ctx: SheetContext, key: string): void {
-    if (this.depth > 0 || ctx.values.has(key)) return;
+    if (this.depth > 0 || ctx.values.get(key) !== undefined) return;
     const stack: [SheetContext, string, boolean][] = [[ctx, key, false]];
     while (stack.length > 0) {
       const [c, k, ready] = stack.pop()!;
-      if (c.values.has(k)) continue;
+      if (c.values.get(k) !== undefined) continue;
       const body = bodyOf(c, k);
       if (body === null) continue;
       if (ready) {
@@ -506,7 +502,7 @@ export class Evaluation {
           target.warmedRanges.add(dep.range);
         }
         for (const depKey of dep.keys) {
-          if (!target.warmed.has(depKey) && !target.values.has(depKey) && bodyOf(target, depKey) !== null) {
+          if (!target.warmed.has(depKey) && target.values.get(depKey) === undefined && bodyOf(target, depKey) !== null) {
             stack.push([target, depKey, false]);
           }
         }

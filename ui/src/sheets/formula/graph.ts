@@ -2,13 +2,18 @@
 // last computed, and the reverse, so an edit finds every formula that must
 // be computed again. Reads are recorded while formulas are evaluated, so
 // the graph holds exactly what the values depend on.
+//
+// A reader entry carries the pass that recorded it; it counts only while
+// that is the reader's latest computation. Entries are never deleted one by
+// one: deleting and re-adding keys of a large Map makes V8 rehash it at
+// every step, and a formula computed again mostly reads what it read before.
 import { parseCellKey } from "../address";
 
 export interface GraphSheet {
   /** Formula cells of this sheet by key. */
   nodes: Map<string, FormulaNode>;
-  /** Formula cells that read a cell, by the read cell's key. */
-  readers: Map<string, Set<FormulaNode>>;
+  /** Formula cells that read a cell, by the read cell's key, with the pass that recorded the read. */
+  readers: Map<string, Map<FormulaNode, number>>;
   /** Ranges read by some formula, by their bounds. */
   ranges: Map<string, RangeReaders>;
   /** Ranges by column, so an edit looks only at ranges over its column. */
@@ -26,6 +31,8 @@ export interface FormulaNode {
   deps: Dependency[];
   /** The pass that last computed this cell; reads of a later pass replace the recorded ones. */
   pass: number;
+  /** The cell is no longer a formula. */
+  dead: boolean;
   /** The pass that last marked this cell for computing again. */
   marked: number;
   volatile: boolean;
@@ -37,7 +44,7 @@ export interface RangeReaders {
   c1: number;
   r0: number;
   r1: number;
-  readers: Set<FormulaNode>;
+  readers: Map<FormulaNode, number>;
 }
 
 export interface PointDependency {
@@ -55,30 +62,34 @@ export function nodeOf(sheet: GraphSheet, key: string): FormulaNode {
   let node = sheet.nodes.get(key);
   if (!node) {
     const ref = parseCellKey(key);
-    node = { sheet, key, col: ref?.col ?? -1, row: ref?.row ?? -1, deps: [], pass: -1, marked: -1, volatile: false };
+    node = { sheet, key, col: ref?.col ?? -1, row: ref?.row ?? -1, deps: [], pass: -1, dead: false, marked: -1, volatile: false };
     sheet.nodes.set(key, node);
   }
   return node;
 }
 
-/** Forgets what a node read, before it is computed afresh. */
-export function clearReads(node: FormulaNode): void {
-  for (const dep of node.deps) {
-    if ("readers" in dep) dep.readers.delete(node);
-    else dep.sheet.readers.get(dep.key)?.delete(node);
-  }
+/** Starts a node's computation in a pass: what it read before no longer counts. */
+export function startReads(node: FormulaNode, pass: number): void {
   node.deps = [];
-  if (node.volatile) {
-    node.volatile = false;
-    node.sheet.volatiles.delete(node);
-  }
+  node.volatile = false;
+  node.pass = pass;
 }
 
+/** The cell stopped being a formula: its reads no longer count. */
+export function dropNode(node: FormulaNode): void {
+  node.dead = true;
+  node.deps = [];
+  node.volatile = false;
+  node.sheet.nodes.delete(node.key);
+}
+
+const counts = (node: FormulaNode, stamp: number) => stamp === node.pass && !node.dead;
+
 export function readsCell(node: FormulaNode, sheet: GraphSheet, key: string): void {
-  let set = sheet.readers.get(key);
-  if (!set) sheet.readers.set(key, (set = new Set()));
-  if (set.has(node)) return;
-  set.add(node);
+  let map = sheet.readers.get(key);
+  if (!map) sheet.readers.set(key, (map = new Map()));
+  if (map.get(node) === node.pass) return;
+  map.set(node, node.pass);
   node.deps.push({ sheet, key });
 }
 
@@ -90,7 +101,7 @@ export function rangeReaders(sheet: GraphSheet, c0: number, c1: number, r0: numb
   const id = `${c0},${c1},${r0},${r1}`;
   let entry = sheet.ranges.get(id);
   if (!entry) {
-    entry = { sheet, c0, c1, r0, r1, readers: new Set() };
+    entry = { sheet, c0, c1, r0, r1, readers: new Map() };
     sheet.ranges.set(id, entry);
     const columns = c1 - c0 >= WIDE ? [WIDE_COLUMN] : Array.from({ length: c1 - c0 + 1 }, (_, i) => c0 + i);
     for (const col of columns) {
@@ -103,8 +114,8 @@ export function rangeReaders(sheet: GraphSheet, c0: number, c1: number, r0: numb
 }
 
 export function readsRange(node: FormulaNode, entry: RangeReaders): void {
-  if (entry.readers.has(node)) return;
-  entry.readers.add(node);
+  if (entry.readers.get(node) === node.pass) return;
+  entry.readers.set(node, node.pass);
   node.deps.push(entry);
 }
 
@@ -120,16 +131,21 @@ export function markVolatile(node: FormulaNode): void {
   node.sheet.volatiles.add(node);
 }
 
+/** The formula cells whose latest computation called a volatile function. */
+export function volatileNodes(sheet: GraphSheet, visit: (node: FormulaNode) => void): void {
+  for (const node of sheet.volatiles) if (node.volatile && !node.dead) visit(node);
+}
+
 /** Every formula cell that read the cell at (col, row) of the sheet, directly or through a range; col -1 for a key that names no cell. */
 export function readersOf(sheet: GraphSheet, key: string, col: number, row: number, visit: (node: FormulaNode) => void): void {
   const direct = sheet.readers.get(key);
-  if (direct) for (const node of direct) visit(node);
+  if (direct) for (const [node, stamp] of direct) if (counts(node, stamp)) visit(node);
   if (col < 0) return;
   for (const list of [sheet.rangesByColumn.get(col), sheet.rangesByColumn.get(WIDE_COLUMN)]) {
     if (!list) continue;
     for (const entry of list) {
       if (entry.readers.size === 0 || row < entry.r0 || row > entry.r1 || col < entry.c0 || col > entry.c1) continue;
-      for (const node of entry.readers) visit(node);
+      for (const [node, stamp] of entry.readers) if (counts(node, stamp)) visit(node);
     }
   }
 }

@@ -7,7 +7,7 @@
 import { parseCellKey } from "../address";
 import type { Cell, Sheet } from "../model";
 import { Evaluation, type SheetContext } from "./engine";
-import { readersOf, type FormulaNode, type GraphSheet } from "./graph";
+import { readersOf, volatileNodes, type FormulaNode, type GraphSheet } from "./graph";
 
 export interface CellChange {
   sheetId: string;
@@ -139,7 +139,7 @@ export class WorkbookCalculation {
       const ref = parseCellKey(computeKeys[i]);
       readersOf(computeSheets[i].graph, computeKeys[i], ref?.col ?? -1, ref?.row ?? -1, mark);
     }
-    for (const ctx of this.contexts.values()) ctx.graph.volatiles.forEach(mark);
+    for (const ctx of this.contexts.values()) volatileNodes(ctx.graph, mark);
     // Everything that reads a marked formula is marked too.
     while (stack.length > 0) {
       const node = stack.pop()!;
