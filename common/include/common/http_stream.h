@@ -44,6 +44,28 @@ inline void close_after_response(httplib::Response& res) {
   closing_after_response() = true;
 }
 
+// Closes a connection whose request may still be arriving. Closing with
+// unread bytes makes the system reset the connection, and the peer may
+// then lose the answer just written; so the sending side is shut first
+// and what still comes is read and dropped for a short while.
+inline void close_lingering(int fd, std::chrono::milliseconds linger = std::chrono::milliseconds(500),
+                            std::size_t max_bytes = 1 << 20) {
+  ::shutdown(fd, SHUT_WR);
+  const auto until = std::chrono::steady_clock::now() + linger;
+  std::size_t dropped = 0;
+  char sink[16384];
+  while (dropped < max_bytes) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+    if (n <= 0) break;
+    dropped += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
 class ConnectionStream final : public httplib::Stream {
  public:
   using Clock = std::chrono::steady_clock;
