@@ -1,0 +1,52 @@
+#pragma once
+// cpp-httplib's server as the bridge runs it. The library reads a
+// connection's headers on a worker thread with a wait limit per read
+// only, so clients that trickle header bytes or keep idle connections
+// open hold every worker; here connections wait in a lobby without a
+// thread until a whole header block is in, then one request at a time
+// runs on a worker of an elastic pool, and a connection goes back to the
+// lobby between requests. A response marked with
+// common::close_after_response (every refusal) ends its connection.
+#include <cstdint>
+
+#include <httplib.h>
+
+#include "bridge/connection_lobby.h"
+#include "bridge/elastic_pool.h"
+#include "common/http_stream.h"
+
+namespace lumra::bridge {
+
+struct HttpLimits {
+  LobbyLimits lobby;
+  std::chrono::milliseconds read_timeout{10'000};   // each wait for body bytes
+  std::chrono::milliseconds write_timeout{10'000};  // each wait to write
+  std::size_t keep_alive_requests = 100;            // per connection
+  std::size_t max_workers = 256;                    // requests served at once
+};
+
+class BridgeHttpServer : public httplib::Server {
+ public:
+  explicit BridgeHttpServer(HttpLimits limits = {});
+  ~BridgeHttpServer() override;
+
+  // Binds 127.0.0.1 (port 0: any free one) and listens with the largest
+  // backlog the system allows, so a burst of connections is queued rather
+  // than dropped; the port, or -1.
+  int bind_loopback(uint16_t port);
+
+  std::size_t waiting_connections() const { return lobby_.waiting(); }
+  std::size_t worker_threads() const { return pool_.threads(); }
+
+ private:
+  class HandOff;
+  bool process_and_close_socket(socket_t sock) override;
+  void serve(std::unique_ptr<WaitingConnection> connection);
+
+  const HttpLimits limits_;
+  int listening_ = -1;
+  ElasticPool pool_;
+  ConnectionLobby lobby_;  // after the pool: it hands connections to it
+};
+
+}  // namespace lumra::bridge
