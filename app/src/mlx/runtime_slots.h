@@ -19,6 +19,8 @@ struct RuntimeSlots {
   // Puts a respawned model server in place of the held one; when no pair
   // is held the new process runs on untracked.
   std::function<void(const ChildHandle&)> replace_model_server;
+  // The same for a relay the watchdog started again.
+  std::function<void(const ChildHandle&)> replace_relay;
 };
 
 }  // namespace lumra::mlx
