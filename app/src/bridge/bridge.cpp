@@ -151,10 +151,6 @@ void Bridge::install_routes() {
   server.set_expect_100_continue_handler([refused](const httplib::Request& req, httplib::Response& res) {
     return refused(req, res) ? res.status : 100;
   });
-  // Any error answer is the connection's last: its body may be unread.
-  server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.status >= 400) common::close_after_response(res);
-  });
 
   server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res,
                                     const httplib::ContentReader& read) {

@@ -32,6 +32,10 @@ BridgeHttpServer::BridgeHttpServer(HttpLimits limits)
   new_task_queue = [this] { return new HandOff(*this); };
   set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(limits.lobby.idle).count());
   set_keep_alive_max_count(limits.keep_alive_requests);
+  // Any error answer is its connection's last: the request's body may be unread.
+  set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.status >= 400) common::close_after_response(res);
+  });
   set_socket_options([this](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);

@@ -5,8 +5,8 @@
 // open hold every worker; here connections wait in a lobby without a
 // thread until a whole header block is in, then one request at a time
 // runs on a worker of an elastic pool, and a connection goes back to the
-// lobby between requests. A response marked with
-// common::close_after_response (every refusal) ends its connection.
+// lobby between requests. An error answer, or a response marked with
+// common::close_after_response, ends its connection.
 #include <cstdint>
 
 #include <httplib.h>
