@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   RelaySettings settings;
-  (void)refuse_request({"POST", text, text, text}, settings);
+  (void)refuse_request({"POST", text, text, text, text}, settings);
   (void)host_allowed(text, settings);
   (void)loopback_origin(text);
 

@@ -154,6 +154,9 @@ TEST_F(HostileRequestTest, HostOriginAndBodyTypeDecideWhatIsServed) {
       {"health from a foreign page", "GET /health HTTP/1.1\r\nHost: " + own + "\r\nOrigin: https://evil.example\r\n\r\n", 403},
       {"health from a rebound name", "GET /health HTTP/1.1\r\nHost: evil.example:" + port + "\r\n\r\n", 403},
       {"no Host at all", "GET /health HTTP/1.1\r\n\r\n", 403},
+      {"a chunked POST elsewhere", "POST /health HTTP/1.1\r\nHost: " + own +
+           "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n" + std::string(16, 'x') + "\r\n", 404},
+      {"another method", "PUT /v1/chat/completions HTTP/1.1\r\nHost: " + own + "\r\nContent-Length: 2\r\n\r\n{}", 405},
   };
   size_t served = 0;
   for (const Case& c : cases) {

@@ -47,29 +47,34 @@ TEST(RequestChecks, OnlyLoopbackOriginsPass) {
 
 TEST(RequestChecks, RefusalsInOrderOfTheirChecks) {
   RelaySettings settings;
+  const char* kChat = "/v1/chat/completions";
   struct Case {
     const char* name;
     RequestHead head;
     int status;  // 0: served
   };
   const Case cases[] = {
-      {"the application's own request", {"POST", "127.0.0.1:8765", std::nullopt, "application/json"}, 0},
-      {"with a charset", {"POST", "localhost:8765", std::nullopt, "application/json; charset=utf-8"}, 0},
-      {"health needs no body type", {"GET", "127.0.0.1:8765", std::nullopt, ""}, 0},
-      {"a page's simple POST", {"POST", "127.0.0.1:8765", "https://evil.example", "text/plain"}, 403},
-      {"text/plain from a local tool", {"POST", "127.0.0.1:8765", std::nullopt, "text/plain"}, 415},
-      {"a form", {"POST", "127.0.0.1:8765", std::nullopt, "application/x-www-form-urlencoded"}, 415},
-      {"no body type", {"POST", "127.0.0.1:8765", std::nullopt, ""}, 415},
-      {"a look-alike type", {"POST", "127.0.0.1:8765", std::nullopt, "application/jsonp"}, 415},
-      {"a rebound name", {"POST", "attacker.example:8765", std::nullopt, "application/json"}, 403},
-      {"an opaque origin", {"GET", "127.0.0.1:8765", "null", ""}, 403},
-      {"a loopback page", {"POST", "127.0.0.1:8765", "http://localhost:5173", "application/json"}, 0},
+      {"the application's own request", {"POST", kChat, "127.0.0.1:8765", std::nullopt, "application/json"}, 0},
+      {"with a charset", {"POST", kChat, "localhost:8765", std::nullopt, "application/json; charset=utf-8"}, 0},
+      {"health needs no body type", {"GET", "/health", "127.0.0.1:8765", std::nullopt, ""}, 0},
+      {"a page's simple POST", {"POST", kChat, "127.0.0.1:8765", "https://evil.example", "text/plain"}, 403},
+      {"text/plain from a local tool", {"POST", kChat, "127.0.0.1:8765", std::nullopt, "text/plain"}, 415},
+      {"a form", {"POST", kChat, "127.0.0.1:8765", std::nullopt, "application/x-www-form-urlencoded"}, 415},
+      {"no body type", {"POST", kChat, "127.0.0.1:8765", std::nullopt, ""}, 415},
+      {"a look-alike type", {"POST", kChat, "127.0.0.1:8765", std::nullopt, "application/jsonp"}, 415},
+      {"a rebound name", {"POST", kChat, "attacker.example:8765", std::nullopt, "application/json"}, 403},
+      {"an opaque origin", {"GET", "/health", "127.0.0.1:8765", "null", ""}, 403},
+      {"a loopback page", {"POST", kChat, "127.0.0.1:8765", "http://localhost:5173", "application/json"}, 0},
+      {"a POST elsewhere", {"POST", "/health", "127.0.0.1:8765", std::nullopt, "application/json"}, 404},
+      {"a PUT", {"PUT", kChat, "127.0.0.1:8765", std::nullopt, "application/json"}, 405},
+      {"an OPTIONS preflight", {"OPTIONS", kChat, "127.0.0.1:8765", "https://evil.example", ""}, 403},
+      {"an OPTIONS from a local tool", {"OPTIONS", kChat, "127.0.0.1:8765", std::nullopt, ""}, 405},
   };
   for (const Case& c : cases) {
     auto refusal = refuse_request(c.head, settings);
     EXPECT_EQ(refusal ? refusal->status : 0, c.status) << c.name;
   }
-  EXPECT_EQ(refuse_request({"POST", "x:1", std::nullopt, ""}, settings)->reason, "forbidden host");
+  EXPECT_EQ(refuse_request({"POST", kChat, "x:1", std::nullopt, ""}, settings)->reason, "forbidden host");
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ void Bridge::install_routes() {
   // rebound to 127.0.0.1), before a byte of any body is read.
   auto refused = [this](const httplib::Request& req, httplib::Response& res) {
     RequestHead head;
+    head.method = req.method;
     head.path = req.path;
     const std::string host = single_header(req, "Host");
     head.host = host;
@@ -141,6 +142,10 @@ void Bridge::install_routes() {
       refuse(res, 413, "Request body too large");
       return true;
     }
+    // A body sent with a GET is never read; the connection ends with the
+    // answer so that it is not taken for another request.
+    if (req.method != "POST" && (req.get_header_value<uint64_t>("Content-Length") > 0 || req.has_header("Transfer-Encoding")))
+      common::close_after_response(res);
     return false;
   };
   server.set_pre_routing_handler([refused](const httplib::Request& req, httplib::Response& res) {

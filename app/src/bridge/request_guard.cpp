@@ -38,6 +38,9 @@ std::optional<Refusal> refuse_request(const RequestHead& head, uint16_t port, st
     if (origin != "http://127.0.0.1" + suffix && origin != "http://localhost" + suffix)
       return Refusal{403, "Forbidden origin"};
   }
+  if (head.method != "GET" && head.method != "HEAD" && head.method != "POST")
+    return Refusal{405, "Method not allowed"};
+  if (head.method == "POST" && !head.path.starts_with("/ipc/")) return Refusal{404, "Not found"};
   const Needs needs = token_needed(head.path);
   if (needs == Needs::Nothing) return std::nullopt;
   std::string_view presented;

@@ -13,6 +13,7 @@
 namespace lumra::bridge {
 
 struct RequestHead {
+  std::string_view method;
   std::string_view path;                   // without the query
   std::string_view host;                   // empty when absent or repeated
   std::optional<std::string_view> origin;  // "" when repeated
@@ -25,7 +26,9 @@ struct Refusal {
   std::string reason;
 };
 
-// Nothing when the request may go on.
+// Nothing when the request may go on. Only a command call carries a body:
+// a POST elsewhere, and any method but GET, HEAD and POST, is refused
+// before its body would be read.
 std::optional<Refusal> refuse_request(const RequestHead& head, uint16_t port, std::string_view token);
 
 // Compares in time that does not depend on where the texts differ.

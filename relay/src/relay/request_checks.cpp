@@ -69,6 +69,9 @@ bool json_content_type(std::string_view content_type) {
 std::optional<Refusal> refuse_request(const RequestHead& head, const RelaySettings& settings) {
   if (!host_allowed(head.host, settings)) return Refusal{403, "forbidden host"};
   if (head.origin && !loopback_origin(*head.origin)) return Refusal{403, "forbidden origin"};
+  if (head.method != "GET" && head.method != "HEAD" && head.method != "POST")
+    return Refusal{405, "method not allowed"};
+  if (head.method == "POST" && head.path != "/v1/chat/completions") return Refusal{404, "not found"};
   if (head.method == "POST" && !json_content_type(head.content_type))
     return Refusal{415, "request body must be application/json"};
   return std::nullopt;

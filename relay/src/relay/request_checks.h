@@ -22,6 +22,7 @@ struct Refusal {
 
 struct RequestHead {
   std::string_view method;
+  std::string_view path;
   std::string_view host;                    // empty when absent
   std::optional<std::string_view> origin;   // absent, or its value
   std::string_view content_type;            // empty when absent
@@ -37,7 +38,9 @@ bool loopback_origin(std::string_view origin);
 // The media type, before any parameters, is application/json.
 bool json_content_type(std::string_view content_type);
 
-// Nothing when the request may go on.
+// Nothing when the request may go on. Only a chat request carries a body:
+// any other POST, and any method but GET, HEAD and POST, is refused
+// before its body would be read.
 std::optional<Refusal> refuse_request(const RequestHead& head, const RelaySettings& settings);
 
 }  // namespace lumra::relay

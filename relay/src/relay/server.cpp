@@ -57,6 +57,7 @@ void refuse(httplib::Response& res, int status, const std::string& reason) {
 bool refused(const RelaySettings& settings, const httplib::Request& req, httplib::Response& res) {
   RequestHead head;
   head.method = req.method;
+  head.path = req.path;
   // One Host and at most one Origin: repeated ones could be read differently.
   const std::string host = req.get_header_value_count("Host") == 1 ? req.get_header_value("Host") : "";
   head.host = host;
@@ -73,6 +74,10 @@ bool refused(const RelaySettings& settings, const httplib::Request& req, httplib
     refuse(res, 413, fmt::format("request body is larger than {} MiB", kMaxRequestBytes >> 20));
     return true;
   }
+  // A body sent with a GET is never read; the connection ends with the
+  // answer so that it is not taken for another request.
+  if (req.method != "POST" && (req.get_header_value<uint64_t>("Content-Length") > 0 || req.has_header("Transfer-Encoding")))
+    common::close_after_response(res);
   return false;
 }
 

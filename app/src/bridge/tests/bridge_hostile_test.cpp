@@ -310,6 +310,9 @@ TEST_F(HostileBridge, RefusedRequestsCloseTheirConnection) {
       {"a rebound name", "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", "403"},
       {"bad JSON", "POST /ipc/get_notes HTTP/1.1\r\n" + host + "Authorization: Bearer " + app->token() +
                        "\r\nContent-Length: 5\r\n\r\n{nope", "400"},
+      {"an endless chunked POST to the interface",
+       "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n100000\r\n" + std::string(4096, 'x'), "404"},
+      {"another method", "DELETE /ipc/get_notes HTTP/1.1\r\n" + host + "\r\n", "405"},
   };
   for (const Case& c : cases) {
     int fd = connect_to(app->port());

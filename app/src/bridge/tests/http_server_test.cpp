@@ -252,20 +252,22 @@ TEST(RequestGuard, HostOriginAndTokenByRoute) {
   };
   const std::string bearer = "Bearer " + token;
   const Case cases[] = {
-      {"the interface needs no token", {"/", "127.0.0.1:4242", std::nullopt, "", std::nullopt}, 0},
-      {"localhost by name", {"/chat", "LocalHost:4242", std::nullopt, "", std::nullopt}, 0},
-      {"a command with the token", {"/ipc/get_notes", "127.0.0.1:4242", "http://127.0.0.1:4242", bearer, std::nullopt}, 0},
-      {"a command without it", {"/ipc/get_notes", "127.0.0.1:4242", std::nullopt, "", std::nullopt}, 401},
-      {"a command with it in the query", {"/ipc/get_notes", "127.0.0.1:4242", std::nullopt, "", token}, 401},
-      {"events with it in the query", {"/events", "127.0.0.1:4242", std::nullopt, "", token}, 0},
-      {"events with a wrong one", {"/events", "127.0.0.1:4242", std::nullopt, "", std::string(64, 'b')}, 401},
-      {"a rebound name", {"/", "evil.example:4242", std::nullopt, "", std::nullopt}, 403},
-      {"a repeated Host", {"/", "", std::nullopt, "", std::nullopt}, 403},
-      {"another port", {"/", "127.0.0.1:4243", std::nullopt, "", std::nullopt}, 403},
-      {"a foreign origin", {"/ipc/x", "127.0.0.1:4242", "http://evil.example", bearer, std::nullopt}, 403},
-      {"an opaque origin", {"/", "127.0.0.1:4242", "null", "", std::nullopt}, 403},
-      {"a repeated origin", {"/", "127.0.0.1:4242", "", "", std::nullopt}, 403},
-      {"a token prefix", {"/ipc/x", "127.0.0.1:4242", std::nullopt, "Bearer " + token.substr(0, 63), std::nullopt}, 401},
+      {"the interface needs no token", {"GET", "/", "127.0.0.1:4242", std::nullopt, "", std::nullopt}, 0},
+      {"localhost by name", {"GET", "/chat", "LocalHost:4242", std::nullopt, "", std::nullopt}, 0},
+      {"a command with the token", {"POST", "/ipc/get_notes", "127.0.0.1:4242", "http://127.0.0.1:4242", bearer, std::nullopt}, 0},
+      {"a command without it", {"POST", "/ipc/get_notes", "127.0.0.1:4242", std::nullopt, "", std::nullopt}, 401},
+      {"a command with it in the query", {"POST", "/ipc/get_notes", "127.0.0.1:4242", std::nullopt, "", token}, 401},
+      {"events with it in the query", {"GET", "/events", "127.0.0.1:4242", std::nullopt, "", token}, 0},
+      {"events with a wrong one", {"GET", "/events", "127.0.0.1:4242", std::nullopt, "", std::string(64, 'b')}, 401},
+      {"a rebound name", {"GET", "/", "evil.example:4242", std::nullopt, "", std::nullopt}, 403},
+      {"a repeated Host", {"GET", "/", "", std::nullopt, "", std::nullopt}, 403},
+      {"another port", {"GET", "/", "127.0.0.1:4243", std::nullopt, "", std::nullopt}, 403},
+      {"a foreign origin", {"POST", "/ipc/x", "127.0.0.1:4242", "http://evil.example", bearer, std::nullopt}, 403},
+      {"an opaque origin", {"GET", "/", "127.0.0.1:4242", "null", "", std::nullopt}, 403},
+      {"a repeated origin", {"GET", "/", "127.0.0.1:4242", "", "", std::nullopt}, 403},
+      {"a token prefix", {"POST", "/ipc/x", "127.0.0.1:4242", std::nullopt, "Bearer " + token.substr(0, 63), std::nullopt}, 401},
+      {"a POST elsewhere", {"POST", "/", "127.0.0.1:4242", std::nullopt, "", std::nullopt}, 404},
+      {"a PUT", {"PUT", "/ipc/x", "127.0.0.1:4242", std::nullopt, bearer, std::nullopt}, 405},
   };
   for (const Case& c : cases) {
     auto refusal = refuse_request(c.head, port, token);
