@@ -13,7 +13,7 @@ packages=(
   libssl-dev libsodium-dev libbrotli-dev brotli
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
-  ffmpeg lsof procps psmisc iproute2 util-linux xvfb xauth
+  ffmpeg lsof procps psmisc iproute2 util-linux xvfb xauth minisign
   fontconfig fonts-dejavu-core fonts-liberation2
   chromium nodejs npm
 )

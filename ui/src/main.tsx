@@ -1,3 +1,4 @@
+import "./styles/index.css";
 import { mountInterface } from "./boot/mount";
 
 mountInterface();

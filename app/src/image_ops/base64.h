@@ -1,18 +1,8 @@
 #pragma once
-// Standard Base64 (RFC 4648 alphabet, '=' padding), strict on input.
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "store/result.h"
+// The Base64 codec lives in encoding/; image code keeps its short names.
+#include "encoding/base64.h"
 
 namespace lumra::image_ops {
-
-std::string base64_encode(const std::vector<std::uint8_t>& bytes);
-
-// Refuses anything but canonical padded Base64 (no white space, no other
-// alphabet); the error names the offending byte and its offset.
-Result<std::vector<std::uint8_t>> base64_decode(std::string_view text);
-
+using encoding::base64_decode;
+using encoding::base64_encode;
 }  // namespace lumra::image_ops

@@ -10,6 +10,15 @@
 #ifdef LUMRA_WITH_WORKSPACE_COMMANDS
 #include "commands/workspace/register.h"
 #endif
+#ifdef LUMRA_WITH_VOICE
+#include "voice/voice_commands.h"
+#endif
+#ifdef LUMRA_WITH_APP_SHELL_COMMANDS
+#include "commands/app_shell/register.h"
+#endif
+#ifdef LUMRA_WITH_UPDATER
+#include "updater/register.h"
+#endif
 
 namespace lumra::lib {
 
@@ -25,6 +34,16 @@ CommandTable build_command_table() {
 #endif
 #ifdef LUMRA_WITH_WORKSPACE_COMMANDS
   workspace::register_workspace_commands(table);
+#endif
+#ifdef LUMRA_WITH_VOICE
+  voice::register_voice_commands(table);
+#endif
+#ifdef LUMRA_WITH_APP_SHELL_COMMANDS
+  app_shell::register_app_files_commands(table);
+  app_shell::register_small_shell_commands(table);
+#endif
+#ifdef LUMRA_WITH_UPDATER
+  updater::register_update_commands(table);
 #endif
   return table;
 }

@@ -18,6 +18,7 @@
 #include "manifest/context_thread.h"
 #include "platform/fatal.h"
 #include "platform/logging.h"
+#include "platform/restart.h"
 #ifdef LUMRA_WITH_SHELL
 #include "lib/desktop.h"
 #endif
@@ -105,6 +106,8 @@ int run_headless(const manifest::AppContext& context, const std::function<void(s
 }  // namespace
 
 int run(int argc, char** argv, const std::function<void(state::AppHandle)>& on_setup) {
+  // Before anything can replace the executable: a restart starts this one.
+  platform::record_process_start(argc, argv);
   bool headless = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];

@@ -7,6 +7,9 @@
 #include "mlx/app_runtime.h"
 #include "mlx/env.h"
 #endif
+#ifdef LUMRA_WITH_UPDATER
+#include "updater/register.h"
+#endif
 
 namespace lumra::lib {
 
@@ -35,6 +38,9 @@ SetupHooks default_setup_hooks() {
   hooks.state_options.model_server_url = mlx::llama_server_url();
   hooks.startup_inference_task = mlx::app_startup_inference_task;
   hooks.watchdog = mlx::app_llama_watchdog;
+#endif
+#ifdef LUMRA_WITH_UPDATER
+  hooks.startup_update_check = updater::app_startup_update_check;
 #endif
   return hooks;
 }

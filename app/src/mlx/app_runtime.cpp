@@ -25,6 +25,7 @@ RuntimeTimings parse_timings(std::string_view text, RuntimeTimings t) {
       {"retry_pause", &t.startup_retry_pause},     {"warmup_timeout", &t.warmup_timeout},
       {"watchdog_period", &t.watchdog_period},     {"watchdog_request", &t.watchdog_request},
       {"watchdog_spacing", &t.watchdog_respawn_spacing},
+      {"download_silence", &t.download_silence},
   };
   while (!text.empty()) {
     const size_t comma = text.find(',');
@@ -57,6 +58,10 @@ RuntimeSlots runtime_slots(state::AppState& state) {
     // A pair held before is released without stopping its processes.
     state.server_children = state::ServerChildren{as_state_record(pair.first), as_state_record(pair.second)};
     return true;
+  };
+  slots.children_held = [&state] {
+    std::lock_guard<std::mutex> guard(state.server_children_mutex);
+    return state.server_children.has_value();
   };
   slots.replace_model_server = [&state](const ChildHandle& fresh) {
     std::lock_guard<std::mutex> guard(state.server_children_mutex);

@@ -15,6 +15,7 @@ void register_runtime_commands(lib::CommandTable& table) {
     if (!state) return fail(state.error());
     return is_model_ready(**state);
   });
+  register_model_commands(table);
 }
 
 }  // namespace lumra::mlx

@@ -4,7 +4,13 @@
 
 namespace lumra::mlx {
 
-// Registers `model_startup_status` and `is_model_ready`; both only read.
+// Registers `model_startup_status` and `is_model_ready` (both only read)
+// and the model commands below.
 void register_runtime_commands(lib::CommandTable& table);
+
+// The model download (`start_model_download`, `get_download_progress`,
+// `cancel_model_download`) and the model file (`check_model_exists`,
+// `delete_model_file`, `get_model_info`).
+void register_model_commands(lib::CommandTable& table);
 
 }  // namespace lumra::mlx

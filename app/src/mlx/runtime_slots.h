@@ -21,6 +21,9 @@ struct RuntimeSlots {
   std::function<void(const ChildHandle&)> replace_model_server;
   // The same for a relay the watchdog started again.
   std::function<void(const ChildHandle&)> replace_relay;
+  // True when a pair is held already (a start after a model download got
+  // there first); empty counts as none held.
+  std::function<bool()> children_held;
 };
 
 }  // namespace lumra::mlx

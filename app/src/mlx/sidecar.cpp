@@ -5,8 +5,6 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include <array>
-
 #include "mlx/env.h"
 
 namespace lumra::mlx {
@@ -50,27 +48,24 @@ std::optional<fs::path> find_on_path(std::string_view name) {
   return std::nullopt;
 }
 
+std::vector<InstallFolder> install_folders(const std::optional<fs::path>& exe) {
+  if (!exe || !exe->has_parent_path() || !exe->parent_path().has_parent_path() ||
+      exe->parent_path() == exe->parent_path().parent_path())
+    return {};
+  const fs::path exe_dir = exe->parent_path();
+  return {{exe_dir.parent_path() / "lib/lumra-ai/bin", "lib/lumra-ai/bin"}, {exe_dir, "bin"}};
+}
+
 std::string find_sidecar_from(std::string_view name, const std::optional<fs::path>& exe) {
   const std::string label(name);
   if (auto value = env_text(sidecar_override_variable(name).c_str()); value && path_exists(*value))
     return *value;
 
-  // Installed layout: <prefix>/bin/lumra-ai with helpers in
-  // <prefix>/lib/lumra-ai/bin, or helpers right beside the executable.
-  if (exe && exe->has_parent_path() && exe->parent_path().has_parent_path() &&
-      exe->parent_path() != exe->parent_path().parent_path()) {
-    const fs::path exe_dir = exe->parent_path();
-    const fs::path prefix = exe_dir.parent_path();
-    const std::array<std::pair<fs::path, const char*>, 2> places{{
-        {prefix / "lib/lumra-ai/bin", "lib/lumra-ai/bin"},
-        {exe_dir, "bin"},
-    }};
-    for (const auto& [dir, relative] : places) {
-      fs::path candidate = dir / label;
-      if (path_exists(candidate)) {
-        logger()->info("Sidecar {} found in app bundle {}", label, relative);
-        return candidate.string();
-      }
+  for (const auto& [dir, relative] : install_folders(exe)) {
+    fs::path candidate = dir / label;
+    if (path_exists(candidate)) {
+      logger()->info("Sidecar {} found in app bundle {}", label, relative);
+      return candidate.string();
     }
   }
 

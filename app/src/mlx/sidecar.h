@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumra::mlx {
 
@@ -19,6 +20,15 @@ std::string sidecar_override_variable(std::string_view name);
 // executable, "bin" and "mlx-server/bin" of the development base directory,
 // else the bare name (resolved on PATH when started).
 std::string find_sidecar(std::string_view name);
+
+// Where an installed application keeps its helper programs:
+// <prefix>/lib/lumra-ai/bin for <prefix>/bin/lumra-ai, then the
+// executable's own folder. None for an executable too near the root.
+struct InstallFolder {
+  std::filesystem::path dir;
+  const char* label;  // for the log: "lib/lumra-ai/bin" or "bin"
+};
+std::vector<InstallFolder> install_folders(const std::optional<std::filesystem::path>& exe);
 
 // The same lookup with the executable's path given (tests; none skips the
 // install-folder step).

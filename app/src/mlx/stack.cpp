@@ -20,6 +20,11 @@ Result<ServerChildren> failed(std::string error) {
 
 }  // namespace
 
+std::unique_lock<std::mutex> lock_stack_start() {
+  static std::mutex stack_start;
+  return std::unique_lock<std::mutex>(stack_start);
+}
+
 Result<ServerChildren> spawn_inference_stack(const StackConfig& config) {
   set_stage(StartupStage::Starting);
   llama_ready().store(false);

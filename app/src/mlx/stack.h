@@ -2,6 +2,7 @@
 // The inference stack: the model server with the model loaded and the relay
 // in front of it, started one after the other, each waited for.
 #include <filesystem>
+#include <mutex>
 
 #include "mlx/child_process.h"
 #include "mlx/timings.h"
@@ -23,6 +24,12 @@ struct StackConfig {
 // processes it started are killed and the error text is returned for the
 // caller to log.
 Result<ServerChildren> spawn_inference_stack(const StackConfig& config);
+
+// The one lock of stack starts. A starter holds it from the check whether a
+// pair is already held until it has stored its own, so the start-up task
+// and the start after a model download never run two stacks (each start
+// frees the fixed ports, which would kill the other's servers).
+std::unique_lock<std::mutex> lock_stack_start();
 
 // Starts the relay (LUMRA_BACKEND_URL = `backend_url`, LUMRA_RLY_PORT =
 // 8765) from a trusted location only: the override, the install folder,

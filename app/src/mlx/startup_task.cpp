@@ -22,11 +22,19 @@ std::string format_duration(std::chrono::nanoseconds elapsed) {
 void startup_inference_task(const StackConfig& config, const RuntimeSlots& slots, const std::string& warmup_url) {
   const int attempts = config.timings.startup_attempts;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
+    std::unique_lock<std::mutex> starting = lock_stack_start();
+    if (slots.children_held && slots.children_held()) {
+      logger()->info("Inference stack already running; start-up attempt {} not needed", attempt);
+      return;
+    }
     auto children = spawn_inference_stack(config);
     if (!children) {
       logger()->warn("Inference stack attempt {} failed: {}", attempt, children.error());
+      // The stage is reset while the lock is held, so it never overwrites
+      // the stage of a start that runs in the pause.
+      if (attempt < attempts) set_stage(StartupStage::Starting);
+      starting.unlock();
       if (attempt < attempts) {
-        set_stage(StartupStage::Starting);
         std::this_thread::sleep_for(config.timings.startup_retry_pause);
         continue;
       }
@@ -34,6 +42,7 @@ void startup_inference_task(const StackConfig& config, const RuntimeSlots& slots
       return;
     }
     if (slots.store_children && !slots.store_children(*children)) return;
+    starting.unlock();
     logger()->info("Inference stack ready — SDAR server active on port {}", kFixedRelayPort);
 
     const auto started = std::chrono::steady_clock::now();

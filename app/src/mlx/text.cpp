@@ -1,6 +1,7 @@
 #include "mlx/text.h"
 
 #include <cstdint>
+#include <system_error>
 
 namespace lumra::mlx {
 namespace {
@@ -100,6 +101,10 @@ std::string_view trim_unicode(std::string_view text) {
     end = start;
   }
   return text.substr(begin, end - begin);
+}
+
+std::string os_error_text(int code) {
+  return std::error_code(code, std::generic_category()).message() + " (os error " + std::to_string(code) + ")";
 }
 
 }  // namespace lumra::mlx

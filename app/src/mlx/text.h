@@ -15,4 +15,8 @@ std::string utf8_lossy(std::string_view bytes);
 // Assumes valid UTF-8 (anything else is left as it is).
 std::string_view trim_unicode(std::string_view text);
 
+// The system's text for an errno value with its number, as the runtime's
+// file errors read: "No space left on device (os error 28)".
+std::string os_error_text(int code);
+
 }  // namespace lumra::mlx

@@ -18,6 +18,7 @@ struct RuntimeTimings {
   milliseconds watchdog_period{10'000};
   milliseconds watchdog_request{5'000};
   milliseconds watchdog_respawn_spacing{60'000};
+  milliseconds download_silence{3'600'000};  // longest stretch of a model download with no byte
 };
 
 }  // namespace lumra::mlx

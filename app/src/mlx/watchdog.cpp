@@ -93,6 +93,12 @@ void llama_watchdog(const StackConfig& config, RuntimeSlots slots, const std::at
     relay_down().store(true);
     if (Clock::now() - last_relay_restart < t.watchdog_respawn_spacing) continue;
     last_relay_restart = Clock::now();
+    // Not in the middle of a stack start, which brings a relay of its own.
+    std::unique_lock<std::mutex> starting = lock_stack_start();
+    if (healthy(health, relay_health_url)) {
+      relay_down().store(false);
+      continue;
+    }
     logger()->warn("SDAR server unhealthy — watchdog restarting it");
     auto relay = respawn_relay(config);
     if (!relay) {

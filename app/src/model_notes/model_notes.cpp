@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -189,7 +190,11 @@ Result<ModelNotes> load_model_notes(const std::filesystem::path& app_data_dir) {
 Status save_model_notes(const std::filesystem::path& app_data_dir, const ModelNotes& notes) {
   const std::filesystem::path path = model_notes_path(app_data_dir);
   const std::string text = format_model_notes(notes);
-  // A crash or a failed write never leaves a truncated notes file behind.
+  // One save at a time, so the file ends as the last save to take the
+  // lock wrote it; each write is whole, so readers and a crash see the old
+  // or the new notes, never a mix.
+  static std::mutex saving;
+  std::lock_guard guard(saving);
   auto written = platform::write_file_whole(path, text);
   if (!written) return fail("Failed to save model notes: " + written.error());
   return {};

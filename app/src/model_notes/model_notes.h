@@ -51,8 +51,9 @@ nlohmann::json model_notes_to_json(const ModelNotes& notes);
 // read as UTF-8 text.
 Result<ModelNotes> load_model_notes(const std::filesystem::path& app_data_dir);
 
-// Replaces the whole file; the folder is not created. On failure the old
-// file stays as it was and the error is "Failed to save model notes: {}".
+// Replaces the whole file; the folder is not created. Saves run one at a
+// time, the last one winning. On failure the old file stays as it was and
+// the error is "Failed to save model notes: {}".
 Status save_model_notes(const std::filesystem::path& app_data_dir, const ModelNotes& notes);
 
 }  // namespace lumra::model_notes

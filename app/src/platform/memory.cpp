@@ -1,6 +1,7 @@
 #include "platform/memory.h"
 
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,15 +19,18 @@ std::optional<uint64_t> field_bytes(std::string_view text, std::string_view name
     at = end + 1;
     if (line.size() <= name.size() || line.substr(0, name.size()) != name || line[name.size()] != ':') continue;
     std::string_view rest = line.substr(name.size() + 1);
-    size_t digits = rest.find_first_not_of(' ');
+    size_t digits = rest.find_first_not_of(" \t");
     if (digits == std::string_view::npos) return std::nullopt;
     rest = rest.substr(digits);
     uint64_t value = 0;
     auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
     if (ec != std::errc()) return std::nullopt;
     std::string_view unit(ptr, rest.data() + rest.size() - ptr);
-    if (unit.find("kB") != std::string_view::npos) value *= 1024;
-    return value;
+    while (!unit.empty() && (unit.front() == ' ' || unit.front() == '\t')) unit.remove_prefix(1);
+    while (!unit.empty() && (unit.back() == ' ' || unit.back() == '\r')) unit.remove_suffix(1);
+    if (unit.empty()) return value;
+    if (unit != "kB" || value > UINT64_MAX / 1024) return std::nullopt;
+    return value * 1024;
   }
   return std::nullopt;
 }
@@ -38,10 +42,10 @@ std::optional<MemoryInfo> parse_meminfo(std::string_view text) {
   if (!total) return std::nullopt;
   MemoryInfo info;
   info.total_bytes = *total;
+  // Free memory alone would count the page cache as used; without the
+  // kernel's own estimate of what is available, use is unknown (0).
   auto available = field_bytes(text, "MemAvailable");
-  if (!available) available = field_bytes(text, "MemFree");
-  uint64_t avail = available.value_or(0);
-  info.used_bytes = avail < *total ? *total - avail : 0;
+  if (available && *available <= *total) info.used_bytes = *total - *available;
   return info;
 }
 

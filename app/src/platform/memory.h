@@ -9,7 +9,7 @@ namespace lumra::platform {
 
 struct MemoryInfo {
   uint64_t total_bytes = 0;
-  uint64_t used_bytes = 0;  // total minus what the kernel reports as available
+  uint64_t used_bytes = 0;  // MemTotal - MemAvailable; 0 when either is unreadable
 };
 
 // Parses the text of /proc/meminfo; nothing when MemTotal is missing.

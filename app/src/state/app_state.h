@@ -69,6 +69,8 @@ struct AppState {
 
   std::mutex pending_update_mutex;
   std::optional<AvailableUpdate> pending_update;
+  // Set while an update install runs, so a second one is refused.
+  std::atomic<bool> update_in_progress{false};
 
   // Written with release ordering, read with acquire ordering.
   std::atomic<bool> server_ready{false};

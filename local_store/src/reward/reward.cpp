@@ -26,11 +26,23 @@ Result<RewardRecord> read_row(const Stmt& s) {
 // JSON has no NaN or infinity; such a number is written as null.
 nlohmann::json number(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(); }
 
-Result<std::int64_t> single_count(sqlite3* db, const char* sql) {
-  auto st = Stmt::prepare(db, sql);
+Result<std::vector<RewardRecord>> unsynced_rows(sqlite3* db, std::uint32_t limit) {
+  auto st = Stmt::prepare(db, std::string(kColumns) + "WHERE synced = 0 ORDER BY created_at ASC LIMIT ?1");
   if (!st) return fail(st.error());
-  if (auto s = st->first_row(); !s) return fail(s.error());
-  return st->i64(0);
+  st->bind(1, static_cast<std::int64_t>(limit));
+  return collect<RewardRecord>(*st, read_row);
+}
+
+// Marks every id inside the caller's transaction; the first failure ends it.
+Status mark_rows(sqlite3* db, const std::vector<std::string>& ids) {
+  auto st = Stmt::prepare(db, "UPDATE reward_audit SET synced = 1 WHERE id = ?1");
+  if (!st) return fail(st.error());
+  for (const auto& id : ids) {
+    st->reset();
+    st->bind(1, id);
+    if (auto s = st->run(); !s) return s;
+  }
+  return {};
 }
 
 }  // namespace
@@ -78,12 +90,7 @@ Result<std::optional<RewardRecord>> reward_last(const LocalStore& store) {
 }
 
 Result<std::vector<RewardRecord>> reward_unsynced(const LocalStore& store, std::uint32_t limit) {
-  return with_lock(store, [&](sqlite3* db) -> Result<std::vector<RewardRecord>> {
-    auto st = Stmt::prepare(db, std::string(kColumns) + "WHERE synced = 0 ORDER BY created_at ASC LIMIT ?1");
-    if (!st) return fail(st.error());
-    st->bind(1, static_cast<std::int64_t>(limit));
-    return collect<RewardRecord>(*st, read_row);
-  });
+  return with_lock(store, [&](sqlite3* db) { return unsynced_rows(db, limit); });
 }
 
 Status reward_mark_synced(const LocalStore& store, const std::vector<std::string>& ids) {
@@ -93,21 +100,32 @@ Status reward_mark_synced(const LocalStore& store, const std::vector<std::string
     // lost to every later export.
     auto txn = Transaction::begin(db);
     if (!txn) return fail(txn.error());
-    auto st = Stmt::prepare(db, "UPDATE reward_audit SET synced = 1 WHERE id = ?1");
-    if (!st) return fail(st.error());
-    for (const auto& id : ids) {
-      st->reset();
-      st->bind(1, id);
-      if (auto s = st->run(); !s) return s;
-    }
+    if (auto marked = mark_rows(db, ids); !marked) return marked;
     return txn->commit();
+  });
+}
+
+Result<std::vector<RewardRecord>> reward_export_unsynced(const LocalStore& store, std::uint32_t limit,
+                                                         bool mark_synced) {
+  return with_lock(store, [&](sqlite3* db) -> Result<std::vector<RewardRecord>> {
+    if (!mark_synced) return unsynced_rows(db, limit);
+    auto txn = Transaction::begin(db);
+    if (!txn) return fail(txn.error());
+    auto rows = unsynced_rows(db, limit);
+    if (!rows) return rows;
+    std::vector<std::string> ids;
+    ids.reserve(rows->size());
+    for (const auto& r : *rows) ids.push_back(r.id);
+    if (auto marked = mark_rows(db, ids); !marked) return fail(marked.error());
+    if (auto committed = txn->commit(); !committed) return fail(committed.error());
+    return rows;
   });
 }
 
 Result<nlohmann::json> reward_stats(const LocalStore& store) {
   return with_lock(store, [&](sqlite3* db) -> Result<nlohmann::json> {
     nlohmann::json out = nlohmann::json::object();
-    auto total = single_count(db, "SELECT COUNT(*) FROM reward_audit");
+    auto total = query_count(db, "SELECT COUNT(*) FROM reward_audit");
     if (!total) return fail(total.error());
     out["total"] = *total;
 

@@ -37,6 +37,12 @@ Result<std::optional<RewardRecord>> reward_last(const LocalStore& store);
 Result<std::vector<RewardRecord>> reward_unsynced(const LocalStore& store, std::uint32_t limit);
 // Marks all the ids exported, or none of them when one update fails.
 Status reward_mark_synced(const LocalStore& store, const std::vector<std::string>& ids);
+// The oldest rows not yet exported; with `mark_synced` they are marked
+// exported in the same transaction and lock hold as the read, so two
+// exports never hand out one row, and a failed mark marks none of them.
+// The records show the rows as read (synced false).
+Result<std::vector<RewardRecord>> reward_export_unsynced(const LocalStore& store, std::uint32_t limit,
+                                                         bool mark_synced);
 // Counts, extremes and per-intent-class averages, as a JSON object with
 // its keys in byte order.
 Result<nlohmann::json> reward_stats(const LocalStore& store);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "reward/reward.h"
 #include "store/temp_store.h"
 
@@ -107,6 +110,68 @@ TEST_F(RewardTest, UnsyncedAndMarking) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "disk I/O error");
   EXPECT_EQ(reward_unsynced(store, 10)->size(), 3u);
+}
+
+TEST_F(RewardTest, ExportMarksExactlyTheRowsItHandsOut) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 6; ++i) ids.push_back(add("tool", false, 0, "2025-01-01 00:00:0" + std::to_string(i)));
+  auto kept = reward_export_unsynced(store, 4, false);
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(kept->size(), 4u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM reward_audit WHERE synced = 1"), 0);
+
+  auto first = reward_export_unsynced(store, 4, true);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_EQ(first->size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ((*first)[i].id, ids[i]);
+    EXPECT_FALSE((*first)[i].synced);  // as read
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM reward_audit WHERE synced = 1 AND id IN ('" + ids[0] + "','" + ids[1] +
+                  "','" + ids[2] + "','" + ids[3] + "')"),
+            4);
+
+  // A failing mark hands out nothing and marks nothing.
+  sql("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON reward_audit WHEN old.id = '" + ids[5] +
+      "' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+  auto refused = reward_export_unsynced(store, 10, true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "disk I/O error");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM reward_audit WHERE synced = 1"), 4);
+  sql("DROP TRIGGER refuse");
+  auto rest = reward_export_unsynced(store, 10, true);
+  ASSERT_TRUE(rest);
+  ASSERT_EQ(rest->size(), 2u);
+  EXPECT_EQ((*rest)[0].id, ids[4]);
+  EXPECT_TRUE(reward_export_unsynced(store, 10, true)->empty());
+}
+
+// Callers that reach the store without the application's store slot (the
+// chat agent's tools) still never get the same row twice.
+TEST_F(RewardTest, ConcurrentExportsOnTheStoreShareNoRow) {
+  sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+      "INSERT INTO reward_audit (id, intent_class, created_at) SELECT printf('r%03d', i), 'tool', "
+      "printf('2025-01-01 00:%02d:%02d', i / 60, i % 60) FROM n");
+  std::vector<std::vector<std::string>> handed(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < handed.size(); ++t) {
+    threads.emplace_back([&, t] {
+      while (true) {
+        auto batch = reward_export_unsynced(store, 9, true);
+        if (!batch || batch->empty()) return;
+        for (const auto& r : *batch) handed[t].push_back(r.id);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::set<std::string> unique;
+  size_t total = 0;
+  for (const auto& list : handed) {
+    total += list.size();
+    unique.insert(list.begin(), list.end());
+  }
+  EXPECT_EQ(total, 300u);
+  EXPECT_EQ(unique.size(), 300u);
 }
 
 TEST_F(RewardTest, UnreadableRowsFailListsButNotStats) {

@@ -107,6 +107,13 @@ Status Stmt::first_row() {
   return {};
 }
 
+Result<std::int64_t> query_count(sqlite3* db, std::string_view sql) {
+  auto st = Stmt::prepare(db, sql);
+  if (!st) return fail(st.error());
+  if (auto s = st->first_row(); !s) return fail(s.error());
+  return st->i64(0);
+}
+
 namespace {
 const char* type_name(int t) {
   switch (t) {

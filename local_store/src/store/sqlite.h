@@ -77,6 +77,9 @@ class Stmt {
   std::string bind_error_;
 };
 
+// The first column of the first row of a counting query.
+Result<std::int64_t> query_count(sqlite3* db, std::string_view sql);
+
 // Runs an UPDATE that sets one field: ?1 is the new value, ?2 the update
 // time and ?3 the row id.
 Status update_field(sqlite3* db, std::string_view sql, std::string_view value, std::string_view now,

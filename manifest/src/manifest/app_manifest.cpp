@@ -32,8 +32,10 @@ UpdaterConfig updater_config(const std::string& host, const std::string& pubkey)
   return config;
 }
 
+UpdaterConfig compiled_updater_config() { return updater_config(LUMRA_UPDATE_HOST, LUMRA_UPDATE_PUBKEY); }
+
 AppContext build_app_context(const EmbeddedAssets& assets) {
-  return build_app_context(assets, updater_config(LUMRA_UPDATE_HOST, LUMRA_UPDATE_PUBKEY));
+  return build_app_context(assets, compiled_updater_config());
 }
 
 AppContext build_app_context(const EmbeddedAssets& assets, const UpdaterConfig& updater) {

@@ -65,6 +65,10 @@ inline constexpr const char* kVersion = "0.1.17";
 // The updater section for a host and key; no endpoint when the host is empty.
 UpdaterConfig updater_config(const std::string& host, const std::string& pubkey);
 
+// The updater section of this build (its LUMRA_UPDATE_HOST and
+// LUMRA_UPDATE_PUBKEY settings), unchecked.
+UpdaterConfig compiled_updater_config();
+
 // Builds the context. Throws std::runtime_error when the compiled-in
 // configuration is unusable (a bad version, a non-https update endpoint,
 // a key that is not 152 characters of Base64).

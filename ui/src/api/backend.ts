@@ -2,10 +2,20 @@
 // camelCase argument object, over the bridge object when there is one
 // (the application window, or the loopback bridge of --headless), else
 // over the REST routes.
-import { ensureBridge, type LumraBridge } from "./bridge";
+import { bridgeTransport, ensureBridge, type BridgeTransport, type LumraBridge } from "./bridge";
+import { openLink, pickFiles as pickWith, sendNotification as notifyWith, type PickedFile, type PickOptions } from "./plugins";
 import { callRest, type Args } from "./rest";
 
 const bridge: LumraBridge | undefined = typeof window === "undefined" ? undefined : ensureBridge(window);
+
+// "window", "http" (the loopback bridge) or null (no bridge).
+export const transport: BridgeTransport | null = bridgeTransport(bridge);
+
+// The page's bridge object itself, for the few callers that use it
+// directly rather than through callBackend.
+export function pageBridge(): LumraBridge | undefined {
+  return bridge;
+}
 
 // True when the bridge object is present; computed once, at load.
 export const inAppWindow: boolean = bridge !== undefined;
@@ -41,11 +51,17 @@ export function normalizeExternalUrl(url: string | null | undefined): string | n
 export function openExternalUrl(url: string | null | undefined): void {
   const target = normalizeExternalUrl(url);
   if (!target) return;
-  if (bridge) {
-    bridge.invoke("plugin:shell|open", { path: target }).catch((err) => console.error("Failed to open URL:", err));
-  } else {
-    window.open(target, "_blank", "noopener,noreferrer");
-  }
+  openLink({ bridge, win: window }, target);
+}
+
+// The file dialog (or, over the loopback bridge, the browser's file input).
+export function pickFiles(options?: PickOptions): Promise<PickedFile[] | null> {
+  return pickWith({ bridge, win: window }, options);
+}
+
+// A system notification; answers whether it was sent.
+export function sendNotification(title: string, body: string): Promise<boolean> {
+  return notifyWith({ bridge, win: window }, title, body);
 }
 
 // Subscribes to a backend event; resolves with the function that stops it.

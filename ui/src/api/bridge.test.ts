@@ -5,11 +5,22 @@ import { createHttpBridge, takeBridgeToken, TOKEN_STORAGE_KEY } from "./bridge";
 
 class FakeEventSource {
   static last: FakeEventSource | null = null;
+  static made = 0;
   url: string;
+  readyState = 0;
   handlers = new Map<string, Set<(e: MessageEvent) => void>>();
   constructor(url: string) {
     this.url = url;
     FakeEventSource.last = this;
+    FakeEventSource.made++;
+  }
+  open() {
+    this.readyState = 1;
+    this.fire("open", "");
+  }
+  refuse() {
+    this.readyState = 2;
+    this.fire("error", "");
   }
   addEventListener(name: string, fn: (e: MessageEvent) => void) {
     if (!this.handlers.has(name)) this.handlers.set(name, new Set());
@@ -23,15 +34,18 @@ class FakeEventSource {
   }
 }
 
-function bridgeWith(answer: (url: string, init: RequestInit) => Response) {
+function bridgeWith(answer: (url: string, init: RequestInit) => Response, win?: EventTarget & { document: { visibilityState: string } }) {
   const fetcher = vi.fn(async (url: string, init: RequestInit) => answer(url, init));
   const bridge = createHttpBridge("tok", {
     fetch: fetcher as unknown as typeof fetch,
     EventSource: FakeEventSource as unknown as typeof EventSource,
     origin: "http://127.0.0.1:4000",
+    win: win as unknown as Window,
   });
   return { bridge, fetcher };
 }
+
+const ok = () => new Response(JSON.stringify({ ok: true, value: null }));
 
 describe("HTTP bridge", () => {
   it("posts the command with the token and unwraps the envelope", async () => {
@@ -56,10 +70,16 @@ describe("HTTP bridge", () => {
     expect((fetcher.mock.calls[1][1].headers as Record<string, string>)["Content-Type"]).toBe("application/octet-stream");
   });
 
+  it("names its transport", () => {
+    expect(bridgeWith(ok).bridge.transport).toBe("http");
+  });
+
   it("delivers events by name until unlistened", async () => {
     const { bridge } = bridgeWith(() => new Response("{}"));
     const seen: unknown[] = [];
-    const stop = await bridge.listen("chat-event", (e) => seen.push(e.payload));
+    const listening = bridge.listen("chat-event", (e) => seen.push(e.payload));
+    FakeEventSource.last!.open();
+    const stop = await listening;
     const source = FakeEventSource.last!;
     expect(source.url).toBe("http://127.0.0.1:4000/events?token=tok");
     source.fire("chat-event", '{"tab_id":"t","event_type":"delta"}');
@@ -67,6 +87,98 @@ describe("HTTP bridge", () => {
     stop();
     source.fire("chat-event", '{"late":true}');
     expect(seen).toEqual([{ tab_id: "t", event_type: "delta" }]);
+  });
+});
+
+describe("HTTP bridge listen", () => {
+  it("resolves only once the stream is open, and later listeners at once", async () => {
+    const { bridge } = bridgeWith(ok);
+    let resolved = false;
+    const first = bridge.listen("update-available", () => {}).then(() => (resolved = true));
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(resolved).toBe(false);
+    FakeEventSource.last!.open();
+    await first;
+    expect(resolved).toBe(true);
+    const made = FakeEventSource.made;
+    await bridge.listen("update-status", () => {});
+    expect(FakeEventSource.made).toBe(made);
+  });
+
+  it("gives up waiting on a refused stream and opens a new one for the next listener", async () => {
+    const { bridge } = bridgeWith(ok);
+    const seen: unknown[] = [];
+    const first = bridge.listen("notes-changed", (e) => seen.push(e.payload));
+    FakeEventSource.last!.refuse();
+    await first;
+    const before = FakeEventSource.last!;
+    const second = bridge.listen("documents-changed", () => {});
+    const after = FakeEventSource.last!;
+    expect(after).not.toBe(before);
+    after.open();
+    await second;
+    // The earlier listener moved to the new stream.
+    after.fire("notes-changed", '"again"');
+    expect(seen).toEqual(["again"]);
+  });
+});
+
+describe("HTTP bridge while the page is left", () => {
+  function page() {
+    const target = new EventTarget() as EventTarget & { document: { visibilityState: string } };
+    target.document = { visibilityState: "visible" };
+    return target;
+  }
+  const keepalive = (fetcher: ReturnType<typeof vi.fn>, n: number) => (fetcher.mock.calls[n][1] as RequestInit).keepalive === true;
+
+  it("sends small calls as keepalive during pagehide, beforeunload and hidden, and plain ones otherwise", async () => {
+    const win = page();
+    const { bridge, fetcher } = bridgeWith(ok, win);
+    await bridge.invoke("update_note", { id: "n" });
+    win.dispatchEvent(new Event("pagehide"));
+    await bridge.invoke("update_note", { id: "n" });
+    win.dispatchEvent(new Event("pageshow"));
+    await bridge.invoke("update_note", { id: "n" });
+    win.dispatchEvent(new Event("beforeunload"));
+    await bridge.invoke("update_note", { id: "n" });
+    win.dispatchEvent(new Event("pageshow"));
+    win.document.visibilityState = "hidden";
+    win.dispatchEvent(new Event("visibilitychange"));
+    await bridge.invoke("update_note", { id: "n" });
+    win.document.visibilityState = "visible";
+    win.dispatchEvent(new Event("visibilitychange"));
+    await bridge.invoke("update_note", { id: "n" });
+    expect([0, 1, 2, 3, 4, 5].map((n) => keepalive(fetcher, n))).toEqual([false, true, false, true, true, false]);
+  });
+
+  it("sends a body of 64 KiB or more as an ordinary request", async () => {
+    const win = page();
+    const { bridge, fetcher } = bridgeWith(ok, win);
+    win.dispatchEvent(new Event("pagehide"));
+    // {"content":"…"} is 14 bytes besides the text.
+    await bridge.invoke("update_note", { content: "x".repeat(64 * 1024 - 15) });
+    await bridge.invoke("update_note", { content: "x".repeat(64 * 1024 - 14) });
+    // Multi-byte text is measured in bytes, not characters.
+    await bridge.invoke("update_note", { content: "é".repeat(40 * 1024) });
+    expect([0, 1, 2].map((n) => keepalive(fetcher, n))).toEqual([true, false, false]);
+  });
+
+  it("retries without keepalive when the browser refuses one", async () => {
+    const win = page();
+    const fetcher = vi.fn(async (_url: string, init: RequestInit) => {
+      if (init.keepalive) throw new TypeError("Failed to fetch");
+      return ok();
+    });
+    const bridge = createHttpBridge("tok", {
+      fetch: fetcher as unknown as typeof fetch,
+      EventSource: FakeEventSource as unknown as typeof EventSource,
+      origin: "http://127.0.0.1:4000",
+      win: win as unknown as Window,
+    });
+    win.dispatchEvent(new Event("pagehide"));
+    await expect(bridge.invoke("update_note", { id: "n" })).resolves.toBeNull();
+    expect(fetcher).toHaveBeenCalledTimes(2);
   });
 });
 

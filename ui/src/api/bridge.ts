@@ -5,6 +5,10 @@
 // object over HTTP: commands as POST /ipc/<command>, events as
 // server-sent events from /events, authorised by the per-launch token
 // that the page finds in its URL fragment (#token=...).
+//
+// The loopback bridge has none of the window shell's plugins; the object
+// names its transport so that link opening, file picking and
+// notifications take their browser forms there (see ./plugins).
 
 export interface BridgeEvent<T = unknown> {
   event: string;
@@ -12,11 +16,16 @@ export interface BridgeEvent<T = unknown> {
   payload: T;
 }
 
+export type BridgeTransport = "window" | "http";
+
 export interface LumraBridge {
+  // "http" for the loopback bridge; the window shell's object has no such
+  // field, which reads as "window".
+  readonly transport?: BridgeTransport;
   // Resolves with the command's answer; rejects with its error text.
   invoke(cmd: string, args?: unknown): Promise<unknown>;
   // Calls `handler` for every event of that name; resolves with a
-  // function that stops it.
+  // function that stops it, once events of that name can arrive.
   listen(event: string, handler: (event: BridgeEvent) => void): Promise<() => void>;
   unlisten(event: string, id: number): void;
 }
@@ -61,25 +70,70 @@ function isBytes(args: unknown): args is ArrayBuffer | ArrayBufferView {
   return args instanceof ArrayBuffer || ArrayBuffer.isView(args);
 }
 
+export function bridgeTransport(bridge: LumraBridge | undefined): BridgeTransport | null {
+  if (!bridge) return null;
+  return bridge.transport === "http" ? "http" : "window";
+}
+
 export interface HttpBridgeDeps {
   fetch: typeof fetch;
   EventSource: typeof EventSource;
   origin: string;
+  // The page whose leaving makes calls keepalive; absent in unit tests
+  // that do not need it.
+  win?: Pick<Window, "addEventListener"> & { document?: Pick<Document, "visibilityState"> };
 }
+
+// Chromium keeps a request alive past the page's end only under this
+// many body bytes (all keepalive requests in flight share the budget).
+export const KEEPALIVE_BODY_LIMIT = 64 * 1024;
 
 export function createHttpBridge(token: string, deps: HttpBridgeDeps): LumraBridge {
   const auth = `Bearer ${token}`;
   let source: EventSource | null = null;
+  let opened: Promise<void> | null = null;
   const listeners = new Map<string, Map<number, (e: MessageEvent) => void>>();
   let nextId = 1;
 
-  function events(): EventSource {
-    if (!source) source = new deps.EventSource(`${deps.origin}/events?token=${encodeURIComponent(token)}`);
-    return source;
+  // While the page is being left, calls travel as keepalive requests so
+  // that the saves the shell flushes then still reach the backend after
+  // the tab is gone. Hidden counts too: the shell flushes on it, and a
+  // closing tab turns hidden before its pagehide.
+  let leaving = false;
+  if (deps.win) {
+    const leave = () => {
+      leaving = true;
+    };
+    deps.win.addEventListener("pagehide", leave, { capture: true });
+    deps.win.addEventListener("beforeunload", leave, { capture: true });
+    deps.win.addEventListener("pageshow", () => (leaving = false), { capture: true });
+    deps.win.addEventListener(
+      "visibilitychange",
+      () => (leaving = deps.win?.document?.visibilityState === "hidden"),
+      { capture: true },
+    );
+  }
+
+  // One stream for every listener. `opened` settles when the stream is
+  // live (the backend then holds this client, so no later event is lost)
+  // or when it was refused for good; a closed stream is opened anew.
+  function events(): Promise<void> {
+    if (source && opened && source.readyState !== 2) return opened;
+    const es = new deps.EventSource(`${deps.origin}/events?token=${encodeURIComponent(token)}`);
+    source = es;
+    for (const [event, set] of listeners) for (const fn of set.values()) es.addEventListener(event, fn as EventListener);
+    opened = new Promise<void>((resolve) => {
+      if (es.readyState === 1) return resolve();
+      es.addEventListener("open", () => resolve());
+      es.addEventListener("error", () => {
+        if (es.readyState === 2) resolve();
+      });
+    });
+    return opened;
   }
 
   async function invoke(cmd: string, args?: unknown): Promise<unknown> {
-    let body: BodyInit;
+    let body: ArrayBuffer | string;
     let type: string;
     if (isBytes(args)) {
       // A copy, so the body is a plain ArrayBuffer whatever the view shares.
@@ -90,11 +144,21 @@ export function createHttpBridge(token: string, deps: HttpBridgeDeps): LumraBrid
       body = JSON.stringify(args ?? {});
       type = "application/json";
     }
-    const res = await deps.fetch(`${deps.origin}/ipc/${encodeURIComponent(cmd)}`, {
-      method: "POST",
-      headers: { Authorization: auth, "Content-Type": type },
-      body,
-    });
+    const url = `${deps.origin}/ipc/${encodeURIComponent(cmd)}`;
+    const init: RequestInit = { method: "POST", headers: { Authorization: auth, "Content-Type": type }, body };
+    const size = typeof body === "string" ? new Blob([body]).size : body.byteLength;
+    let res: Response;
+    if (leaving && size < KEEPALIVE_BODY_LIMIT) {
+      try {
+        res = await deps.fetch(url, { ...init, keepalive: true });
+      } catch {
+        // Over the shared keepalive budget: an ordinary request still has
+        // a chance while the page lasts.
+        res = await deps.fetch(url, init);
+      }
+    } else {
+      res = await deps.fetch(url, init);
+    }
     const text = await res.text();
     let envelope: Envelope;
     try {
@@ -129,13 +193,14 @@ export function createHttpBridge(token: string, deps: HttpBridgeDeps): LumraBrid
         console.error(`event listener for ${event} failed:`, err);
       }
     };
+    const live = events();
     if (!listeners.has(event)) listeners.set(event, new Map());
     listeners.get(event)!.set(id, fn);
-    events().addEventListener(event, fn as EventListener);
-    return Promise.resolve(() => unlisten(event, id));
+    source!.addEventListener(event, fn as EventListener);
+    return live.then(() => () => unlisten(event, id));
   }
 
-  return Object.freeze({ invoke, listen, unlisten });
+  return Object.freeze({ transport: "http" as const, invoke, listen, unlisten });
 }
 
 // The bridge of this page: the window shell's, else the HTTP one when the
@@ -148,6 +213,7 @@ export function ensureBridge(win: Window = window): LumraBridge | undefined {
     fetch: win.fetch.bind(win),
     EventSource: (win as unknown as { EventSource: typeof EventSource }).EventSource,
     origin: win.location.origin,
+    win,
   });
   Object.defineProperty(win, "__LUMRA_IPC__", { value: bridge, writable: false, configurable: false });
   return bridge;

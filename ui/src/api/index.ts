@@ -1,3 +1,14 @@
 export { api, type ResearchHistoryOptions } from "./api";
-export { callBackend, inAppWindow, listenBackend, normalizeExternalUrl, openExternalUrl } from "./backend";
-export type { BridgeEvent, LumraBridge } from "./bridge";
+export {
+  callBackend,
+  inAppWindow,
+  listenBackend,
+  normalizeExternalUrl,
+  openExternalUrl,
+  pageBridge,
+  pickFiles,
+  sendNotification,
+  transport,
+} from "./backend";
+export type { BridgeEvent, BridgeTransport, LumraBridge } from "./bridge";
+export type { FileFilter, PickedFile, PickOptions } from "./plugins";

@@ -64,7 +64,9 @@ async function check(name, body) {
     const entry = await page.goto(`${app.url}#token=${app.token}`);
 
     await check("the page boots and reaches the backend through the bridge", async () => {
-      await page.waitForFunction(() => document.querySelector('[data-testid="backend-status"]')?.textContent?.startsWith("connected"), null, { timeout: 15000 });
+      await page.waitForSelector('nav[aria-label="Main"]', { timeout: 15000 });
+      const stage = await page.evaluate(() => window.__LUMRA_IPC__.invoke("model_startup_status", {}));
+      assert.equal(typeof stage.stage, "string");
       assert.equal(await page.title(), "LUMRA AI");
       assert.equal(await page.evaluate(() => document.documentElement.getAttribute("data-theme")), "light");
     });
@@ -104,7 +106,8 @@ async function check(name, body) {
 
     await check("an interface route reloads into the interface with the stored token", async () => {
       await page.goto(`${app.url}chat`);
-      await page.waitForFunction(() => document.querySelector('[data-testid="backend-status"]')?.textContent?.startsWith("connected"), null, { timeout: 15000 });
+      await page.waitForSelector('nav[aria-label="Main"]', { timeout: 15000 });
+      assert.equal(typeof (await page.evaluate(() => window.__LUMRA_IPC__.invoke("model_startup_status", {}))).stage, "string");
     });
 
     await check("a stored dark theme is there at the first paint", async () => {

@@ -25,6 +25,10 @@ bool ArgReader::boolean(std::string_view key) {
   return read<bool>([&] { return args_.boolean(key); });
 }
 
+std::optional<bool> ArgReader::opt_bool(std::string_view key) {
+  return read<std::optional<bool>>([&] { return args_.opt_bool(key); });
+}
+
 std::optional<uint32_t> ArgReader::opt_u32(std::string_view key) {
   return read<std::optional<uint32_t>>([&] { return args_.opt_u32(key); });
 }
@@ -35,6 +39,14 @@ nlohmann::json ArgReader::json(std::string_view key) {
 
 std::optional<nlohmann::json> ArgReader::opt_json(std::string_view key) {
   return read<std::optional<nlohmann::json>>([&] { return args_.opt_json(key); });
+}
+
+std::optional<std::vector<std::string>> ArgReader::opt_texts(std::string_view key) {
+  return read<std::optional<std::vector<std::string>>>([&] { return args_.opt_texts(key); });
+}
+
+std::vector<nlohmann::json> ArgReader::jsons(std::string_view key) {
+  return read<std::vector<nlohmann::json>>([&] { return args_.jsons(key); });
 }
 
 }  // namespace lumra::workspace

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/args.h"
 
@@ -20,9 +21,12 @@ class ArgReader {
   std::string text(std::string_view key);
   std::optional<std::string> opt_text(std::string_view key);
   bool boolean(std::string_view key);
+  std::optional<bool> opt_bool(std::string_view key);
   std::optional<uint32_t> opt_u32(std::string_view key);
   nlohmann::json json(std::string_view key);  // null is a value
   std::optional<nlohmann::json> opt_json(std::string_view key);
+  std::optional<std::vector<std::string>> opt_texts(std::string_view key);
+  std::vector<nlohmann::json> jsons(std::string_view key);
 
   // The first argument error, if any.
   const std::optional<std::string>& failed() const { return error_; }

@@ -47,6 +47,25 @@ nlohmann::ordered_json list_json(const std::vector<Record>& records) {
 // every depth, and the ordered copy keeps that order.
 inline nlohmann::ordered_json dynamic_json(const nlohmann::json& value) { return nlohmann::ordered_json(value); }
 
+// The same value with the members of every object in byte order of their
+// keys, moved rather than copied (long message texts stay where they are).
+nlohmann::ordered_json sorted_keys(nlohmann::ordered_json value);
+
+// A record sent with its keys in byte order rather than its writer's
+// declared order (conversations, messages, research entries, reward and
+// audit rows).
+template <class Record>
+nlohmann::ordered_json sorted_record_json(const Record& record) {
+  return sorted_keys(to_json(record));
+}
+
+template <class Record>
+nlohmann::ordered_json sorted_list_json(const std::vector<Record>& records) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& r : records) out.push_back(sorted_record_json(r));
+  return out;
+}
+
 // Turns a store result into the command's answer: the error text as it
 // stands, else the converted value.
 template <class T, class Convert>
@@ -68,6 +87,16 @@ Answer answer_record(const Result<Record>& result) {
 template <class Record>
 Answer answer_list(const Result<std::vector<Record>>& result) {
   return answer(result, [](const std::vector<Record>& rs) { return list_json(rs); });
+}
+
+template <class Record>
+Answer answer_sorted_record(const Result<Record>& result) {
+  return answer(result, [](const Record& r) { return sorted_record_json(r); });
+}
+
+template <class Record>
+Answer answer_sorted_list(const Result<std::vector<Record>>& result) {
+  return answer(result, [](const std::vector<Record>& rs) { return sorted_list_json(rs); });
 }
 
 }  // namespace lumra::workspace

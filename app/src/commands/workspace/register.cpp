@@ -9,6 +9,12 @@ void register_workspace_commands(lib::CommandTable& table) {
   register_presentation_commands(table);
   register_spreadsheet_commands(table);
   register_project_commands(table);
+  register_conversation_commands(table);
+  register_research_commands(table);
+  register_feedback_commands(table);
+  register_tool_audit_commands(table);
+  register_model_notes_commands(table);
+  register_system_info_commands(table);
 }
 
 }  // namespace lumra::workspace

@@ -62,7 +62,9 @@ void drive() {
   WebKitWebView* main = view_of("LUMRA AI");
   if (!main) return report("failed", "window main not found");
   wait_for_boot(main);
+  // The router replaces the entry page's address with /chat just after boot.
   report("page", run_page_script(main, R"(
+    for (let i = 0; i < 100 && location.pathname === "/index.html"; i++) await new Promise((r) => setTimeout(r, 20));
     return { booted: (document.getElementById("root")?.childElementCount ?? 0) > 0, title: document.title,
              href: location.href, secure: window.isSecureContext };)"));
 

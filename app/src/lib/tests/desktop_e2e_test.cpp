@@ -83,8 +83,9 @@ TEST(DesktopEndToEnd, TheWindowRunsTheInterfaceAgainstTheBackend) {
   EXPECT_FALSE(seen.contains("failed")) << seen["failed"];
   EXPECT_NE(output.find("LUMRA AI started"), std::string::npos) << output;
 
+  // The window opens on index.html, which the interface's router replaces with /chat.
   EXPECT_EQ(seen["page"]["value"],
-            Json::parse(R"({"booted": true, "title": "LUMRA AI", "href": "lumra://localhost/index.html", "secure": true})"));
+            Json::parse(R"({"booted": true, "title": "LUMRA AI", "href": "lumra://localhost/chat", "secure": true})"));
   const Json& policy = seen["policy"]["value"];
   EXPECT_TRUE(policy["policy"].is_string() &&
               policy["policy"].get<std::string>().starts_with("script-src 'self' 'sha256-") &&

@@ -24,13 +24,16 @@ TEST(RuntimeTimings, ProductDefaultsUnlessTheTestVariableShortensThem) {
   EXPECT_EQ(t.watchdog_period, std::chrono::seconds(10));
   EXPECT_EQ(t.watchdog_respawn_spacing, std::chrono::seconds(60));
   EXPECT_EQ(t.warmup_timeout, std::chrono::seconds(30));
+  EXPECT_EQ(t.download_silence, std::chrono::hours(1));
 
-  env.set("LUMRA_TEST_TIMINGS", "health_deadline=500,retry_pause=100,bogus=1,watchdog_period=x,attempts=2");
+  env.set("LUMRA_TEST_TIMINGS",
+          "health_deadline=500,retry_pause=100,bogus=1,watchdog_period=x,attempts=2,download_silence=250");
   t = runtime_timings();
   EXPECT_EQ(t.health_deadline, std::chrono::milliseconds(500));
   EXPECT_EQ(t.startup_retry_pause, std::chrono::milliseconds(100));
   EXPECT_EQ(t.watchdog_period, std::chrono::seconds(10));  // unreadable value keeps the default
   EXPECT_EQ(t.startup_attempts, 2);
+  EXPECT_EQ(t.download_silence, std::chrono::milliseconds(250));
 }
 
 class AppRuntime : public ::testing::Test {

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace lumra::model_notes {
 namespace {
@@ -131,6 +135,52 @@ TEST_F(NotesDir, SaveRequestKeepsCompleteTasksOnly) {
   EXPECT_EQ(notes->tasks[0].id, "1");
   EXPECT_EQ(notes->tasks[1].id, "3");
   EXPECT_EQ(read().find("priority"), std::string::npos);
+}
+
+// Saves from many threads while others read: a reader only ever sees a
+// whole file, the file ends as one of the saves, and no side file is left.
+TEST_F(NotesDir, ConcurrentSavesAndReads) {
+  constexpr int kSavers = 16, kReaders = 4, kRounds = 10;
+  std::vector<std::string> saved;  // every text a save may leave, by saver and round
+  auto notes_for = [](int saver, int round) {
+    ModelNotes n{"saver " + std::to_string(saver) + " round " + std::to_string(round), {}};
+    for (int t = 0; t < 200; ++t)
+      n.tasks.push_back({std::to_string(t), std::string(64, static_cast<char>('a' + saver)), t % 2 == 0, "x"});
+    return n;
+  };
+  for (int s = 0; s < kSavers; ++s)
+    for (int r = 0; r < kRounds; ++r) saved.push_back(format_model_notes(notes_for(s, r)));
+
+  std::atomic<int> savers_left{kSavers};
+  std::atomic<int> failed_saves{0}, unparsed_reads{0}, reads{0};
+  std::vector<std::thread> threads;
+  for (int s = 0; s < kSavers; ++s) {
+    threads.emplace_back([&, s] {
+      for (int r = 0; r < kRounds; ++r)
+        if (!save_model_notes(dir, notes_for(s, r))) ++failed_saves;
+      --savers_left;
+    });
+  }
+  for (int i = 0; i < kReaders; ++i) {
+    threads.emplace_back([&] {
+      while (savers_left > 0) {
+        std::ifstream in(model_notes_path(dir), std::ios::binary);
+        if (!in) continue;  // before the first save
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ++reads;
+        if (!parse_model_notes(text)) ++unparsed_reads;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+
+  EXPECT_EQ(failed_saves, 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(unparsed_reads, 0);
+  EXPECT_NE(std::find(saved.begin(), saved.end(), read()), saved.end());
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{MODEL_NOTES_FILE});
 }
 
 TEST(ModelTaskFromJson, EveryMemberWithItsType) {

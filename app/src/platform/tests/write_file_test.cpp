@@ -93,5 +93,52 @@ TEST(WriteFileWhole, ConcurrentWritersNeverMixTheirContent) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"model_notes.json"});
 }
 
+TEST(SideFile, NothingChangesUntilCommitAndADroppedSideFileIsRemoved) {
+  TempFolder dir;
+  const fs::path target = dir.path / "lumra-ai";
+  std::ofstream(target) << "old program";
+  {
+    auto side = SideFile::create(target, 0600);
+    ASSERT_TRUE(side) << side.error();
+    ASSERT_TRUE(side->append("new "));
+    ASSERT_TRUE(side->append("program"));
+    EXPECT_EQ(side->path().parent_path(), dir.path);
+    EXPECT_EQ(dir.entries().size(), 2u);
+    EXPECT_EQ(read_all(target), "old program");
+  }
+  EXPECT_EQ(read_all(target), "old program");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"lumra-ai"});
+
+  auto side = SideFile::create(target, 0600);
+  ASSERT_TRUE(side);
+  ASSERT_TRUE(side->append("new program"));
+  ASSERT_TRUE(side->set_mode(0755));
+  ASSERT_TRUE(side->commit());
+  EXPECT_EQ(read_all(target), "new program");
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"lumra-ai"});
+  // A committed file is no longer the side file's to remove or write.
+  EXPECT_FALSE(side->append("more"));
+  EXPECT_FALSE(side->commit());
+  EXPECT_EQ(read_all(target), "new program");
+}
+
+TEST(SideFile, ANewFileNeverReplacesOneThatExists) {
+  TempFolder dir;
+  const fs::path target = dir.path / "img_1.png";
+  auto first = SideFile::create(target);
+  ASSERT_TRUE(first && first->append("first"));
+  ASSERT_TRUE(first->commit_new());
+  auto second = SideFile::create(target);
+  ASSERT_TRUE(second && second->append("second"));
+  auto refused = second->commit_new();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "File exists");
+  EXPECT_EQ(read_all(target), "first");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"img_1.png"});
+}
+
 }  // namespace
 }  // namespace lumra::platform

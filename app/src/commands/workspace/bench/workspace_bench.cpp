@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "commands/workspace/register.h"
+#include "conversations/conversations.h"
 #include "lib/dispatcher.h"
 #include "state/app_handle.h"
 #include "state/app_state.h"
@@ -82,7 +83,45 @@ struct Library {
     json workbook = {{"sheets", {{{"name", "Sheet1"}, {"rows", rows}}}}};
     for (int i = 0; i < 50; ++i) call("create_spreadsheet_cmd", {{"title", "wb " + std::to_string(i)}, {"data", workbook}});
     call("kv_set", {{"namespace", "ui"}, {"key", "layout"}, {"value", {{"b", 1}, {"a", 2}}}});
+    fill_conversation();
+    fill_chunks(100000);
+    auto info = call("get_storage_info", json::object());
+    if (!info || (*info)["chunks"] != 100000) throw std::runtime_error("the library lacks its 100,000 chunks");
   }
+
+  // One long chat: 2,000 messages of about 2 KB.
+  void fill_conversation() {
+    auto conv = store::conv_create(*app->store->store, std::string("long chat"), "general", false, std::nullopt);
+    if (!conv) throw std::runtime_error(conv.error());
+    long_conversation = conv->id;
+    std::vector<store::StoredMessage> messages(2000);
+    for (size_t i = 0; i < messages.size(); ++i) {
+      messages[i].role = i % 2 ? "assistant" : "user";
+      std::string text;
+      while (text.size() < 2048) text += "message " + std::to_string(i) + " with some ordinary words in it. ";
+      messages[i].content = text.substr(0, 2048);
+      messages[i].metadata = {{"turn", i}, {"model", "local"}};
+    }
+    if (auto saved = store::conv_save_messages(*app->store->store, long_conversation, messages); !saved)
+      throw std::runtime_error(saved.error());
+  }
+
+  // Tops the retrieval chunks the documents made up to `total`.
+  void fill_chunks(int total) {
+    store::with_lock(*app->store->store, [&](sqlite3* db) {
+      sqlite3_exec(db,
+                   ("BEGIN; WITH RECURSIVE n(i) AS (SELECT (SELECT COUNT(*) FROM content_chunks) + 1 UNION ALL "
+                    "SELECT i + 1 FROM n WHERE i < " +
+                    std::to_string(total) +
+                    ") INSERT INTO content_chunks (id, source_id, source_type, chunk_index, title, content) "
+                    "SELECT 'c' || i, 'src' || (i / 20), 'note', i % 20, 'title', "
+                    "printf('%.800c', 'w') FROM n; COMMIT;")
+                       .c_str(),
+                   nullptr, nullptr, nullptr);
+    });
+  }
+
+  std::string long_conversation;
 };
 
 Library& library() {
@@ -104,6 +143,16 @@ void BM_GetDocuments1000x20KB(benchmark::State& s) { run(s, "get_documents", jso
 void BM_GetNotesDefaultLimit(benchmark::State& s) { run(s, "get_notes", json::object()); }
 void BM_SearchNotes10k(benchmark::State& s) { run(s, "search_notes", {{"query", "topic"}}); }
 void BM_GetSpreadsheets50x1MB(benchmark::State& s) { run(s, "get_spreadsheets", json::object()); }
+void BM_GetConversationMessages2000x2KB(benchmark::State& s) {
+  run(s, "get_conversation_messages", {{"conversationId", library().long_conversation}});
+}
+void BM_GetStorageInfo100kChunks(benchmark::State& s) { run(s, "get_storage_info", json::object()); }
+// The store's part alone, to tell it from the answer's JSON.
+void BM_LoadMessages2000x2KBStoreOnly(benchmark::State& s) {
+  Library& lib = library();
+  for (auto _ : s) benchmark::DoNotOptimize(store::conv_load_messages(*lib.app->store->store, lib.long_conversation));
+}
+void BM_GetSystemHealth(benchmark::State& s) { run(s, "get_system_health", json::object()); }
 
 // get_notes while another caller keeps reading every workbook: the cost
 // of waiting for the shared store slot.
@@ -123,6 +172,11 @@ BENCHMARK(BM_GetDocuments1000x20KB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetNotesDefaultLimit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNotes10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetSpreadsheets50x1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMessages2000x2KBStoreOnly)->Unit(benchmark::kMillisecond);
+// The command runs on a worker thread: CPU is counted over the whole process.
+BENCHMARK(BM_GetConversationMessages2000x2KB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_GetStorageInfo100kChunks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_GetSystemHealth)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GetNotesBesideSpreadsheetReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

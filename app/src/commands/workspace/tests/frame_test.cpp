@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "commands/workspace/frame.h"
 #include "lib/command_families.h"
 #include "workspace_fixture.h"
 
@@ -196,7 +197,12 @@ TEST_F(Workspace, TheApplicationsCommandTableHoldsEveryLibraryCommand) {
       "kv_get", "kv_set", "get_auto_update", "set_auto_update", "create_presentation", "update_presentation",
       "get_presentations", "get_presentation", "delete_presentation", "create_spreadsheet_cmd",
       "update_spreadsheet_cmd", "get_spreadsheets", "delete_spreadsheet_cmd", "create_project", "update_project",
-      "get_projects", "delete_project", "save_project_tasks", "get_project_tasks"};
+      "get_projects", "delete_project", "save_project_tasks", "get_project_tasks", "get_conversations",
+      "get_scoped_conversations", "get_conversation_messages", "rename_conversation", "delete_conversation",
+      "assign_conversation_to_scope", "get_research_history", "save_research_entry", "delete_research_entry",
+      "submit_feedback", "get_feedback_stats", "tag_conversation", "get_reward_stats", "get_reward_last",
+      "reward_export_unsynced", "get_tool_audit_recent", "get_tool_audit_blocked", "get_tool_audit_stats",
+      "model_notes_get", "model_notes_set", "get_storage_info", "get_system_health"};
   lib::Dispatcher application(lib::build_command_table(), runtime);
   application.manage(app);
   for (const char* name : names) {
@@ -214,6 +220,22 @@ TEST_F(Workspace, AnswersAreCompactJson) {
   EXPECT_EQ(ok("delete_note", R"({"id":"none"})"), "null");
   ok("kv_set", R"({"namespace":"n","key":"k","value":{"b":1,"a":{"d":[3,{"z":1,"y":2}],"c":1.0},"e":0.1}})");
   EXPECT_EQ(ok("kv_get", R"({"namespace":"n","key":"k"})"), R"({"a":{"c":1.0,"d":[3,{"y":2,"z":1}]},"b":1,"e":0.1})");
+}
+
+// Records sent with sorted keys are reordered at every depth without
+// touching arrays' order or the values themselves.
+TEST(SortedKeys, MatchesTheDynamicValueOrder) {
+  const char* texts[] = {
+      R"({"b":1,"a":{"d":[3,{"z":1,"y":[{"q":1,"p":2}]}],"c":"x"},"B":null,"_":true,"\u00e9":1,"e":2})",
+      R"([{"b":1,"a":2},[{"d":1,"c":2}],"s",1.5])",
+      R"("plain")",
+      R"({})",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const auto declared = nlohmann::ordered_json::parse(text);
+    EXPECT_EQ(sorted_keys(declared).dump(), json::parse(text).dump());
+  }
 }
 
 }  // namespace

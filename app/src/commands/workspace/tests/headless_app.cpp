@@ -29,10 +29,19 @@ std::string app_binary() {
 
 }  // namespace
 
-HeadlessApp::HeadlessApp() {
+HeadlessApp::HeadlessApp(const std::function<void(const std::filesystem::path& data_home)>& seed) {
   char templ[] = "/tmp/lumra-ws-app-XXXXXX";
   if (!mkdtemp(templ)) throw std::runtime_error("mkdtemp");
   home_ = templ;
+  if (seed) {
+    try {
+      seed(home_);
+    } catch (...) {
+      std::error_code ec;
+      std::filesystem::remove_all(home_, ec);
+      throw;
+    }
+  }
 
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -126,13 +135,17 @@ HeadlessApp::~HeadlessApp() {
 }
 
 nlohmann::json HeadlessApp::ipc(const std::string& command, const std::string& args) {
+  return nlohmann::json::parse(ipc_text(command, args));
+}
+
+std::string HeadlessApp::ipc_text(const std::string& command, const std::string& args) {
   httplib::Client client("127.0.0.1", port_);
   client.set_read_timeout(std::chrono::seconds(20));
   auto res = client.Post(("/ipc/" + command).c_str(), {{"Authorization", "Bearer " + token_}}, args,
                          "application/json");
   if (!res) throw std::runtime_error("no answer for " + command);
   if (res->status != 200) throw std::runtime_error(command + " answered HTTP " + std::to_string(res->status));
-  return nlohmann::json::parse(res->body);
+  return res->body;
 }
 
 }  // namespace lumra::workspace::testing

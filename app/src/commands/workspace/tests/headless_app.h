@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -11,12 +12,16 @@ namespace lumra::workspace::testing {
 
 class HeadlessApp {
  public:
-  HeadlessApp();  // throws when the bridge does not come up
+  // `seed` runs on the fresh data home before the program starts, e.g. to
+  // fill a library it will open. Throws when the bridge does not come up.
+  explicit HeadlessApp(const std::function<void(const std::filesystem::path& data_home)>& seed = {});
   ~HeadlessApp();
 
   const std::filesystem::path& data_home() const { return home_; }
   // POST /ipc/<command> with the argument object; the parsed envelope.
   nlohmann::json ipc(const std::string& command, const std::string& args = "{}");
+  // The same call's response body exactly as sent.
+  std::string ipc_text(const std::string& command, const std::string& args = "{}");
 
  private:
   std::filesystem::path home_;

@@ -1,8 +1,8 @@
-#include "image_ops/base64.h"
+#include "encoding/base64.h"
 
 #include <array>
 
-namespace lumra::image_ops {
+namespace lumra::encoding {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -68,4 +68,4 @@ Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace lumra::image_ops
+}  // namespace lumra::encoding

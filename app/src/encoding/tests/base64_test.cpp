@@ -1,8 +1,8 @@
-#include "image_ops/base64.h"
+#include "encoding/base64.h"
 
 #include <gtest/gtest.h>
 
-namespace lumra::image_ops {
+namespace lumra::encoding {
 namespace {
 
 TEST(Base64, RoundTripsEveryLength) {
@@ -24,4 +24,4 @@ TEST(Base64, RefusesNonCanonicalInput) {
 }
 
 }  // namespace
-}  // namespace lumra::image_ops
+}  // namespace lumra::encoding

@@ -1,0 +1,116 @@
+#include <cmath>
+#include <cstdint>
+
+#include "commands/workspace/arg_reader.h"
+#include "commands/workspace/frame.h"
+#include "commands/workspace/register.h"
+#include "feedback/feedback.h"
+#include "reward/reward.h"
+#include "store/sqlite.h"
+
+namespace lumra::workspace {
+namespace {
+
+constexpr uint32_t kDefaultExportLimit = 100;
+
+struct FeedbackCounts {
+  int64_t total = 0;
+  int64_t pass = 0;
+  int64_t fail = 0;
+  int64_t unsynced = 0;
+};
+
+// The four counts under one hold of the connection; the first failing
+// query's own text ends it.
+Result<FeedbackCounts> count_feedback(const store::LocalStore& s) {
+  return store::with_lock(s, [](sqlite3* db) -> Result<FeedbackCounts> {
+    FeedbackCounts counts;
+    const std::pair<int64_t*, const char*> queries[] = {
+        {&counts.total, "SELECT COUNT(*) FROM feedback"},
+        {&counts.pass, "SELECT COUNT(*) FROM feedback WHERE rating = 'pass'"},
+        {&counts.fail, "SELECT COUNT(*) FROM feedback WHERE rating = 'fail'"},
+        {&counts.unsynced, "SELECT COUNT(*) FROM feedback WHERE synced = 0"},
+    };
+    for (const auto& [into, sql] : queries) {
+      auto n = store::query_count(db, sql);
+      if (!n) return fail(n.error());
+      *into = *n;
+    }
+    return counts;
+  });
+}
+
+nlohmann::ordered_json feedback_stats_json(const FeedbackCounts& c) {
+  // A whole percentage that stays a float ("13.0"); halves round away from zero.
+  const double pass_rate =
+      c.total >= 1 ? std::round(static_cast<double>(c.pass) / static_cast<double>(c.total) * 100.0) : 0.0;
+  nlohmann::json out = {
+      {"fail", c.fail}, {"pass", c.pass}, {"pass_rate", pass_rate}, {"total", c.total}, {"unsynced", c.unsynced}};
+  return dynamic_json(out);
+}
+
+bool is_session_tag(const std::string& what) { return what == "feature-request" || what == "feedback"; }
+
+}  // namespace
+
+void register_feedback_commands(lib::CommandTable& table) {
+  // The table's rule refuses ratings other than "pass" and "fail"; the
+  // record keeps its declared key order.
+  (void)table.set("submit_feedback", [](CommandContext& ctx) -> Answer {
+    ArgReader args(ctx.args);
+    auto prompt = args.text("prompt");
+    auto response = args.text("response");
+    auto rating = args.text("rating");
+    auto scope_domain = args.opt_text("scopeDomain");
+    auto doc_type = args.opt_text("docType");
+    if (args.failed()) return fail(*args.failed());
+    return answer_record(in_store(ctx, [&](store::LocalStore& s) {
+      return store::feedback_create(s, prompt, response, rating, scope_domain.value_or(""), doc_type.value_or(""));
+    }));
+  });
+
+  (void)table.set("get_feedback_stats", [](CommandContext& ctx) -> Answer {
+    return answer(in_store(ctx, [](store::LocalStore& s) { return count_feedback(s); }), feedback_stats_json);
+  });
+
+  // The tag kind is checked before the store, so it is refused even with
+  // no library open.
+  (void)table.set("tag_conversation", [](CommandContext& ctx) -> Answer {
+    ArgReader args(ctx.args);
+    auto conversation_id = args.text("conversationId");
+    auto what = args.text("what");
+    auto note = args.opt_text("note");
+    if (args.failed()) return fail(*args.failed());
+    if (auto state = ctx.state(); !state) return fail(state.error());
+    if (!is_session_tag(what)) return fail("tag must be 'feature-request' or 'feedback'");
+    return answer_null(
+        in_store(ctx, [&](store::LocalStore& s) { return store::conv_tag(s, conversation_id, what, note); }));
+  });
+
+  (void)table.set("get_reward_stats", [](CommandContext& ctx) -> Answer {
+    return answer(in_store(ctx, [](store::LocalStore& s) { return store::reward_stats(s); }),
+                  [](const nlohmann::json& stats) { return dynamic_json(stats); });
+  });
+
+  (void)table.set("get_reward_last", [](CommandContext& ctx) -> Answer {
+    return answer(in_store(ctx, [](store::LocalStore& s) { return store::reward_last(s); }),
+                  [](const std::optional<store::RewardRecord>& last) -> nlohmann::ordered_json {
+                    if (!last) return nullptr;
+                    return sorted_record_json(*last);
+                  });
+  });
+
+  // Reading and marking are one step of the store, so concurrent exports
+  // hand out each row once and a failed mark leaves every row unexported.
+  (void)table.set("reward_export_unsynced", [](CommandContext& ctx) -> Answer {
+    ArgReader args(ctx.args);
+    auto limit = args.opt_u32("limit");
+    auto mark_synced = args.opt_bool("markSynced");
+    if (args.failed()) return fail(*args.failed());
+    return answer_sorted_list(in_store(ctx, [&](store::LocalStore& s) {
+      return store::reward_export_unsynced(s, limit.value_or(kDefaultExportLimit), mark_synced.value_or(false));
+    }));
+  });
+}
+
+}  // namespace lumra::workspace

@@ -1,0 +1,32 @@
+#include "commands/workspace/arg_reader.h"
+#include "commands/workspace/frame.h"
+#include "commands/workspace/register.h"
+#include "model_notes/model_notes.h"
+
+namespace lumra::workspace {
+
+// The notes file lives in the application data folder, not in the
+// library, so these answer with no library open too.
+void register_model_notes_commands(lib::CommandTable& table) {
+  (void)table.set("model_notes_get", [](CommandContext& ctx) -> Answer {
+    auto state = ctx.state();
+    if (!state) return fail(state.error());
+    return answer(model_notes::load_model_notes((*state)->data_dir), [](const model_notes::ModelNotes& notes) {
+      return dynamic_json(model_notes::model_notes_to_json(notes));
+    });
+  });
+
+  // Incomplete tasks are dropped without a word; the folder is not created.
+  (void)table.set("model_notes_set", [](CommandContext& ctx) -> Answer {
+    auto state = ctx.state();
+    if (!state) return fail(state.error());
+    ArgReader args(ctx.args);
+    auto context = args.text("context");
+    auto tasks = args.jsons("tasks");
+    if (args.failed()) return fail(*args.failed());
+    auto notes = model_notes::model_notes_from_request(std::move(context), nlohmann::json(std::move(tasks)));
+    return answer_null(model_notes::save_model_notes((*state)->data_dir, notes));
+  });
+}
+
+}  // namespace lumra::workspace

@@ -1,0 +1,54 @@
+#include "commands/workspace/arg_reader.h"
+#include "commands/workspace/frame.h"
+#include "commands/workspace/register.h"
+#include "research/research.h"
+
+namespace lumra::workspace {
+namespace {
+
+constexpr uint32_t kDefaultHistoryLimit = 50;
+
+// Only the two kinds the history records filter; anything else ("all",
+// "Search") means both.
+std::optional<std::string> kind_filter(const std::optional<std::string>& kind) {
+  if (kind && (*kind == "search" || *kind == "reading")) return kind;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void register_research_commands(lib::CommandTable& table) {
+  (void)table.set("get_research_history", [](CommandContext& ctx) -> Answer {
+    ArgReader args(ctx.args);
+    auto kind = args.opt_text("kind");
+    auto scope_id = args.opt_text("scopeId");
+    auto only_saved = args.opt_bool("onlySaved");
+    auto limit = args.opt_u32("limit");
+    if (args.failed()) return fail(*args.failed());
+    return answer_sorted_list(in_store(ctx, [&](store::LocalStore& s) {
+      return store::research_list(s, kind_filter(kind), scope_id, only_saved.value_or(false),
+                                  limit.value_or(kDefaultHistoryLimit));
+    }));
+  });
+
+  // Project and tags are replaced only when given; the entry is always
+  // marked saved.
+  (void)table.set("save_research_entry", [](CommandContext& ctx) -> Answer {
+    ArgReader args(ctx.args);
+    auto entry_id = args.text("entryId");
+    auto scope_id = args.opt_text("scopeId");
+    auto tags = args.opt_texts("tags");
+    if (args.failed()) return fail(*args.failed());
+    return answer_null(
+        in_store(ctx, [&](store::LocalStore& s) { return store::research_save(s, entry_id, scope_id, tags); }));
+  });
+
+  (void)table.set("delete_research_entry", [](CommandContext& ctx) -> Answer {
+    ArgReader args(ctx.args);
+    auto entry_id = args.text("entryId");
+    if (args.failed()) return fail(*args.failed());
+    return answer_null(in_store(ctx, [&](store::LocalStore& s) { return store::research_delete(s, entry_id); }));
+  });
+}
+
+}  // namespace lumra::workspace

@@ -1,0 +1,11 @@
+export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
+export { DocumentPickerModal, type DocumentPickerModalProps } from "./DocumentPickerModal";
+export * from "./DropdownMenu";
+export { Input, type InputProps } from "./Input";
+export { LogoMark } from "./LogoMark";
+export { MarkdownContent } from "./MarkdownContent";
+export { Modal, type ModalProps } from "./Modal";
+export { openInAppWebview } from "./openInAppWebview";
+export { Switch, type SwitchProps } from "./Switch";
+export { ToastArea, ToastProvider, useErrorToast, useToast, type ToastOptions, type ToastVariant } from "./toast";
+export { Tooltip, type TooltipProps } from "./Tooltip";

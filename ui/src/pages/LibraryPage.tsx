@@ -1,0 +1,5 @@
+import { PlaceholderPage } from "./PlaceholderPage";
+
+export default function LibraryPage() {
+  return <PlaceholderPage title="Library" />;
+}

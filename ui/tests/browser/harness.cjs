@@ -1,0 +1,79 @@
+// Shared by the interface's browser journeys and its first-paint
+// benchmark: a real `lumra-ai --headless` on a fresh data folder and
+// Debian's Chromium driven by playwright-core (no browser is downloaded).
+//   LUMRA_APP_BINARY  the lumra-ai executable
+//   LUMRA_UI_DIR      the ui/ folder (for playwright-core)
+//   LUMRA_CHROMIUM    the browser (default /usr/bin/chromium)
+"use strict";
+const { spawn } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+
+const uiDir = process.env.LUMRA_UI_DIR || path.resolve(__dirname, "..", "..");
+const { chromium } = require(path.join(uiDir, "node_modules", "playwright-core"));
+
+// HOME is the fresh folder and XDG_DATA_HOME is unset, so the library
+// lands in its default place under the home: ~/.local/share/LUMRA/lumra.db.
+// A sparse model file over 1 MiB stands at the default place, as on a
+// machine where the model was downloaded (`withModel: false` leaves it out).
+function startApp(extraEnv = {}, { withModel = true } = {}) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-ui-"));
+  if (withModel) {
+    const models = path.join(home, ".local", "share", "lumra-ai", "models");
+    fs.mkdirSync(models, { recursive: true });
+    const model = path.join(models, "lumra-Q4_K_M.gguf");
+    fs.closeSync(fs.openSync(model, "w"));
+    fs.truncateSync(model, 2 * 1024 * 1024);
+  }
+  const env = { ...process.env, HOME: home, NO_COLOR: "1", ...extraEnv };
+  delete env.XDG_DATA_HOME;
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.env.LUMRA_APP_BINARY, ["--headless"], { env, stdio: ["ignore", "pipe", "pipe"] });
+    let out = "";
+    const timer = setTimeout(() => reject(new Error(`no bridge line; output: ${out}`)), 20000);
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = /LUMRA bridge listening on (http:\/\/127\.0\.0\.1:\d+\/)\n/.exec(out);
+      if (!m) return;
+      clearTimeout(timer);
+      const file = JSON.parse(fs.readFileSync(path.join(home, ".local", "share", "lumra-ai", "bridge.json"), "utf8"));
+      resolve({
+        child,
+        home,
+        url: m[1],
+        token: file.token,
+        stop() {
+          child.kill("SIGKILL");
+          fs.rmSync(home, { recursive: true, force: true });
+        },
+      });
+    });
+    child.on("exit", (code) => reject(new Error(`lumra-ai ended with ${code}: ${out}`)));
+  });
+}
+
+function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.LUMRA_CHROMIUM || "/usr/bin/chromium",
+    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+}
+
+// A tab of the interface: the first load carries the token in the fragment.
+async function openTab(context, app, route = "") {
+  const page = await context.newPage();
+  await page.goto(`${app.url}${route}#token=${app.token}`);
+  return page;
+}
+
+// A backend command through the page's own bridge object.
+function invoke(page, cmd, args = {}) {
+  return page.evaluate(
+    ({ cmd, args }) => window.__LUMRA_IPC__.invoke(cmd, args).then((v) => ({ ok: true, v }), (e) => ({ ok: false, e })),
+    { cmd, args },
+  );
+}
+
+module.exports = { startApp, launchBrowser, openTab, invoke };
