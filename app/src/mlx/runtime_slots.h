@@ -19,11 +19,11 @@ struct RuntimeSlots {
   // Puts a respawned model server in place of the held one; when no pair
   // is held the new process runs on untracked.
   std::function<void(const ChildHandle&)> replace_model_server;
-  // The same for a relay the watchdog started again.
-  std::function<void(const ChildHandle&)> replace_relay;
   // True when a pair is held already (a start after a model download got
   // there first); empty counts as none held.
   std::function<bool()> children_held;
+  // Puts a relay the watchdog started again in place of the held one.
+  std::function<void(const ChildHandle&)> replace_relay;
 };
 
 }  // namespace lumra::mlx

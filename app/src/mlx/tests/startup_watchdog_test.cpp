@@ -41,6 +41,7 @@ struct Slots {
                           replacements.push_back(fresh);
                           if (children) children->first = fresh;
                         },
+                        {},
                         [this](const ChildHandle& fresh) {
                           std::lock_guard<std::mutex> guard(mutex);
                           relay_replacements.push_back(fresh);
