@@ -21,8 +21,9 @@
 //   request line and header fields  64 KiB, within 10 s of the first byte
 //   idle kept-alive connection      5 s, at most 100 requests on one
 //   waiting connections             512 (past it the longest-waiting is closed)
-//   requests served at once         256 (more wait their turn)
-//   /events streams at once         32 (past it 503 "Too many event streams")
+//   requests served at once         96 (more wait their turn)
+//   /events streams at once         32 of those (past it 503 "Too many event
+//                                   streams"), so commands always have workers
 //   request body                    64 MiB (kMaxBodyBytes), from Content-Length
 //                                   before any byte is read, chunked or
 //                                   compressed bodies cut at the same size;

@@ -22,7 +22,9 @@ struct HttpLimits {
   std::chrono::milliseconds read_timeout{10'000};   // each wait for body bytes
   std::chrono::milliseconds write_timeout{10'000};  // each wait to write
   std::size_t keep_alive_requests = 100;            // per connection
-  std::size_t max_workers = 256;                    // requests served at once
+  // Requests served at once; more wait their turn. Far more threads than
+  // cores only contend: a burst of calls is answered sooner by fewer.
+  std::size_t max_workers = 96;
 };
 
 class BridgeHttpServer : public httplib::Server {
