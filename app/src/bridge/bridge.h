@@ -21,8 +21,8 @@
 //   request line and header fields  64 KiB, within 10 s of the first byte
 //   idle kept-alive connection      5 s, at most 100 requests on one
 //   waiting connections             512 (past it the longest-waiting is closed)
-//   requests served at once         96 (more wait their turn)
-//   /events streams at once         32 of those (past it 503 "Too many event
+//   requests served at once         48 (more wait their turn)
+//   /events streams at once         16 of those (past it 503 "Too many event
 //                                   streams"), so commands always have workers
 //   request body                    64 MiB (kMaxBodyBytes), from Content-Length
 //                                   before any byte is read, chunked or
@@ -49,7 +49,7 @@ namespace lumra::bridge {
 inline constexpr std::size_t kMaxBodyBytes = 64u << 20;
 // At most this many /events streams at once, so they cannot take up the
 // workers that answer commands.
-inline constexpr std::size_t kMaxEventStreams = 32;
+inline constexpr std::size_t kMaxEventStreams = 16;
 // A token given in LUMRA_BRIDGE_TOKEN must be at least this long.
 inline constexpr std::size_t kMinTokenLength = 32;
 

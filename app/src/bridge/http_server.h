@@ -4,7 +4,7 @@
 // only, so clients that trickle header bytes or keep idle connections
 // open hold every worker; here connections wait in a lobby without a
 // thread until a whole header block is in, then one request at a time
-// runs on a worker of an elastic pool, and a connection goes back to the
+// runs on a worker of a fixed pool, and a connection goes back to the
 // lobby between requests. An error answer, or a response marked with
 // common::close_after_response, ends its connection.
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <httplib.h>
 
 #include "bridge/connection_lobby.h"
-#include "bridge/elastic_pool.h"
+#include "bridge/worker_pool.h"
 #include "common/http_stream.h"
 
 namespace lumra::bridge {
@@ -22,9 +22,10 @@ struct HttpLimits {
   std::chrono::milliseconds read_timeout{10'000};   // each wait for body bytes
   std::chrono::milliseconds write_timeout{10'000};  // each wait to write
   std::size_t keep_alive_requests = 100;            // per connection
-  // Requests served at once; more wait their turn. Far more threads than
-  // cores only contend: a burst of calls is answered sooner by fewer.
-  std::size_t max_workers = 96;
+  // Requests served at once (the worker threads); more wait their turn.
+  // Far more threads than cores only contend: a burst of calls is
+  // answered sooner by fewer.
+  std::size_t workers = 48;
 };
 
 class BridgeHttpServer : public httplib::Server {
@@ -38,7 +39,7 @@ class BridgeHttpServer : public httplib::Server {
   int bind_loopback(uint16_t port);
 
   std::size_t waiting_connections() const { return lobby_.waiting(); }
-  std::size_t worker_threads() const { return pool_.threads(); }
+  std::size_t busy_workers() const { return pool_.busy(); }
 
  private:
   class HandOff;
@@ -47,7 +48,7 @@ class BridgeHttpServer : public httplib::Server {
 
   const HttpLimits limits_;
   int listening_ = -1;
-  ElasticPool pool_;
+  WorkerPool pool_;
   ConnectionLobby lobby_;  // after the pool: it hands connections to it
 };
 

@@ -213,17 +213,17 @@ TEST_F(HostileBridge, HeldConnectionsOfEveryKindDoNotKeepCallsFromBeingAnswered)
   for (auto* group : {&slow, &idle, &streams})
     for (int fd : *group) held += still_open(fd);
   EXPECT_EQ(held, 128 + 128 + 16) << "the calls were answered only once other connections had gone";
-  // A seventeenth stream is still possible; past the bound streams are refused plainly.
+  // Past the bound of 16 streams a stream is refused plainly.
   std::vector<int> more;
   std::string refusal;
-  for (int i = 0; i < 32 && refusal.empty(); ++i) {
+  for (int i = 0; i < 16 && refusal.empty(); ++i) {
     int fd = connect_to(port);
     send_all(fd, "GET /events?token=" + app->token() + " HTTP/1.1\r\n" + host + "\r\n");
     std::string got = read_some(fd, 5s);
     if (got.starts_with("HTTP/1.1 503")) refusal = got + read_until_closed(fd, 5s);
     more.push_back(fd);
   }
-  EXPECT_EQ(more.size(), 32u - 16u + 1u);
+  EXPECT_EQ(more.size(), 1u);
   EXPECT_NE(refusal.find("Too many event streams"), std::string::npos) << refusal;
   EXPECT_TRUE(answers());
 

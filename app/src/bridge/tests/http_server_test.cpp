@@ -11,11 +11,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
 
-#include "bridge/elastic_pool.h"
+#include "bridge/worker_pool.h"
 #include "bridge/ipc_body.h"
 #include "bridge/request_guard.h"
 
@@ -63,6 +64,16 @@ Received receive(int fd, std::chrono::milliseconds limit = 5s, size_t stop_after
 
 std::string get(const std::string& path, const std::string& extra = "") {
   return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+// Whether `done` comes true within `limit`.
+template <class Done>
+bool eventually(Done done, std::chrono::milliseconds limit = 5s) {
+  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return done();
 }
 
 int count(const std::string& text, const std::string& part) {
@@ -124,7 +135,8 @@ TEST_F(BridgeHttpServerTest, HeadersTrickledPastTheirTimeAreCutOffWhileOthersAre
     }
   });
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(call("/hello").ends_with("\r\n\r\nhi"));
-  EXPECT_LE(server->worker_threads(), 10u) << "slow clients took workers";
+  // Once the calls' own workers are done, none is busy with the slow clients.
+  EXPECT_TRUE(eventually([&] { return server->busy_workers() == 0; })) << "slow clients took workers";
   for (int fd : slow) {
     auto got = receive(fd, 10s);
     EXPECT_TRUE(got.closed);
@@ -147,7 +159,7 @@ TEST_F(BridgeHttpServerTest, IdleConnectionsHoldNoWorkerAndEndAfterTheirIdleTime
     idle.push_back(fd);
   }
   EXPECT_TRUE(call("/hello").ends_with("hi"));
-  EXPECT_LE(server->worker_threads(), 64u);
+  EXPECT_TRUE(eventually([&] { return server->busy_workers() == 0; })) << "idle connections took workers";
   for (int fd : idle) {
     auto got = receive(fd, 10s);
     EXPECT_TRUE(got.closed);
@@ -220,26 +232,50 @@ TEST_F(BridgeHttpServerTest, PastTheWaitingLimitTheLongestWaitingConnectionGoes)
   for (int fd : held) close(fd);
 }
 
-TEST(ElasticPool, GrowsToItsMaximumThenQueuesAndShrinksWhenIdle) {
-  ElasticPool pool(4, 100ms);
+TEST(WorkerPool, RunsEveryJobOnItsThreadsAndDropsWhatNeverStarted) {
+  WorkerPool pool(2);
+  EXPECT_EQ(pool.threads(), 2u);
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  std::atomic<int> started{0}, finished{0};
+  std::atomic<int> started{0};
+  std::mutex order_mutex;
+  std::vector<int> order;
   for (int i = 0; i < 6; ++i)
-    pool.submit([&, released] {
+    pool.submit([&, i, released] {
       ++started;
       released.wait();
-      ++finished;
+      std::lock_guard lock(order_mutex);
+      order.push_back(i);
     });
-  while (started < 4) std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(pool.threads(), 4u);
-  EXPECT_EQ(started.load(), 4);  // two wait for a worker
+  while (started < 2) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(pool.busy(), 2u);
+  EXPECT_EQ(started.load(), 2);  // the others wait for a worker
   release.set_value();
-  while (finished < 6) std::this_thread::sleep_for(1ms);
-  // Idle workers end by themselves.
-  while (pool.threads() > 0) std::this_thread::sleep_for(10ms);
-  pool.submit([&] { ++finished; });
-  while (finished < 7) std::this_thread::sleep_for(1ms);
+  while (true) {
+    std::lock_guard lock(order_mutex);
+    if (order.size() == 6) break;
+  }
+  std::sort(order.begin(), order.end());
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+
+  // At shutdown a queued job is dropped (and what it holds released).
+  WorkerPool one(1);
+  std::promise<void> hold;
+  std::shared_future<void> held = hold.get_future().share();
+  std::atomic<bool> busy_started{false};
+  one.submit([held, &busy_started] {
+    busy_started = true;
+    held.wait();
+  });
+  auto token = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = token;
+  one.submit([token] {});
+  token.reset();
+  while (!busy_started) std::this_thread::sleep_for(1ms);
+  std::thread stopper([&] { one.shutdown(); });
+  while (!watch.expired()) std::this_thread::sleep_for(1ms);  // dropped before the running job ends
+  hold.set_value();
+  stopper.join();
 }
 
 TEST(RequestGuard, HostOriginAndTokenByRoute) {
