@@ -86,6 +86,14 @@ TEST(DesktopEndToEnd, TheWindowRunsTheInterfaceAgainstTheBackend) {
   // The window opens on index.html, which the interface's router replaces with /chat.
   EXPECT_EQ(seen["page"]["value"],
             Json::parse(R"({"booted": true, "title": "LUMRA AI", "href": "lumra://localhost/chat", "secure": true})"));
+  const Json& policy = seen["policy"]["value"];
+  EXPECT_TRUE(policy["policy"].is_string() &&
+              policy["policy"].get<std::string>().starts_with("script-src 'self' 'sha256-") &&
+              policy["policy"].get<std::string>().ends_with("frame-ancestors 'none'"))
+      << policy;
+  EXPECT_EQ(policy["injected"], false) << policy;
+  EXPECT_TRUE(policy["blocked"].is_string() && policy["blocked"].get<std::string>().starts_with("script-src"))
+      << policy;
   EXPECT_EQ(seen["now"], Json::parse(R"({"value": false})"));
   EXPECT_EQ(seen["task"]["value"],
             Json::parse(R"({"created": ["From the window", "a \"b\" </script>"], "listed": [[true, "From the window"]]})"));
