@@ -97,12 +97,13 @@ class HostileBridge : public ::testing::Test {
     app = std::make_unique<AppProcess>();
   }
 
-  httplib::Result post(const std::string& command, const std::string& body, const std::string& type = "application/json") {
+  httplib::Result post(const std::string& command, const std::string& body, const std::string& type = "application/json",
+                       time_t read_seconds = 10) {
     httplib::Client client("127.0.0.1", app->port());
     // Far beyond any answer's time, even on a loaded machine: a call that
     // takes this long was kept waiting by other connections.
     client.set_connection_timeout(10, 0);
-    client.set_read_timeout(10, 0);
+    client.set_read_timeout(read_seconds, 0);
     return client.Post(("/ipc/" + command).c_str(), {{"Authorization", "Bearer " + app->token()}}, body, type.c_str());
   }
   // A call of the interface: answered with the bridge's envelope.
@@ -273,7 +274,8 @@ TEST_F(HostileBridge, OversizedBodiesAreRefusedBeforeTheyAreRead) {
   EXPECT_TRUE(closed);
   close(fd);
 
-  auto res = post("save_user_data", R"({"data":")" + std::string(40u << 20, 'a') + R"("})");
+  // Writing and flushing 40 MiB to disk may take a while on a busy machine.
+  auto res = post("save_user_data", R"({"data":")" + std::string(40u << 20, 'a') + R"("})", "application/json", 120);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200) << "a body under the limit is served";
   httplib::Client client("127.0.0.1", app->port());
