@@ -103,3 +103,50 @@ std::span<const std::byte> ${_fn}() { return {${_label}_begin, ${_label}_end}; }
   add_library(${name}_image STATIC ${_source} ${_image})
   set_source_files_properties(${_source} PROPERTIES OBJECT_DEPENDS ${_image})
 endfunction()
+
+# lumra_fuzz_target(NAME SOURCES a.cpp b.cpp INCLUDES dir1 dir2 SEEDS dir
+#                   [MAX_LEN n] [FLAGS f1 f2])
+# A libFuzzer target built with clang 16 directly from its sources, whatever
+# compiler builds the rest, and a ctest run of 15 s (label fuzz) that starts
+# from the seed corpus and adds what it finds to a folder in the build tree.
+# Without clang 16 the target is skipped. Run it longer by hand:
+#   build/<dir>/<NAME>er -max_total_time=600 <seed dir>
+function(lumra_fuzz_target name)
+  cmake_parse_arguments(F "" "SEEDS;MAX_LEN" "SOURCES;INCLUDES;FLAGS" ${ARGN})
+  find_program(LUMRA_CLANGXX16 NAMES clang++-16)
+  if(NOT LUMRA_CLANGXX16)
+    message(STATUS "clang++-16 not found: the fuzz target ${name} is not built")
+    return()
+  endif()
+  if(NOT F_MAX_LEN)
+    set(F_MAX_LEN 8192)
+  endif()
+  set(_includes)
+  foreach(dir ${F_INCLUDES})
+    list(APPEND _includes -I${dir})
+  endforeach()
+  set(_headers)
+  foreach(dir ${F_INCLUDES})
+    file(GLOB_RECURSE _found ${dir}/*.h)
+    list(APPEND _headers ${_found})
+  endforeach()
+  set(_bin ${CMAKE_CURRENT_BINARY_DIR}/${name}er)
+  # clang 16 compiles what libstdc++'s <expected> needs but reports its
+  # concepts support one step lower, below which the header hides it.
+  add_custom_command(OUTPUT ${_bin}
+    COMMAND ${LUMRA_CLANGXX16} -std=c++2b -O1 -g -fno-omit-frame-pointer
+      -U__cpp_concepts -D__cpp_concepts=202002L
+      -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+      ${_includes} ${F_FLAGS} ${F_SOURCES} -o ${_bin}
+    DEPENDS ${F_SOURCES} ${_headers}
+    COMMENT "Building the fuzz target ${name} with clang 16"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${_bin})
+  add_test(NAME ${name}_smoke
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+      ${_bin} -max_total_time=15 -seed=1 -max_len=${F_MAX_LEN} -timeout=5 -rss_limit_mb=2048
+      -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}_
+      ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus ${F_SEEDS})
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  set_tests_properties(${name}_smoke PROPERTIES LABELS fuzz TIMEOUT 60)
+endfunction()

@@ -33,9 +33,15 @@ TEST(StreamLine, KeepsOnlyNonEmptyContentFragments) {
     std::string line;
     StreamLine::Kind kind;
     std::string fragment;
+    bool finished = false;
   };
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
   const std::vector<Case> cases = {
       {R"(data: {"choices":[{"delta":{"content":"Hel"}}]})", StreamLine::kFragment, "Hel"},
+      {R"(data: {"choices":[{"delta":{"content":"end"},"finish_reason":"stop"}]})", StreamLine::kFragment, "end", true},
+      {R"(data: {"choices":[{"delta":{},"finish_reason":"length"}]})", StreamLine::kIgnore, "", true},
+      {R"(data: {"choices":[{"delta":{},"finish_reason":null}]})", StreamLine::kIgnore, ""},
+      {R"(data: {"choices":[{"delta":{"content":"x"}}],"deep":)" + deep + "}", StreamLine::kIgnore, ""},
       {R"(data:{"choices":[{"delta":{"content":" x "}}]}   )", StreamLine::kFragment, " x "},
       {R"(data: {"choices":[{"delta":{"content":"\u00e9"}}]})", StreamLine::kFragment, "\xC3\xA9"},
       {"data: [DONE]", StreamLine::kDone, ""},
@@ -51,7 +57,7 @@ TEST(StreamLine, KeepsOnlyNonEmptyContentFragments) {
       {"data: [1,2]", StreamLine::kIgnore, ""},
       {R"(data: {"x":1})", StreamLine::kIgnore, ""},
       {R"(data: {"choices":[]})", StreamLine::kIgnore, ""},
-      {R"(data: {"choices":[{"finish_reason":"stop"}]})", StreamLine::kIgnore, ""},
+      {R"(data: {"choices":[{"finish_reason":"stop"}]})", StreamLine::kIgnore, "", true},
       {R"(data: {"choices":[{"delta":{"role":"assistant","content":null}}]})", StreamLine::kIgnore, ""},
       {R"(data: {"choices":[{"delta":{"content":""}}]})", StreamLine::kIgnore, ""},
       {R"(data: {"choices":[{"delta":{"reasoning_content":"think"}}]})", StreamLine::kIgnore, ""},
@@ -60,6 +66,7 @@ TEST(StreamLine, KeepsOnlyNonEmptyContentFragments) {
     auto parsed = classify_stream_line(c.line);
     EXPECT_EQ(parsed.kind, c.kind) << c.line;
     EXPECT_EQ(parsed.fragment, c.fragment) << c.line;
+    EXPECT_EQ(parsed.finished, c.finished) << c.line;
   }
 }
 

@@ -99,8 +99,9 @@ TEST_F(StreamRelayTest, ReadsTheModelServersStreamHoweverItIsCut) {
         {{"raw", "data: {\"choices\":[{\"delta\":{\"content\":\"b\"}}]}\r\r"}},
         {{"raw", "data: [DONE]\r\n\r\n"}}},
        chunk(R"("a")") + chunk(R"("b")") + kDone},
-      {"a stream that ends without [DONE] or a final line break",
-       {{{"delta", "x"}}, {{"raw", "data: {\"choices\":[{\"delta\":{\"content\":\"y\"}}]}"}}},
+      {"a stream that finishes without [DONE] or a final line break",
+       {{{"delta", "x"}},
+        {{"raw", "data: {\"choices\":[{\"delta\":{\"content\":\"y\"},\"finish_reason\":\"stop\"}]}"}}},
        chunk(R"("x")") + chunk(R"("y")") + kDone},
       {"anything after [DONE]", {{{"delta", "a"}}, {{"done", true}}, {{"delta", "b"}}}, chunk(R"("a")") + kDone},
   };
@@ -112,6 +113,42 @@ TEST_F(StreamRelayTest, ReadsTheModelServersStreamHoweverItIsCut) {
     EXPECT_TRUE(response.complete()) << c.name << ": " << response.error;
     EXPECT_EQ(response.body, c.expected) << c.name;
   }
+}
+
+TEST_F(StreamRelayTest, AStreamCutShortUpstreamReachesTheClientWithoutDone) {
+  // The model server closes its stream normally, but before "[DONE]" and
+  // before any finish reason: the answer is incomplete and must look so.
+  struct Case {
+    std::string name;
+    json steps;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"closed after two fragments", {{{"delta", "Hel"}}, {{"delta", "lo"}}}, chunk(R"("Hel")") + chunk(R"("lo")")},
+      {"closed with a null finish reason",
+       {{{"delta", "Hel"}}, {{"raw", "data: {\"choices\":[{\"delta\":{},\"finish_reason\":null}]}\n\n"}}},
+       chunk(R"("Hel")")},
+      {"closed before anything", json::array(), ""},
+  };
+  json replies = json::array();
+  for (const auto& c : cases) replies.push_back({{"when", {{"stream", true}}}, {"steps", c.steps}});
+  replies.push_back({{"when", {{"stream", false}}}, {"text", "never asked"}});
+  start(json{{"replies", replies}});
+  for (const auto& c : cases) {
+    auto response = http_post(relay->chat_url(), kStreamBody);
+    EXPECT_EQ(response.status, 200) << c.name;
+    EXPECT_FALSE(response.error.empty()) << c.name << ": the stream should have been cut";
+    EXPECT_EQ(response.body, c.expected) << c.name;
+  }
+  // An empty cut stream is no reason to ask again without streaming.
+  EXPECT_EQ(standin->request_bodies().size(), cases.size());
+  EXPECT_NE(relay->process().stderr_text().find("ended before it was finished"), std::string::npos);
+
+  // A finish reason ends the answer even when "[DONE]" never comes.
+  start(json{{"replies", {{{"steps", {{{"delta", "Hi"}}, {{"finish", "length"}}}}}}}});
+  auto finished = http_post(relay->chat_url(), kStreamBody);
+  EXPECT_TRUE(finished.complete()) << finished.error;
+  EXPECT_EQ(finished.body, chunk(R"("Hi")") + kDone);
 }
 
 TEST_F(StreamRelayTest, PassesAFragmentOnBeforeTheNextOneExists) {

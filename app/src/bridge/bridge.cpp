@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <httplib.h>
-#include <openssl/crypto.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -11,11 +10,15 @@
 #include <future>
 
 #include "assets/resolve.h"
+#include "assets/security_headers.h"
 #include "bridge/event_fanout.h"
+#include "bridge/http_server.h"
+#include "bridge/ipc_body.h"
+#include "bridge/request_guard.h"
 #include "bridge/serial_executor.h"
+#include "common/http_stream.h"
 #include "platform/logging.h"
 #include "platform/write_file.h"
-#include "state/task_pool.h"
 
 namespace lumra::bridge {
 namespace {
@@ -38,27 +41,23 @@ std::string envelope(const lib::Answer& answer) {
   return dump(out);
 }
 
-// Connection threads on demand: each connection holds one (a chat turn or
-// an event stream for minutes), up to 64 at once; an idle run keeps two
-// (the interface's event stream and its next request) instead of 64.
-class ConnectionQueue : public httplib::TaskQueue {
- public:
-  void enqueue(std::function<void()> fn) override { pool_->spawn(std::move(fn)); }
-  // Finishes the connections under way, then joins their threads.
-  void shutdown() override { pool_.reset(); }
-
- private:
-  std::unique_ptr<state::TaskPool> pool_ = std::make_unique<state::TaskPool>(64, 2);
-};
-
-void refuse(httplib::Response& res, int status, const char* reason) {
+// Every refusal ends its connection: what follows in it (an unread body)
+// must not be taken for another request.
+void refuse(httplib::Response& res, int status, const std::string& reason) {
   res.status = status;
   res.set_content(reason, "text/plain; charset=utf-8");
+  common::close_after_response(res);
 }
 
-std::string ascii_lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+void refuse_envelope(httplib::Response& res, int status, const std::string& error) {
+  res.status = status;
+  res.set_content(envelope(fail(error)), "application/json");
+  common::close_after_response(res);
+}
+
+// The header's value when it is given exactly once.
+std::string single_header(const httplib::Request& req, const char* name) {
+  return req.get_header_value_count(name) == 1 ? req.get_header_value(name) : std::string();
 }
 
 }  // namespace
@@ -79,11 +78,6 @@ std::string random_token() {
   return out;
 }
 
-bool same_secret(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
 Result<BridgeOptions> options_from_env(const std::filesystem::path& data_dir) {
   BridgeOptions options;
   options.data_dir = data_dir;
@@ -92,10 +86,13 @@ Result<BridgeOptions> options_from_env(const std::filesystem::path& data_dir) {
     unsigned value = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || ptr != text.data() + text.size() || value > 65535)
-      return fail("LUMRA_BRIDGE_PORT must be a port number (0 to 65535), not \"" + std::string(text) + "\"");
+      return fail("LUMRA_BRIDGE_PORT must be a port number (0 to 65535), not \"" + lib::short_prefix(text) + "\"");
     options.port = static_cast<uint16_t>(value);
   }
   const char* token = std::getenv("LUMRA_BRIDGE_TOKEN");
+  if (token && *token && std::string_view(token).size() < kMinTokenLength)
+    return fail("LUMRA_BRIDGE_TOKEN must be at least " + std::to_string(kMinTokenLength) +
+                " characters long; leave it unset for a random one");
   options.token = token && *token ? token : random_token();
   return options;
 }
@@ -106,7 +103,7 @@ Bridge::Bridge(lib::Dispatcher& dispatcher, const manifest::EmbeddedAssets& asse
       assets_(assets),
       events_(events),
       options_(std::move(options)),
-      server_(std::make_unique<httplib::Server>()),
+      server_(std::make_unique<BridgeHttpServer>()),
       fanout_(std::make_unique<EventFanout>()),
       now_executor_(std::make_unique<SerialExecutor>()) {
   if (options_.token.empty()) options_.token = random_token();
@@ -118,57 +115,66 @@ std::string Bridge::url() const { return "http://127.0.0.1:" + std::to_string(po
 
 void Bridge::install_routes() {
   auto& server = *server_;
-  server.new_task_queue = [] { return new ConnectionQueue(); };
   // Answers and event frames go out at once, not after the peer's delayed ACK.
   server.set_tcp_nodelay(true);
+  server.set_payload_max_length(kMaxBodyBytes);
 
-  // Host and Origin first (another site's page, or a name rebound to
-  // 127.0.0.1), then the token where one is needed.
-  enum class Token { None, Header, HeaderOrQuery };
-  auto allowed = [this](const httplib::Request& req, httplib::Response& res, Token needs) {
-    const std::string port = std::to_string(port_);
-    const std::string host = ascii_lower(req.get_header_value("Host"));
-    if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
-      refuse(res, 403, "Forbidden host");
-      return false;
+  // Host, Origin and token come first (another site's page, or a name
+  // rebound to 127.0.0.1), before a byte of any body is read.
+  auto refused = [this](const httplib::Request& req, httplib::Response& res) {
+    RequestHead head;
+    head.method = req.method;
+    head.path = req.path;
+    const std::string host = single_header(req, "Host");
+    head.host = host;
+    const std::string origin = req.get_header_value("Origin");
+    if (req.get_header_value_count("Origin") > 1) head.origin = "";
+    else if (req.has_header("Origin")) head.origin = origin;
+    const std::string authorization = single_header(req, "Authorization");
+    head.authorization = authorization;
+    const std::string query_token = req.get_param_value("token");
+    if (req.has_param("token")) head.query_token = query_token;
+    if (auto refusal = refuse_request(head, port_, options_.token)) {
+      refuse(res, refusal->status, refusal->reason);
+      return true;
     }
-    if (req.has_header("Origin")) {
-      const std::string origin = ascii_lower(req.get_header_value("Origin"));
-      if (origin != "http://127.0.0.1:" + port && origin != "http://localhost:" + port) {
-        refuse(res, 403, "Forbidden origin");
+    if (req.get_header_value<uint64_t>("Content-Length") > kMaxBodyBytes) {
+      refuse(res, 413, "Request body too large");
+      return true;
+    }
+    // A body sent with a GET is never read; the connection ends with the
+    // answer so that it is not taken for another request.
+    if (req.method != "POST" && (req.get_header_value<uint64_t>("Content-Length") > 0 || req.has_header("Transfer-Encoding")))
+      common::close_after_response(res);
+    return false;
+  };
+  server.set_pre_routing_handler([refused](const httplib::Request& req, httplib::Response& res) {
+    return refused(req, res) ? httplib::Server::HandlerResponse::Handled
+                             : httplib::Server::HandlerResponse::Unhandled;
+  });
+  // A client that waits for "100 Continue" before its body gets the refusal instead.
+  server.set_expect_100_continue_handler([refused](const httplib::Request& req, httplib::Response& res) {
+    return refused(req, res) ? res.status : 100;
+  });
+
+  server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res,
+                                    const httplib::ContentReader& read) {
+    std::string body;
+    bool too_large = false;
+    const bool whole = read([&](const char* data, size_t length) {
+      if (body.size() + length > kMaxBodyBytes) {
+        too_large = true;
         return false;
       }
-    }
-    if (needs == Token::None) return true;
-    std::string presented;
-    const std::string auth = req.get_header_value("Authorization");
-    if (auth.starts_with("Bearer ")) {
-      presented = auth.substr(7);
-    } else if (needs == Token::HeaderOrQuery && req.has_param("token")) {
-      presented = req.get_param_value("token");
-    }
-    if (presented.empty() || !same_secret(presented, options_.token)) {
-      refuse(res, 401, "Unauthorized");
-      return false;
-    }
-    return true;
-  };
+      body.append(data, length);
+      return true;
+    });
+    if (too_large) return refuse(res, 413, "Request body too large");
+    if (!whole) return refuse(res, 400, "Request body could not be read");
+    auto payload = read_ipc_payload(req.get_header_value("Content-Type"), std::move(body));
+    if (!payload) return refuse_envelope(res, 400, payload.error());
 
-  server.Post(R"(/ipc/(.+))", [this, allowed](const httplib::Request& req, httplib::Response& res) {
-    if (!allowed(req, res, Token::Header)) return;
     const std::string name = req.matches[1];
-    lib::Payload payload;
-    if (req.get_header_value("Content-Type").starts_with("application/octet-stream")) {
-      payload = lib::Payload::bytes(req.body);
-    } else if (!req.body.empty()) {
-      auto parsed = nlohmann::json::parse(req.body, nullptr, /*allow_exceptions=*/false);
-      if (parsed.is_discarded()) {
-        res.status = 400;
-        res.set_content(envelope(fail("invalid JSON body")), "application/json");
-        return;
-      }
-      payload = lib::Payload::json(std::move(parsed));
-    }
     auto answer = std::make_shared<std::promise<lib::Answer>>();
     auto answered = answer->get_future();
     auto reply = [answer](lib::Answer a) { answer->set_value(std::move(a)); };
@@ -176,41 +182,54 @@ void Bridge::install_routes() {
     bool known = true;
     if (info && info->mode == lib::Mode::Now) {
       // Now-commands run one at a time on the bridge's serial thread.
-      now_executor_->post([this, name, payload = std::move(payload), reply]() mutable {
+      now_executor_->post([this, name, payload = std::move(*payload), reply]() mutable {
         dispatcher_.invoke(name, std::move(payload), reply);
       });
     } else {
-      known = dispatcher_.invoke(name, std::move(payload), reply);
+      known = dispatcher_.invoke(name, std::move(*payload), reply);
     }
     res.set_header("Cache-Control", "no-store");
     res.set_content(envelope(known ? answered.get() : lib::Answer(fail(lib::command_not_found(name)))),
                     "application/json");
   });
 
-  server.Get("/events", [this, allowed](const httplib::Request& req, httplib::Response& res) {
-    if (!allowed(req, res, Token::HeaderOrQuery)) return;
+  server.Get("/events", [this](const httplib::Request&, httplib::Response& res) {
+    // Each stream holds a worker for its whole life.
+    if (event_streams_.fetch_add(1) >= kMaxEventStreams) {
+      event_streams_.fetch_sub(1);
+      return refuse(res, 503, "Too many event streams");
+    }
     auto client = fanout_->connect();
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
         "text/event-stream",
-        [client, first = true](size_t, httplib::DataSink& sink) mutable {
+        [client, first = true, quiet = 0](size_t, httplib::DataSink& sink) mutable {
           if (first) {
             first = false;  // lets the page know the stream is live
             std::string hello = ": connected\n\n";
             return sink.write(hello.data(), hello.size());
           }
-          auto frame = EventFanout::next_frame(*client, std::chrono::seconds(15));
+          // Waits a second at a time, so a page that went away frees its
+          // stream within about a second; a comment every 15 s keeps it open.
+          auto frame = EventFanout::next_frame(*client, std::chrono::seconds(1));
           if (!frame) {
             sink.done();
             return false;
           }
+          if (*frame == EventFanout::kKeepAlive) {
+            if (!sink.is_writable()) return false;
+            if (++quiet < 15) return true;
+          }
+          quiet = 0;
           return sink.write(frame->data(), frame->size());
         },
-        [this, client](bool) { fanout_->disconnect(client); });
+        [this, client](bool) {
+          fanout_->disconnect(client);
+          event_streams_.fetch_sub(1);
+        });
   });
 
-  server.Get(R"(.*)", [this, allowed](const httplib::Request& req, httplib::Response& res) {
-    if (!allowed(req, res, Token::None)) return;
+  server.Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
     std::string path = req.target.empty() ? req.path : req.target;
     if (auto q = path.find_first_of("?#"); q != std::string::npos) path.resize(q);
     auto asset = assets::resolve_request(assets_, path);
@@ -218,15 +237,14 @@ void Bridge::install_routes() {
       refuse(res, 404, "Not found");
       return;
     }
-    res.set_header("X-Content-Type-Options", "nosniff");
+    for (const auto& [name, value] : assets::response_headers(assets_)) res.set_header(name, value);
     res.set_content(std::move(asset->bytes), asset->content_type);
   });
 }
 
 Status Bridge::start() {
   install_routes();
-  int port = options_.port == 0 ? server_->bind_to_any_port("127.0.0.1")
-                                : (server_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1);
+  int port = server_->bind_loopback(options_.port);
   if (port <= 0) return fail("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
   port_ = static_cast<uint16_t>(port);
 

@@ -13,7 +13,23 @@
 // /ipc and /events need the per-launch token ("Authorization: Bearer <token>",
 // or "?token=" for /events, which EventSource cannot give headers); every
 // request needs a Host of the bridge itself and, when it has one, the
-// bridge's own Origin, so other web pages cannot drive it.
+// bridge's own Origin, so other web pages cannot drive it. All of that is
+// checked from the headers, before any of a body is read; a refused
+// request's connection is closed with its answer.
+//
+// Limits, for clients that misbehave or mean harm:
+//   request line and header fields  64 KiB, within 10 s of the first byte
+//   idle kept-alive connection      5 s, at most 100 requests on one
+//   waiting connections             512 (past it the longest-waiting is closed)
+//   requests served at once         48 (more wait their turn)
+//   /events streams at once         16 of those (past it 503 "Too many event
+//                                   streams"), so commands always have workers
+//   request body                    64 MiB (kMaxBodyBytes), from Content-Length
+//                                   before any byte is read, chunked or
+//                                   compressed bodies cut at the same size;
+//                                   the largest legitimate body is an image
+//                                   of 25 MiB or a voice recording, in Base64
+//   JSON nesting                    512 levels
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -26,11 +42,16 @@
 #include "state/event_sink.h"
 #include "store/result.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace lumra::bridge {
+
+// The largest request body: room for a 25 MiB image or a long voice
+// recording in Base64 (a third larger than its bytes) inside the JSON.
+inline constexpr std::size_t kMaxBodyBytes = 64u << 20;
+// At most this many /events streams at once, so they cannot take up the
+// workers that answer commands.
+inline constexpr std::size_t kMaxEventStreams = 16;
+// A token given in LUMRA_BRIDGE_TOKEN must be at least this long.
+inline constexpr std::size_t kMinTokenLength = 32;
 
 struct BridgeOptions {
   uint16_t port = 0;   // 0: any free port
@@ -38,15 +59,14 @@ struct BridgeOptions {
   std::filesystem::path data_dir;  // where bridge.json is written
 };
 
-// LUMRA_BRIDGE_PORT and LUMRA_BRIDGE_TOKEN; an unusable port is an error.
+// LUMRA_BRIDGE_PORT and LUMRA_BRIDGE_TOKEN; an unusable port or a token
+// shorter than 32 characters is an error.
 Result<BridgeOptions> options_from_env(const std::filesystem::path& data_dir);
 
 // 32 random bytes as 64 hex digits.
 std::string random_token();
 
-// Compares in time that does not depend on where the texts differ.
-bool same_secret(std::string_view a, std::string_view b);
-
+class BridgeHttpServer;
 class EventFanout;
 class SerialExecutor;
 
@@ -75,9 +95,10 @@ class Bridge {
   BridgeOptions options_;
   uint16_t port_ = 0;
   uint64_t subscription_ = 0;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<BridgeHttpServer> server_;
   std::unique_ptr<EventFanout> fanout_;
   std::unique_ptr<SerialExecutor> now_executor_;
+  std::atomic<std::size_t> event_streams_{0};
   std::thread listener_;
 };
 

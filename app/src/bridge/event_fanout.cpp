@@ -50,7 +50,7 @@ std::optional<std::string> EventFanout::next_frame(EventClient& client, std::chr
   std::unique_lock g(client.mutex);
   client.wake.wait_for(g, idle, [&] { return client.closed || !client.frames.empty(); });
   if (client.closed) return std::nullopt;
-  if (client.frames.empty()) return std::string(": keep-alive\n\n");
+  if (client.frames.empty()) return std::string(kKeepAlive);
   std::string frame = std::move(client.frames.front());
   client.frames.pop_front();
   return frame;

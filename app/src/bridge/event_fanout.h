@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumra::bridge {
@@ -23,6 +24,7 @@ struct EventClient {
 class EventFanout {
  public:
   static constexpr size_t kMaxQueued = 10000;
+  static constexpr std::string_view kKeepAlive = ": keep-alive\n\n";
 
   std::shared_ptr<EventClient> connect();
   void disconnect(const std::shared_ptr<EventClient>& client);

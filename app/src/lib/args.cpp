@@ -3,8 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "store/text.h"
+
 namespace lumra::lib {
 namespace {
+
 
 std::string float_text(double value) {
   if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e16) {
@@ -21,7 +24,9 @@ std::string describe(const nlohmann::json& value) {
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
     case nlohmann::json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
-    case nlohmann::json::value_t::string: return "string " + value.dump();
+    case nlohmann::json::value_t::string:
+      return "string " + nlohmann::json(short_prefix(value.get_ref<const std::string&>()))
+                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     case nlohmann::json::value_t::array: return "sequence";
     case nlohmann::json::value_t::object: return "map";
     default: return "bytes";
@@ -45,6 +50,12 @@ Result<T> whole_number(const nlohmann::json& value, std::string_view type_name) 
 }
 
 }  // namespace
+
+std::string short_prefix(std::string_view text) {
+  constexpr std::size_t kQuotedBytes = 100;
+  if (text.size() <= kQuotedBytes) return std::string(text);
+  return std::string(text.substr(0, store::floor_char_boundary(text, kQuotedBytes))) + "\u2026";
+}
 
 std::string invalid_type(const nlohmann::json& found, std::string_view expected) {
   return "invalid type: " + describe(found) + ", expected " + std::string(expected);
@@ -73,110 +84,126 @@ Result<const nlohmann::json*> Args::required(std::string_view key) const {
   return found;
 }
 
+// The value of a key of the given type, checked where it lies: nothing is
+// copied until a body asks for the value itself. Optional kinds read an
+// absent key and null as nothing.
+Result<const nlohmann::json*> Args::typed(std::string_view key, bool needed, bool (*is_kind)(const nlohmann::json&),
+                                          std::string_view expected) const {
+  auto v = needed ? required(key) : lookup(key);
+  if (!v) return v;
+  if (!needed && (!*v || (*v)->is_null())) return nullptr;
+  if (is_kind && !is_kind(**v)) return fail(error(key, invalid_type(**v, expected)));
+  return v;
+}
+
+namespace {
+
+bool is_string(const nlohmann::json& v) { return v.is_string(); }
+bool is_boolean(const nlohmann::json& v) { return v.is_boolean(); }
+bool is_array(const nlohmann::json& v) { return v.is_array(); }
+
+}  // namespace
+
 Result<std::string> Args::text(std::string_view key) const {
-  auto v = required(key);
+  auto v = typed(key, true, is_string, "a string");
   if (!v) return fail(v.error());
-  if (!(*v)->is_string()) return fail(error(key, invalid_type(**v, "a string")));
   return (*v)->get<std::string>();
 }
 
 Result<std::optional<std::string>> Args::opt_text(std::string_view key) const {
-  auto v = lookup(key);
+  auto v = typed(key, false, is_string, "a string");
   if (!v) return fail(v.error());
-  if (!*v || (*v)->is_null()) return std::optional<std::string>();
-  if (!(*v)->is_string()) return fail(error(key, invalid_type(**v, "a string")));
+  if (!*v) return std::optional<std::string>();
   return std::optional<std::string>((*v)->get<std::string>());
 }
 
 Result<bool> Args::boolean(std::string_view key) const {
-  auto v = required(key);
+  auto v = typed(key, true, is_boolean, "a boolean");
   if (!v) return fail(v.error());
-  if (!(*v)->is_boolean()) return fail(error(key, invalid_type(**v, "a boolean")));
   return (*v)->get<bool>();
 }
 
 Result<std::optional<bool>> Args::opt_bool(std::string_view key) const {
-  auto v = lookup(key);
+  auto v = typed(key, false, is_boolean, "a boolean");
   if (!v) return fail(v.error());
-  if (!*v || (*v)->is_null()) return std::optional<bool>();
-  if (!(*v)->is_boolean()) return fail(error(key, invalid_type(**v, "a boolean")));
+  if (!*v) return std::optional<bool>();
   return std::optional<bool>((*v)->get<bool>());
 }
 
 Result<std::optional<uint32_t>> Args::opt_u32(std::string_view key) const {
-  auto v = lookup(key);
+  auto v = typed(key, false, nullptr, "");
   if (!v) return fail(v.error());
-  if (!*v || (*v)->is_null()) return std::optional<uint32_t>();
+  if (!*v) return std::optional<uint32_t>();
   auto n = whole_number<uint32_t>(**v, "u32");
   if (!n) return fail(error(key, n.error()));
   return std::optional<uint32_t>(*n);
 }
 
 Result<std::optional<uint64_t>> Args::opt_u64(std::string_view key) const {
-  auto v = lookup(key);
+  auto v = typed(key, false, nullptr, "");
   if (!v) return fail(v.error());
-  if (!*v || (*v)->is_null()) return std::optional<uint64_t>();
+  if (!*v) return std::optional<uint64_t>();
   auto n = whole_number<uint64_t>(**v, "u64");
   if (!n) return fail(error(key, n.error()));
   return std::optional<uint64_t>(*n);
 }
 
 Result<nlohmann::json> Args::json(std::string_view key) const {
-  auto v = required(key);
+  auto v = typed(key, true, nullptr, "");
   if (!v) return fail(v.error());
   return **v;
 }
 
 Result<std::optional<nlohmann::json>> Args::opt_json(std::string_view key) const {
-  auto v = lookup(key);
+  auto v = typed(key, false, nullptr, "");
   if (!v) return fail(v.error());
-  if (!*v || (*v)->is_null()) return std::optional<nlohmann::json>();
+  if (!*v) return std::optional<nlohmann::json>();
   return std::optional<nlohmann::json>(**v);
 }
 
-Result<std::optional<std::vector<std::string>>> Args::opt_texts(std::string_view key) const {
-  auto v = lookup(key);
-  if (!v) return fail(v.error());
-  if (!*v || (*v)->is_null()) return std::optional<std::vector<std::string>>();
-  if (!(*v)->is_array()) return fail(error(key, invalid_type(**v, "a sequence")));
-  std::vector<std::string> out;
-  for (const auto& item : **v) {
+Result<const nlohmann::json*> Args::texts_at(std::string_view key) const {
+  auto v = typed(key, false, is_array, "a sequence");
+  if (!v || !*v) return v;
+  for (const auto& item : **v)
     if (!item.is_string()) return fail(error(key, invalid_type(item, "a string")));
-    out.push_back(item.get<std::string>());
-  }
+  return v;
+}
+
+Result<std::optional<std::vector<std::string>>> Args::opt_texts(std::string_view key) const {
+  auto v = texts_at(key);
+  if (!v) return fail(v.error());
+  if (!*v) return std::optional<std::vector<std::string>>();
+  std::vector<std::string> out;
+  for (const auto& item : **v) out.push_back(item.get<std::string>());
   return std::optional<std::vector<std::string>>(std::move(out));
 }
 
 Result<std::vector<nlohmann::json>> Args::jsons(std::string_view key) const {
-  auto v = required(key);
+  auto v = typed(key, true, is_array, "a sequence");
   if (!v) return fail(v.error());
-  if (!(*v)->is_array()) return fail(error(key, invalid_type(**v, "a sequence")));
   return std::vector<nlohmann::json>((*v)->begin(), (*v)->end());
 }
 
-Result<nlohmann::json> Args::record(std::string_view key) const {
-  auto v = required(key);
-  if (!v) return fail(v.error());
-  return **v;
-}
+Result<nlohmann::json> Args::record(std::string_view key) const { return json(key); }
 
 Status Args::check(const ArgDecl& decl) const {
   auto as_status = [](const auto& result) -> Status {
     if (!result) return fail(result.error());
     return {};
   };
+  const std::string_view key = decl.key;
   switch (decl.kind) {
-    case ArgKind::Text: return as_status(text(decl.key));
-    case ArgKind::OptText: return as_status(opt_text(decl.key));
-    case ArgKind::Bool: return as_status(boolean(decl.key));
-    case ArgKind::OptBool: return as_status(opt_bool(decl.key));
-    case ArgKind::OptU32: return as_status(opt_u32(decl.key));
-    case ArgKind::OptU64: return as_status(opt_u64(decl.key));
-    case ArgKind::Json: return as_status(json(decl.key));
-    case ArgKind::OptJson: return as_status(opt_json(decl.key));
-    case ArgKind::OptTexts: return as_status(opt_texts(decl.key));
-    case ArgKind::Jsons: return as_status(jsons(decl.key));
-    case ArgKind::Record: return as_status(record(decl.key));
+    case ArgKind::Text: return as_status(typed(key, true, is_string, "a string"));
+    case ArgKind::OptText: return as_status(typed(key, false, is_string, "a string"));
+    case ArgKind::Bool: return as_status(typed(key, true, is_boolean, "a boolean"));
+    case ArgKind::OptBool: return as_status(typed(key, false, is_boolean, "a boolean"));
+    case ArgKind::OptU32: return as_status(opt_u32(key));
+    case ArgKind::OptU64: return as_status(opt_u64(key));
+    case ArgKind::Json:
+    case ArgKind::Record: return as_status(typed(key, true, nullptr, ""));
+    case ArgKind::OptJson: return as_status(typed(key, false, nullptr, ""));
+    case ArgKind::OptTexts: return as_status(texts_at(key));
+    case ArgKind::Jsons: return as_status(typed(key, true, is_array, "a sequence"));
   }
   return {};
 }

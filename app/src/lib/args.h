@@ -50,7 +50,8 @@ class Args {
   // record's own reader checks its shape.
   Result<nlohmann::json> record(std::string_view key) const;
 
-  // Reads one argument of the given kind, for checking a declared list.
+  // Checks one argument of the given kind where it lies, copying nothing,
+  // for checking a declared list.
   Status check(const ArgDecl& decl) const;
 
   // "invalid args `{key}` for command `{command}`: {detail}"
@@ -60,10 +61,21 @@ class Args {
   // The value under `key`, nothing when absent; an error for a bytes payload.
   Result<const nlohmann::json*> lookup(std::string_view key) const;
   Result<const nlohmann::json*> required(std::string_view key) const;
+  // The value when it has the kind `is_kind` accepts (any, without one);
+  // nullptr for an optional key that is absent or null.
+  Result<const nlohmann::json*> typed(std::string_view key, bool needed, bool (*is_kind)(const nlohmann::json&),
+                                      std::string_view expected) const;
+  // An optional array whose items are all strings.
+  Result<const nlohmann::json*> texts_at(std::string_view key) const;
 
   std::string command_;
   const Payload& payload_;
 };
+
+// An outside text as error texts quote it: whole up to 100 bytes, else its
+// first 100 bytes (cut on a character boundary) and "…". The texts go back
+// to the page and into logs whatever was sent.
+std::string short_prefix(std::string_view text);
 
 // The JSON reader's wording for a value of the wrong kind:
 // "invalid type: {found}, expected {expected}".

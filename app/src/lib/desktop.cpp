@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "assets/resolve.h"
+#include "assets/security_headers.h"
 #include "lib/command_families.h"
 #include "lib/exit_handling.h"
 #include "lib/setup.h"
@@ -30,7 +31,7 @@ shell::ShellHost shell_host(const manifest::AppContext& context, Dispatcher& dis
   host.asset = [assets](std::string_view path) -> std::optional<shell::Asset> {
     auto resolved = assets::resolve_request(assets, path);
     if (!resolved) return std::nullopt;
-    return shell::Asset{std::move(resolved->bytes), std::move(resolved->content_type)};
+    return shell::Asset{std::move(resolved->bytes), std::move(resolved->content_type), assets::response_headers(assets)};
   };
   host.on_ready = [&dispatcher, on_setup](shell::EventEmitter emit) {
     auto app = app_setup(dispatcher, default_setup_hooks());

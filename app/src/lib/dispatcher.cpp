@@ -10,7 +10,7 @@ Result<state::AppState*> CommandContext::state() const {
   return app.state.get();
 }
 
-std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string command_not_found(std::string_view name) { return "Command " + short_prefix(name) + " not found"; }
 
 std::string command_not_available(std::string_view name) {
   return "Command not available yet: " + std::string(name);

@@ -59,6 +59,10 @@ RuntimeSlots runtime_slots(state::AppState& state) {
     std::lock_guard<std::mutex> guard(state.server_children_mutex);
     if (state.server_children) state.server_children->model_server = as_state_record(fresh);
   };
+  slots.replace_relay = [&state](const ChildHandle& fresh) {
+    std::lock_guard<std::mutex> guard(state.server_children_mutex);
+    if (state.server_children) state.server_children->relay = as_state_record(fresh);
+  };
   return slots;
 }
 
@@ -74,7 +78,8 @@ void app_llama_watchdog(state::AppHandle app) {
 
 nlohmann::ordered_json model_startup_status(const state::AppState& state) {
   nlohmann::ordered_json answer;
-  answer["chat_ready"] = llama_ready().load();
+  // Chat goes through the relay's port too: not ready while it is down.
+  answer["chat_ready"] = llama_ready().load() && !relay_down().load();
   answer["server_ready"] = state.server_ready.load(std::memory_order_acquire);
   answer["stage"] = std::string(stage_command_name(startup_status()));
   return answer;

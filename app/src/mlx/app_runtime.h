@@ -30,7 +30,8 @@ RuntimeSlots runtime_slots(state::AppState& state);
 void app_startup_inference_task(state::AppHandle app);
 void app_llama_watchdog(state::AppHandle app);
 
-// {"chat_ready": LLAMA_READY, "server_ready": ..., "stage": "loading"}
+// {"chat_ready": LLAMA_READY unless the relay is down, "server_ready": ...,
+//  "stage": "loading"}
 nlohmann::ordered_json model_startup_status(const state::AppState& state);
 // The state's `server_ready`.
 nlohmann::ordered_json is_model_ready(const state::AppState& state);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/bounded_json.h"
 #include "mlx/text.h"
 
 namespace lumra::mlx {
@@ -39,12 +40,18 @@ Result<std::string> chat_completion(const HttpClient& client, const std::string&
   std::string text = utf8_lossy(response->body);
   if (response->status < 200 || response->status > 299)
     return fail("Inference error (" + status_text(response->status) + "): " + text);
-  Json reply;
-  try {
-    reply = Json::parse(text);
-  } catch (const Json::exception& e) {
-    return fail(e.what());
+  auto parsed = common::parse_bounded(text);
+  if (parsed.error == common::ParseError::kTooDeep)
+    return fail("model response is " + common::describe_parse_error(parsed.error));
+  if (!parsed) {
+    // The reader's own message; the text failed before it went too deep.
+    try {
+      Json unused = Json::parse(text);
+    } catch (const Json::exception& e) {
+      return fail(e.what());
+    }
   }
+  const Json& reply = parsed.value;
   const Json::json_pointer pointer("/choices/0/message/content");
   if (!reply.contains(pointer) || !reply.at(pointer).is_string()) return fail("no content in model response");
   return reply.at(pointer).get<std::string>();

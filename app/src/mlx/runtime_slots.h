@@ -22,6 +22,8 @@ struct RuntimeSlots {
   // True when a pair is held already (a start after a model download got
   // there first); empty counts as none held.
   std::function<bool()> children_held;
+  // Puts a relay the watchdog started again in place of the held one.
+  std::function<void(const ChildHandle&)> replace_relay;
 };
 
 }  // namespace lumra::mlx

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/bounded_json.h"
 #include "mlx/text.h"
 
 namespace lumra::mlx {
@@ -46,8 +47,9 @@ std::optional<std::string> parse_sse_delta(std::string_view event) {
   std::optional<std::string> result;
   for_each_payload(event, [&](std::string_view payload) {
     if (payload == "[DONE]") return true;
-    Json value = Json::parse(payload, nullptr, false);
-    if (value.is_discarded()) return false;
+    auto parsed = common::parse_bounded(payload);
+    if (!parsed) return false;  // not JSON, or nested past the limit
+    const Json& value = parsed.value;
     const Json* content = at_pointer(value, "delta", "content");
     if (content && content->is_string() && !content->get_ref<const std::string&>().empty()) {
       result = content->get<std::string>();
@@ -62,8 +64,9 @@ std::optional<std::string> sse_finish_reason(std::string_view event) {
   std::optional<std::string> result;
   for_each_payload(event, [&](std::string_view payload) {
     if (payload.empty() || payload == "[DONE]") return false;
-    Json value = Json::parse(payload, nullptr, false);
-    if (value.is_discarded()) return false;
+    auto parsed = common::parse_bounded(payload);
+    if (!parsed) return false;  // not JSON, or nested past the limit
+    const Json& value = parsed.value;
     const Json* reason = at_pointer(value, "finish_reason", nullptr);
     if (reason && reason->is_string()) {
       result = reason->get<std::string>();
@@ -94,8 +97,9 @@ SseReading read_sse_event(std::string_view event) {
       return out.finish_reason.has_value();
     }
     if (payload.empty()) return delta_done && out.finish_reason.has_value();
-    Json value = Json::parse(payload, nullptr, false);
-    if (value.is_discarded()) return false;
+    auto parsed = common::parse_bounded(payload);
+    if (!parsed) return false;  // not JSON, or nested past the limit
+    const Json& value = parsed.value;
     if (!delta_done) {
       const Json* content = at_pointer(value, "delta", "content");
       if (content && content->is_string() && !content->get_ref<const std::string&>().empty()) {

@@ -37,6 +37,7 @@ void set_stage(StartupStage stage) {
     std::lock_guard<std::mutex> guard(stage_mutex);
     current_stage = stage;
   }
+  if (stage == StartupStage::Starting) relay_down().store(false);
   logger()->info("Startup stage: {}", stage_log_name(stage));
 }
 
@@ -46,6 +47,11 @@ StartupStage startup_status() {
 }
 
 std::atomic<bool>& llama_ready() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+std::atomic<bool>& relay_down() {
   static std::atomic<bool> flag{false};
   return flag;
 }

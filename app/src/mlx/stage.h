@@ -19,4 +19,9 @@ StartupStage startup_status();
 // health endpoint. Cleared at the start of every stack start.
 std::atomic<bool>& llama_ready();
 
+// The watchdog found the relay of the running stack not answering and has
+// not brought it back yet; chat is not ready meanwhile. A stack start
+// (the stage set to Starting) clears it: it starts a relay of its own.
+std::atomic<bool>& relay_down();
+
 }  // namespace lumra::mlx

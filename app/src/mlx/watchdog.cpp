@@ -32,13 +32,39 @@ Result<ChildHandle> respawn_llama_server(const StackConfig& config) {
   return llama;
 }
 
+Result<ChildHandle> respawn_relay(const StackConfig& config) {
+  // A relay that still holds the port but no longer answers goes first.
+  platform::kill_port(kFixedRelayPort);
+  std::this_thread::sleep_for(config.timings.port_free_pause);
+  auto relay = spawn_relay(llama_server_url());
+  if (!relay) return fail(relay.error());
+  const HttpClient readiness{config.timings.readiness_request, std::chrono::milliseconds{0}};
+  if (!wait_for_health(readiness, server_url(), config.timings)) {
+    relay->kill();
+    return fail("restarted SDAR server did not become ready");
+  }
+  logger()->info("SDAR server restarted by watchdog on port {}", kFixedRelayPort);
+  return relay;
+}
+
+namespace {
+
+bool healthy(const HttpClient& client, const std::string& url) {
+  auto status = http_get_status(client, url);
+  return status && *status >= 200 && *status <= 299;
+}
+
+}  // namespace
+
 void llama_watchdog(const StackConfig& config, RuntimeSlots slots, const std::atomic<bool>* stop) {
   using Clock = std::chrono::steady_clock;
   const RuntimeTimings& t = config.timings;
   const HttpClient health{t.watchdog_request, std::chrono::milliseconds{0}};
   const std::string health_url = llama_server_url() + "/health";
-  // The first respawn is not held back.
+  const std::string relay_health_url = server_url() + "/health";
+  // The first respawn of either is not held back.
   auto last_respawn = Clock::now() - t.watchdog_respawn_spacing - std::chrono::seconds(30);
+  auto last_relay_restart = last_respawn;
 
   while (!(stop && stop->load())) {
     std::this_thread::sleep_for(t.watchdog_period);
@@ -47,18 +73,40 @@ void llama_watchdog(const StackConfig& config, RuntimeSlots slots, const std::at
     if (stage == StartupStage::Starting || stage == StartupStage::Loading) continue;
     if (!slots.server_ready || !slots.server_ready->load(std::memory_order_acquire)) continue;
 
-    auto status = http_get_status(health, health_url);
-    if (status && *status >= 200 && *status <= 299) continue;
-    if (Clock::now() - last_respawn < t.watchdog_respawn_spacing) continue;
+    if (!healthy(health, health_url) && Clock::now() - last_respawn >= t.watchdog_respawn_spacing) {
+      last_respawn = Clock::now();
+      logger()->warn("llama-server unhealthy — watchdog respawning");
+      auto fresh = respawn_llama_server(config);
+      if (!fresh) {
+        logger()->error("Watchdog respawn failed: {}", fresh.error());
+      } else if (slots.replace_model_server) {
+        slots.replace_model_server(*fresh);
+      }
+    }
 
-    last_respawn = Clock::now();
-    logger()->warn("llama-server unhealthy — watchdog respawning");
-    auto fresh = respawn_llama_server(config);
-    if (!fresh) {
-      logger()->error("Watchdog respawn failed: {}", fresh.error());
+    // The chat path through the relay's port: nothing else would bring a
+    // relay back that died or hangs.
+    if (healthy(health, relay_health_url)) {
+      relay_down().store(false);
       continue;
     }
-    if (slots.replace_model_server) slots.replace_model_server(*fresh);
+    relay_down().store(true);
+    if (Clock::now() - last_relay_restart < t.watchdog_respawn_spacing) continue;
+    last_relay_restart = Clock::now();
+    // Not in the middle of a stack start, which brings a relay of its own.
+    std::unique_lock<std::mutex> starting = lock_stack_start();
+    if (healthy(health, relay_health_url)) {
+      relay_down().store(false);
+      continue;
+    }
+    logger()->warn("SDAR server unhealthy — watchdog restarting it");
+    auto relay = respawn_relay(config);
+    if (!relay) {
+      logger()->error("Watchdog SDAR server restart failed: {}", relay.error());
+      continue;
+    }
+    relay_down().store(false);
+    if (slots.replace_relay) slots.replace_relay(*relay);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "relay/generation.h"
 
+#include "common/bounded_json.h"
 #include "relay/backend_client.h"
 #include "relay/stream_format.h"
 
@@ -56,8 +57,11 @@ Result<Generation> generate_with_denoising(const RelayContext& context, const Js
                               context.settings.backend_timeout_s);
   if (!reply_text) return fail(reply_text.error());
 
-  auto reply = Json::parse(*reply_text, nullptr, /*allow_exceptions=*/false);
-  if (reply.is_discarded() || !reply.is_object()) return fail("model server reply is not a JSON object");
+  auto parsed = common::parse_bounded<Json>(*reply_text);
+  if (parsed.error == common::ParseError::kTooDeep)
+    return fail("model server reply is " + common::describe_parse_error(parsed.error));
+  if (!parsed || !parsed.value.is_object()) return fail("model server reply is not a JSON object");
+  const Json& reply = parsed.value;
   auto choices = reply.find("choices");
   if (choices == reply.end() || !choices->is_array() || choices->empty() ||
       !choices->front().is_object())
@@ -108,10 +112,12 @@ Result<StreamEnd> generate_stream(const RelayContext& context, Json body,
   body["stream"] = true;
   bool client_gone = false;
   bool saw_done = false;
+  bool saw_finish = false;
   int fragments = 0;
   LineSplitter lines;
   auto on_line = [&](std::string_view line) {
     StreamLine parsed = classify_stream_line(line);
+    saw_finish = saw_finish || parsed.finished;
     if (parsed.kind == StreamLine::kDone) {
       saw_done = true;
       return false;
@@ -131,6 +137,9 @@ Result<StreamEnd> generate_stream(const RelayContext& context, Json body,
   if (!streamed) return fail(streamed.error());
   if (!client_gone && !saw_done) lines.finish(on_line);
   if (client_gone) return StreamEnd::kClientGone;
+  // A stream closed before "[DONE]" and before any finish reason was cut
+  // short: passing "[DONE]" on would make a truncated answer look whole.
+  if (!saw_done && !saw_finish) return fail("model server stream ended before it was finished");
 
   if (fragments == 0) {
     // The model server streamed nothing: ask once more without streaming.

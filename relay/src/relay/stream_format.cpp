@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/bounded_json.h"
+
 namespace lumra::relay {
 namespace {
 
@@ -89,20 +91,26 @@ StreamLine classify_stream_line(std::string_view line) {
   std::string_view payload = trim(line.substr(5));
   if (payload.empty()) return {};
   if (payload == "[DONE]") return {StreamLine::kDone, {}};
-  auto event = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
-  if (event.is_discarded() || !event.is_object()) return {};
+  auto parsed = common::parse_bounded(payload);
+  if (!parsed || !parsed.value.is_object()) return {};
+  const nlohmann::json& event = parsed.value;
   // An absent or empty `choices` and an absent `delta` count as empty.
   auto choices = event.find("choices");
   if (choices == event.end() || !choices->is_array() || choices->empty()) return {};
   const auto& choice = choices->front();
   if (!choice.is_object()) return {};
+  StreamLine out;
+  auto reason = choice.find("finish_reason");
+  out.finished = reason != choice.end() && reason->is_string() && !reason->get_ref<const std::string&>().empty();
   auto delta = choice.find("delta");
-  if (delta == choice.end() || !delta->is_object()) return {};
+  if (delta == choice.end() || !delta->is_object()) return out;
   auto content = delta->find("content");
-  if (content == delta->end() || !content->is_string()) return {};
+  if (content == delta->end() || !content->is_string()) return out;
   auto text = content->get<std::string>();
-  if (text.empty()) return {};
-  return {StreamLine::kFragment, std::move(text)};
+  if (text.empty()) return out;
+  out.kind = StreamLine::kFragment;
+  out.fragment = std::move(text);
+  return out;
 }
 
 bool LineSplitter::feed(std::string_view bytes, const std::function<bool(std::string_view)>& on_line) {

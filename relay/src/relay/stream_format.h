@@ -20,10 +20,12 @@ std::string ascii_json_string(std::string_view utf8);
 // "lumra-rly-shielded"}" and a blank line.
 std::string relay_chunk(std::string_view fragment);
 
-// What one line of the model server's stream means to the relay.
+// What one line of the model server's stream means to the relay. An
+// event may carry a fragment and its choice's finish reason at once.
 struct StreamLine {
   enum Kind { kIgnore, kFragment, kDone } kind = kIgnore;
   std::string fragment;
+  bool finished = false;  // the first choice has a finish reason
 };
 StreamLine classify_stream_line(std::string_view line);
 

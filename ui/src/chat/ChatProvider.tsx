@@ -1,25 +1,58 @@
 // The chat store's place among the providers: mounted once around every
-// page so that chats run on while the user moves between pages. Until the
-// store itself lands, the operations the shell and its panels call are
-// here and do nothing.
-import { createContext, useContext, useMemo, type ReactNode } from "react";
+// page, so chats run on while the user moves between pages.
+import { createContext, useContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
 
-export interface ChatStore {
-  // Shows a stored conversation in the chat (Session Log's "Open").
-  openConversation: (conversationId: string, title: string | null) => void;
-  // Makes the chat tab of a page's item the active tab.
-  focusScopeChat: (scopeId: string, title?: string) => void;
+import { callBackend, inAppWindow, listenBackend } from "../api";
+import { createChatStore, type ChatActions, type ChatDeps, type ChatStore } from "./chatStore";
+import { activeTabOf } from "./tabChoice";
+import type { ChatTab } from "./types";
+
+export interface ChatValue extends ChatActions {
+  tabs: ChatTab[];
+  activeTabId: string;
+  // The text of the active tab's queued message.
+  pendingMessage: string | null;
 }
 
-const ChatContext = createContext<ChatStore | null>(null);
+const ChatContext = createContext<ChatValue | null>(null);
 
-export function ChatProvider({ children }: { children: ReactNode }) {
-  const value = useMemo<ChatStore>(() => ({ openConversation: () => {}, focusScopeChat: () => {} }), []);
+function defaultDeps(): ChatDeps {
+  return {
+    inAppWindow,
+    invoke: (cmd, args) => callBackend(cmd, args),
+    listen: (event, handler) => listenBackend(event, handler),
+  };
+}
+
+export function ChatProvider({ children, deps }: { children: ReactNode; deps?: ChatDeps }) {
+  const [store] = useState<ChatStore>(() => createChatStore(deps ?? defaultDeps()));
+  useEffect(() => store.start(), [store]);
+  const { tabs, activeTabId } = useSyncExternalStore(store.subscribe, store.getSnapshot);
+  const value = useMemo<ChatValue>(
+    () => ({
+      tabs,
+      activeTabId,
+      pendingMessage: activeTabOf(tabs, activeTabId)?.pendingMessage?.text ?? null,
+      setActiveTabId: store.setActiveTabId,
+      sendMessage: store.sendMessage,
+      cancelTab: store.cancelTab,
+      addTab: store.addTab,
+      closeTab: store.closeTab,
+      openConversation: store.openConversation,
+      clearTab: store.clearTab,
+      setTabDeepThink: store.setTabDeepThink,
+      queueMessage: store.queueMessage,
+      clearPendingMessage: store.clearPendingMessage,
+      focusScopeChat: store.focusScopeChat,
+      focusDocumentChat: store.focusDocumentChat,
+    }),
+    [store, tabs, activeTabId],
+  );
   return <ChatContext.Provider value={value}>{children}</ChatContext.Provider>;
 }
 
-export function useChat(): ChatStore {
+export function useChat(): ChatValue {
   const ctx = useContext(ChatContext);
-  if (!ctx) throw new Error("useChat must be used within a ChatProvider");
+  if (!ctx) throw new Error("useChat must be used within ChatProvider");
   return ctx;
 }

@@ -1,7 +1,9 @@
 // The frame around every page: sidebar, top bar, the floating panels and
-// the routed page, with the update banner above everything.
+// the routed page, the side chat over the right edge, with the update
+// banner above everything.
 import { useCallback, useState, type ReactNode } from "react";
 
+import { SideChatPanel } from "../chat/SideChatPanel";
 import { ResearchHistoryPanel } from "../panels/ResearchHistoryPanel";
 import { QuickNotePanel } from "../panels/QuickNotePanel";
 import { SessionLogPanel } from "../panels/SessionLogPanel";
@@ -24,6 +26,7 @@ export function ShellLayout({ children }: { children: (navResetKey: number) => R
           <ResearchHistoryPanel />
           {children(navResetKey)}
         </main>
+        <SideChatPanel />
       </div>
     </div>
   );

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/asset_table.h"
+#include "assets/security_headers.h"
 
 namespace lumra::assets {
 namespace {
@@ -30,6 +31,21 @@ TEST(AssetTable, ScriptHashesOfInlineScripts) {
   std::string hash(table().script_hashes[0]);
   EXPECT_TRUE(hash.starts_with("'sha256-")) << hash;
   EXPECT_TRUE(hash.ends_with("='")) << hash;
+}
+
+TEST(SecurityHeaders, ScriptsOnlyFromTheAppAndItsBootScriptNeverFramed) {
+  const std::string policy = content_security_policy(table());
+  EXPECT_EQ(policy, "script-src 'self' " + std::string(table().script_hashes[0]) +
+                        "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'");
+  EXPECT_EQ(policy.find("unsafe"), std::string::npos);
+  auto headers = response_headers(table());
+  ASSERT_EQ(headers.size(), 3u);
+  EXPECT_EQ(headers[0], (std::pair<std::string, std::string>{"Content-Security-Policy", policy}));
+  EXPECT_EQ(headers[1].second, "DENY");
+  // A build without inline scripts allows none.
+  manifest::EmbeddedAssets bare{table().entries, {}};
+  EXPECT_EQ(content_security_policy(bare),
+            "script-src 'self'; object-src 'none'; base-uri 'self'; frame-ancestors 'none'");
 }
 
 struct ResolveCase {

@@ -9,6 +9,7 @@
 
 #include "bridge/bridge.h"
 #include "bridge/event_fanout.h"
+#include "bridge/request_guard.h"
 #include "lib/command_families.h"
 
 namespace lumra::bridge {

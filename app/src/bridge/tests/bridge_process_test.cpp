@@ -143,16 +143,26 @@ TEST(HeadlessBridge, ServesTheRoutesOfTheInterface) {
 }
 
 TEST(HeadlessBridge, PortAndTokenFromTheEnvironment) {
-  AppProcess app({.env = {{"LUMRA_BRIDGE_TOKEN", "chosen-secret"}}});
-  EXPECT_EQ(app.token(), "chosen-secret");
+  const std::string chosen = "chosen-secret-of-thirty-two-char";
+  ASSERT_EQ(chosen.size(), 32u);
+  AppProcess app({.env = {{"LUMRA_BRIDGE_TOKEN", chosen}}});
+  EXPECT_EQ(app.token(), chosen);
   EXPECT_EQ(ipc(app, "get_Notes")["error"], "Command get_Notes not found");
 
-  AppProcess bad({.env = {{"LUMRA_BRIDGE_PORT", "99999"}}, .wait_for_bridge = false});
-  auto status = bad.wait(std::chrono::seconds(15));
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 2);
-  EXPECT_NE(bad.errors().find("LUMRA_BRIDGE_PORT"), std::string::npos);
+  // A port that is none, and a token short enough to guess, stop the start.
+  const std::pair<std::string, std::string> bad_settings[] = {
+      {"LUMRA_BRIDGE_PORT", "99999"},
+      {"LUMRA_BRIDGE_TOKEN", chosen.substr(0, 31)},
+  };
+  for (const auto& [name, value] : bad_settings) {
+    AppProcess bad({.env = {{name, value}}, .wait_for_bridge = false});
+    auto status = bad.wait(std::chrono::seconds(15));
+    ASSERT_TRUE(status) << name;
+    EXPECT_TRUE(WIFEXITED(*status)) << name;
+    EXPECT_EQ(WEXITSTATUS(*status), 2) << name;
+    EXPECT_NE(bad.errors().find(name), std::string::npos) << bad.errors();
+    EXPECT_EQ(bad.output().find("LUMRA bridge listening"), std::string::npos) << name;
+  }
 }
 
 TEST(HeadlessBridge, LogColoursAndFilterFromTheEnvironment) {

@@ -56,7 +56,12 @@ async function check(name, body) {
   });
   try {
     const page = await browser.newPage();
-    await page.goto(`${app.url}#token=${app.token}`);
+    // Any script, frame or plugin the policy blocks would be reported here.
+    await page.addInitScript(() => {
+      window.__violations = [];
+      document.addEventListener("securitypolicyviolation", (e) => window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+    });
+    const entry = await page.goto(`${app.url}#token=${app.token}`);
 
     await check("the page boots and reaches the backend through the bridge", async () => {
       await page.waitForSelector('nav[aria-label="Main"]', { timeout: 15000 });
@@ -64,6 +69,20 @@ async function check(name, body) {
       assert.equal(typeof stage.stage, "string");
       assert.equal(await page.title(), "LUMRA AI");
       assert.equal(await page.evaluate(() => document.documentElement.getAttribute("data-theme")), "light");
+    });
+
+    await check("the entry page and its scripts come with the content-security policy and boot under it", async () => {
+      const policy = entry.headers()["content-security-policy"];
+      assert.match(policy, /^script-src 'self' 'sha256-[A-Za-z0-9+/]+=*'; object-src 'none'; base-uri 'self'; frame-ancestors 'none'$/);
+      assert.equal(entry.headers()["x-frame-options"], "DENY");
+      const script = await page.evaluate(() => document.querySelector("script[type=module]").getAttribute("src"));
+      const asset = await page.evaluate(async (src) => {
+        const res = await fetch(src);
+        return { type: res.headers.get("content-type"), policy: res.headers.get("content-security-policy") };
+      }, script);
+      assert.equal(asset.type, "text/javascript");
+      assert.equal(asset.policy, policy);
+      assert.deepEqual(await page.evaluate(() => window.__violations), []);
     });
 
     await check("the token leaves the address bar", async () => {
@@ -105,6 +124,15 @@ async function check(name, body) {
       await page.reload();
       await page.waitForFunction(() => window.__themeAtLoad !== undefined);
       assert.equal(await page.evaluate(() => window.__themeAtLoad), "light");
+    });
+
+    await check("a page of another origin cannot frame the interface", async () => {
+      const other = await browser.newPage();
+      await other.setContent(`<iframe id="f" src="${app.url}"></iframe>`);
+      const framed = other.frames().find((f) => f !== other.mainFrame());
+      const title = framed ? await framed.evaluate(() => document.title).catch(() => "") : "";
+      assert.notEqual(title, "LUMRA AI");
+      await other.close();
     });
 
     await check("a page of another origin cannot use the bridge", async () => {

@@ -1,5 +1,7 @@
 #include "lib/args.h"
 
+#include "lib/dispatcher.h"
+
 #include <gtest/gtest.h>
 
 namespace lumra::lib {
@@ -99,6 +101,47 @@ TEST(Args, BytesPayloadFailsOnTheFirstArgument) {
             "bytesBase64 but the IPC call used a bytes payload");
   // Optional kinds fail the same way: the payload has no keys at all.
   EXPECT_FALSE(args.opt_text("x"));
+}
+
+// A value nested far deeper than any parser of outside input lets through,
+// built without recursion: checking an argument must not copy it.
+json nested_array(int levels) {
+  json value = 0;
+  for (int i = 0; i < levels; ++i) {
+    json outer = json::array();
+    outer.push_back(std::move(value));
+    value = std::move(outer);
+  }
+  return value;
+}
+
+TEST(Args, CheckingCopiesNothing) {
+  json object = json::object();
+  object["k"] = nested_array(200000);
+  object["list"] = json::array();
+  object["list"].push_back(nested_array(200000));
+  Payload payload = Payload::json(std::move(object));
+  Args args("cmd", payload);
+  for (ArgKind kind : {ArgKind::Json, ArgKind::OptJson, ArgKind::Record}) EXPECT_TRUE(args.check({"k", kind}));
+  EXPECT_TRUE(args.check({"list", ArgKind::Jsons}));
+  EXPECT_EQ(args.check({"k", ArgKind::Text}).error(),
+            "invalid args `k` for command `cmd`: invalid type: sequence, expected a string");
+  EXPECT_EQ(args.check({"list", ArgKind::OptTexts}).error(),
+            "invalid args `list` for command `cmd`: invalid type: sequence, expected a string");
+}
+
+TEST(Args, ErrorTextsQuoteOnlyAShortPrefix) {
+  const std::string long_text(5000, 'a');
+  Payload payload = Payload::json(json{{"k", long_text}, {"e", std::string(99, 'x') + "\xC3\xA9tail"}});
+  Args args("cmd", payload);
+  EXPECT_EQ(args.boolean("k").error(), "invalid args `k` for command `cmd`: invalid type: string \"" +
+                                           std::string(100, 'a') + "\u2026\", expected a boolean");
+  // The cut never splits a character.
+  EXPECT_EQ(args.boolean("e").error(), "invalid args `e` for command `cmd`: invalid type: string \"" +
+                                           std::string(99, 'x') + "\u2026\", expected a boolean");
+  EXPECT_EQ(short_prefix("short"), "short");
+  EXPECT_EQ(command_not_found(std::string(300, 'n')), "Command " + std::string(100, 'n') + "\u2026 not found");
+  EXPECT_EQ(command_not_found("get_Notes"), "Command get_Notes not found");
 }
 
 TEST(Args, NonObjectPayloadHasNoKeys) {

@@ -68,6 +68,19 @@ void drive() {
     return { booted: (document.getElementById("root")?.childElementCount ?? 0) > 0, title: document.title,
              href: location.href, secure: window.isSecureContext };)"));
 
+  // The interface comes with its content-security policy, under which the
+  // boot script ran and a script injected into the page does not.
+  report("policy", run_page_script(main, R"(
+    const policy = (await fetch("/")).headers.get("content-security-policy");
+    let blocked = null;
+    document.addEventListener("securitypolicyviolation", e => { blocked = e.violatedDirective; });
+    window.__injected = false;
+    const script = document.createElement("script");
+    script.textContent = "window.__injected = true;";
+    document.head.appendChild(script);
+    for (let i = 0; i < 100 && blocked === null; i++) await new Promise(r => setTimeout(r, 20));
+    return { policy, injected: window.__injected, blocked };)"));
+
   // A command of mode now (answered on the main thread) and tasks (answered
   // from the worker pool).
   report("now", run_page_script(main, invoke("is_model_ready", Json::object())));

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -70,7 +71,18 @@ TEST(DesktopEndToEnd, TheWindowRunsTheInterfaceAgainstTheBackend) {
   std::filesystem::path png = std::filesystem::path(LUMRA_E2E_ARTIFACT_DIR) / "desktop-e2e-main-window.png";
   std::filesystem::remove(png);
 
-  testing::AppProcess app({.env = {{"NO_COLOR", "1"}}, .args = {}, .wait_for_bridge = false});
+  // A model file stands at its place, as after a download, so the start-up
+  // view does not begin one and its events stay the driver's own.
+  char home_template[] = "/tmp/lumra-desktop-e2e-XXXXXX";
+  const std::filesystem::path home = ::mkdtemp(home_template);
+  std::filesystem::create_directories(home / "lumra-ai" / "models");
+  { std::ofstream model_file(home / "lumra-ai" / "models" / "lumra-Q4_K_M.gguf"); }
+  std::filesystem::resize_file(home / "lumra-ai" / "models" / "lumra-Q4_K_M.gguf", 2 << 20);
+  struct RemoveHome {
+    std::filesystem::path path;
+    ~RemoveHome() { std::filesystem::remove_all(path); }
+  } remove_home{home};
+  testing::AppProcess app({.env = {{"NO_COLOR", "1"}}, .args = {}, .wait_for_bridge = false, .data_home = home});
   auto status = app.wait(std::chrono::seconds(28));
   std::string output = app.output();
   ASSERT_TRUE(status) << "the application did not end\n" << output << app.errors();
@@ -86,6 +98,14 @@ TEST(DesktopEndToEnd, TheWindowRunsTheInterfaceAgainstTheBackend) {
   // The window opens on index.html, which the interface's router replaces with /chat.
   EXPECT_EQ(seen["page"]["value"],
             Json::parse(R"({"booted": true, "title": "LUMRA AI", "href": "lumra://localhost/chat", "secure": true})"));
+  const Json& policy = seen["policy"]["value"];
+  EXPECT_TRUE(policy["policy"].is_string() &&
+              policy["policy"].get<std::string>().starts_with("script-src 'self' 'sha256-") &&
+              policy["policy"].get<std::string>().ends_with("frame-ancestors 'none'"))
+      << policy;
+  EXPECT_EQ(policy["injected"], false) << policy;
+  EXPECT_TRUE(policy["blocked"].is_string() && policy["blocked"].get<std::string>().starts_with("script-src"))
+      << policy;
   EXPECT_EQ(seen["now"], Json::parse(R"({"value": false})"));
   EXPECT_EQ(seen["task"]["value"],
             Json::parse(R"({"created": ["From the window", "a \"b\" </script>"], "listed": [[true, "From the window"]]})"));

@@ -61,6 +61,18 @@ TEST_F(AppRuntime, StatusAnswersInKeyOrderWithTheCurrentStage) {
   EXPECT_EQ(is_model_ready(*app), true);
 }
 
+TEST_F(AppRuntime, ChatIsNotReadyWhileTheRelayIsDownUntilTheNextStart) {
+  set_stage(StartupStage::Ready);
+  llama_ready().store(true);
+  relay_down().store(true);
+  EXPECT_EQ(model_startup_status(*app)["chat_ready"], false);
+  relay_down().store(false);
+  EXPECT_EQ(model_startup_status(*app)["chat_ready"], true);
+  relay_down().store(true);
+  set_stage(StartupStage::Starting);  // a stack start brings its own relay
+  EXPECT_FALSE(relay_down().load());
+}
+
 TEST_F(AppRuntime, SlotsStoreThePairAndSwapOnlyTheModelServer) {
   RuntimeSlots slots = runtime_slots(*app);
   auto make = [](pid_t pid) {

@@ -65,6 +65,9 @@ TEST(ChatCompletion, AnswerShapesAndTheirTexts) {
       {{{"status", 200}, {"body", R"({"choices":[]})"}}, fail("no content in model response")},
       {{{"status", 200}, {"body", R"({"choices":[{"message":{"content":""}}]})"}}, ""},
       {{{"status", 200}, {"body", "not json"}}, fail("")},  // parser error, text checked below
+      {{{"status", 200}, {"body", R"({"choices":[{"message":{"content":"deep"}}],"x":)" + std::string(100000, '[') +
+                                      std::string(100000, ']') + "}"}},
+       fail("model response is nested deeper than 512 levels")},
   };
   for (const auto& c : cases) {
     StandinProcess server(reply(c.reply));

@@ -148,5 +148,36 @@ TEST_F(HeadlessApp, KilledModelServerIsRespawnedTheRelaySurvivesAndExitFreesBoth
   EXPECT_TRUE(wait_until([] { return platform::listening_pids(8090).empty() && platform::listening_pids(8765).empty(); }));
 }
 
+TEST_F(HeadlessApp, KilledRelayIsBroughtBackAndChatIsNotReadyMeanwhile) {
+  dir.write("model/lumra-Q4_K_M.gguf", "GGUF");
+  // The port clean-up before the restart takes a while, so the status
+  // between the relay's death and its return can be seen.
+  start({{"default", {{"text", "through the relay"}}}},
+        "health_poll=50,port_free_pause=1500,watchdog_period=200,watchdog_request=1000");
+  ASSERT_TRUE(wait_until([&] { return status().at("server_ready") == true; }, std::chrono::seconds(20)));
+  EXPECT_EQ(status().at("chat_ready"), true);
+  auto relay = platform::listening_pids(8765);
+  ASSERT_EQ(relay.size(), 1u);
+
+  ::kill(relay[0], SIGKILL);
+  EXPECT_TRUE(wait_until([&] { return status().at("chat_ready") == false; }, std::chrono::seconds(10)))
+      << "the stage kept saying chat is ready with the relay gone";
+  EXPECT_EQ(status().at("stage"), "ready");
+  ASSERT_TRUE(output_has("SDAR server restarted by watchdog on port 8765"));
+  EXPECT_NE(log_text().find("SDAR server unhealthy — watchdog restarting it"), std::string::npos);
+  EXPECT_TRUE(wait_until([&] { return status().at("chat_ready") == true; }));
+  auto restarted = platform::listening_pids(8765);
+  ASSERT_EQ(restarted.size(), 1u);
+  EXPECT_NE(restarted[0], relay[0]);
+
+  httplib::Client relay_client("127.0.0.1", 8765);
+  auto answer = relay_client.Post("/v1/chat/completions", R"({"messages":[{"role":"user","content":"hi"}]})",
+                                  "application/json");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200) << answer->body;
+  EXPECT_EQ(app->stop(SIGTERM), 0);
+  EXPECT_TRUE(wait_until([] { return platform::listening_pids(8765).empty(); }));
+}
+
 }  // namespace
 }  // namespace lumra::mlx

@@ -30,6 +30,10 @@ TEST(ParseSseDelta, CasesOfOneEvent) {
       {R"(data: {"choices":[{"delta":{"role":"assistant"}}]})", std::nullopt},
       {R"(data: {"choices":[]})", std::nullopt},
       {R"(data: {"choices":[{"delta":{"content":"\u00e9\n"}}]})", "\xC3\xA9\n"},
+      // An event nested past the limit counts as no JSON at all.
+      {R"(data: {"choices":[{"delta":{"content":"deep"}}],"x":)" + std::string(100000, '[') +
+           std::string(100000, ']') + "}\n" + delta("next") + "\n\n",
+       "next"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_sse_delta(c.event), c.want) << c.event;
 }

@@ -21,7 +21,7 @@ size_t lines_starting(const testing::LogCapture& log, const std::string& prefix)
 TEST_F(StackTest, AStartUpAttemptFindingAPairHeldStartsNothing) {
   std::atomic<bool> ready{false};
   bool stored = false;
-  RuntimeSlots slots{&ready, [&](const ServerChildren&) { return stored = true; }, {}, [] { return true; }};
+  RuntimeSlots slots{&ready, [&](const ServerChildren&) { return stored = true; }, {}, [] { return true; }, {}};
   startup_inference_task(config, slots);
   EXPECT_TRUE(log.contains("Inference stack already running; start-up attempt 1 not needed"));
   EXPECT_EQ(lines_starting(log, "Startup stage: "), 0u);

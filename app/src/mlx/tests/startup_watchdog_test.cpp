@@ -1,3 +1,8 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "mlx/chat_client.h"
@@ -22,6 +27,7 @@ struct Slots {
   std::mutex mutex;
   std::optional<ServerChildren> children;
   std::vector<ChildHandle> replacements;
+  std::vector<ChildHandle> relay_replacements;
 
   RuntimeSlots view() {
     return RuntimeSlots{&server_ready,
@@ -34,6 +40,12 @@ struct Slots {
                           std::lock_guard<std::mutex> guard(mutex);
                           replacements.push_back(fresh);
                           if (children) children->first = fresh;
+                        },
+                        {},
+                        [this](const ChildHandle& fresh) {
+                          std::lock_guard<std::mutex> guard(mutex);
+                          relay_replacements.push_back(fresh);
+                          if (children) children->second = fresh;
                         }};
   }
 };
@@ -139,6 +151,63 @@ TEST_F(StartupTest, WatchdogIsIdleUntilReadyThenRespawnsAKilledModelServer) {
   int chats_on_new_server = 0;
   for (const auto& e : standin_events()) chats_on_new_server += e.value("path", "") == "/v1/chat/completions";
   EXPECT_EQ(chats_on_new_server, 1);
+}
+
+// A socket of this process on the relay's port: the port clean-up spares
+// the application's own process, so a relay started meanwhile cannot bind.
+int hold_relay_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int yes = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(kFixedRelayPort);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(StartupTest, WatchdogBringsBackAStoppedRelayAndChatIsNotReadyMeanwhile) {
+  config.timings.health_deadline = std::chrono::milliseconds(500);
+  config.timings.readiness_request = std::chrono::milliseconds(500);
+  startup_inference_task(config, slots.view());
+  ASSERT_TRUE(slots.server_ready.load());
+  std::atomic<bool> stop{false};
+  std::thread watchdog([&] { llama_watchdog(config, slots.view(), &stop); });
+  ChildHandle relay = slots.children->second;
+  EXPECT_FALSE(relay_down().load());
+
+  // The relay dies and its port is held by something that never answers,
+  // so the first restart fails.
+  relay.kill();
+  int holder = -1;
+  ASSERT_TRUE(wait_until([&] { return (holder = hold_relay_port()) >= 0; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(log.wait_for("Watchdog SDAR server restart failed: restarted SDAR server did not become ready",
+                           std::chrono::seconds(20)));
+  EXPECT_GE(log.find("SDAR server unhealthy — watchdog restarting it"), 0);
+  EXPECT_TRUE(relay_down().load());
+  EXPECT_TRUE(llama_ready().load());  // the model server itself is fine
+
+  // Freed, the port gets a relay again at the next restart.
+  close(holder);
+  ASSERT_TRUE(log.wait_for("SDAR server restarted by watchdog on port 8765", std::chrono::seconds(20)));
+  EXPECT_FALSE(relay_down().load());
+  {
+    std::lock_guard<std::mutex> guard(slots.mutex);
+    ASSERT_EQ(slots.relay_replacements.size(), 1u);
+    EXPECT_NE(slots.relay_replacements[0].pid(), relay.pid());
+    EXPECT_EQ(slots.children->second.pid(), slots.relay_replacements[0].pid());
+  }
+  EXPECT_EQ(startup_status(), StartupStage::Ready);
+  EXPECT_TRUE(slots.replacements.empty()) << "the model server was restarted too";
+  const HttpClient client{std::chrono::seconds(10), {}};
+  auto text = chat_completion(client, server_url(), {{{"role", "user"}, {"content", "back"}}}, 0.2f, 16);
+  EXPECT_TRUE(text) << text.error();
+  stop = true;
+  watchdog.join();
 }
 
 TEST_F(StartupTest, WatchdogSendsNothingAfterFailedStartup) {

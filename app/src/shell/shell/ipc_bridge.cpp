@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 
+#include "common/bounded_json.h"
 #include "shell/bridge_script.h"
 
 namespace lumra::shell {
@@ -57,10 +58,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   gchar* raw = jsc_value_to_string(value);
-  nlohmann::ordered_json message = nlohmann::ordered_json::parse(raw, nullptr, false);
+  // Nesting is bounded while the text is read: the arguments are copied and
+  // written out again on their way to the dispatcher.
+  auto parsed = common::parse_bounded<nlohmann::ordered_json>(raw);
   g_free(raw);
-  if (message.is_discarded() || !message.is_object() || !message.contains("cmd") ||
-      !message["cmd"].is_string()) {
+  if (parsed.error == common::ParseError::kTooDeep) {
+    respond(fail("IPC message is " + common::describe_parse_error(parsed.error)));
+    return TRUE;
+  }
+  nlohmann::ordered_json& message = parsed.value;
+  if (!parsed || !message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     respond(fail("IPC message must be an object with a command name"));
     return TRUE;
   }

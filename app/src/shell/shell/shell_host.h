@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -30,10 +31,12 @@ struct WindowConfig {
   std::string icon_rgba;
 };
 
-// One embedded file, already decompressed, with the type to serve it as.
+// One embedded file, already decompressed, with the type to serve it as
+// and the headers to send with it.
 struct Asset {
   std::string bytes;
   std::string content_type;
+  std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // One command call from the page: its name and either its argument object

@@ -92,6 +92,33 @@ TEST_F(ShellTest, ErrorTextsArriveUnchanged) {
   EXPECT_EQ(run_js(shell->main_view(), "return typeof window.__pwned;")["value"], "undefined");
 }
 
+TEST_F(ShellTest, DeeplyNestedMessagesAreRefusedAndTheWindowGoesOn) {
+  open();
+  // Posted as raw text, the way any script in the page could.
+  auto post = [&](int levels, const std::string& open_with) {
+    const std::string script = R"(
+      const open = )" + Json(open_with).dump() + R"(, levels = )" + std::to_string(levels) + R"(;
+      let head = "", tail = "";
+      for (let i = 0; i < levels; i++) {
+        const o = open[i % open.length];
+        head += o === "{" ? '{"a":' : "[";
+        tail = (o === "{" ? "}" : "]") + tail;
+      }
+      const text = '{"cmd":"no_such_command","args":{"v":' + head + "0" + tail + "}}";
+      return JSON.parse(await window.webkit.messageHandlers.lumraIpc.postMessage(text));)";
+    return run_js(shell->main_view(), script)["value"];
+  };
+  const Json too_deep = {{"ok", false}, {"error", "IPC message is nested deeper than 512 levels"}};
+  for (int levels : {1000, 60000, 200000}) {
+    for (const char* open_with : {"[", "{", "[{"}) EXPECT_EQ(post(levels, open_with), too_deep) << levels << open_with;
+  }
+  // Within the limit (the message object and "args" are two of its levels)
+  // the call goes on to the command table.
+  EXPECT_EQ(post(509, "[{"), (Json{{"ok", false}, {"error", "Unknown command: no_such_command"}}));
+  EXPECT_EQ(post(511, "["), too_deep);
+  EXPECT_EQ(run_js(shell->main_view(), invoke_js("fail", {{"text", "still here"}}))["thrown"], "still here");
+}
+
 TEST_F(ShellTest, EventsArriveInOrderWithHostilePayloadsIntact) {
   open();
   run_js(shell->main_view(), R"(

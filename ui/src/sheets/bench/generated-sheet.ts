@@ -1,12 +1,13 @@
-// A generated 10,000-cell sheet (25 columns × 400 rows): numbers, running
-// totals, Fibonacci-style chains, range sums, averages, lookups, criteria
-// and conditionals. Every formula reads the same in both engines measured.
+// A generated sheet of 25 columns (400 rows: 10,000 cells; 4,000 rows:
+// 100,000 cells): numbers, running totals, Fibonacci-style chains, range
+// sums, averages, lookups, criteria and conditionals. Every formula reads
+// the same in both engines measured.
 import { colToLetter } from "../address";
 import type { CellMap } from "../model";
 
 export const ROWS = 400;
 
-const columns: ((r: number) => string)[] = [
+const columnsFor = (ROWS: number): ((r: number) => string)[] => [
   (r) => String(r),
   (r) => String((r * 3) % 17),
   (r) => (r === 1 ? "=A1" : `=C${r - 1}+A${r}`),
@@ -35,14 +36,15 @@ const columns: ((r: number) => string)[] = [
 ];
 
 /** Row-major grid of raw texts, for engines that take arrays. */
-export function generatedGrid(): string[][] {
+export function generatedGrid(rows = ROWS): string[][] {
+  const columns = columnsFor(rows);
   const grid: string[][] = [];
-  for (let r = 1; r <= ROWS; r++) grid.push(columns.map((make) => make(r)));
+  for (let r = 1; r <= rows; r++) grid.push(columns.map((make) => make(r)));
   return grid;
 }
 
-export function generatedCells(): CellMap {
+export function generatedCells(rows = ROWS): CellMap {
   const cells: CellMap = {};
-  generatedGrid().forEach((row, i) => row.forEach((raw, c) => (cells[`${colToLetter(c)}${i + 1}`] = { raw })));
+  generatedGrid(rows).forEach((row, i) => row.forEach((raw, c) => (cells[`${colToLetter(c)}${i + 1}`] = { raw })));
   return cells;
 }

@@ -5,7 +5,8 @@ import { parseExpression, evaluateNode, CycleClosed, type ParsedExpression } fro
 import { FUNCTIONS } from "./functions";
 import { containsOutsideQuotes, matchingParen, splitArguments } from "./scan";
 import type { Scope } from "./scope";
-import { REF_MISSING_SHEET, readNumber, numberText, roundHalfUp, truthText, unknownName } from "./values";
+import { DateOperand, EMPTY, operandOf, serialText } from "./operand";
+import { REF_MISSING_SHEET, numberText, roundHalfUp, truthText, unknownName } from "./values";
 
 type Body =
   | { kind: "empty" }
@@ -82,12 +83,12 @@ function evaluateExpression(scope: Scope, body: string, parsed: ParsedExpression
       reference(ref) {
         const v = scope.resolve(ref);
         if (scope.lastClosed) throw new CycleClosed();
-        return readNumber(v) ?? 0;
+        return operandOf(v);
       },
       call(name, argText) {
         // A misspelt name inside arithmetic shows its error rather than counting as 0.
         if (!FUNCTIONS.has(name)) throw new UnknownCall(unknownName(name));
-        return readNumber(callFunction(scope, name, splitArguments(argText))) ?? 0;
+        return operandOf(callFunction(scope, name, splitArguments(argText)));
       },
     });
   } catch (e) {
@@ -96,6 +97,10 @@ function evaluateExpression(scope: Scope, body: string, parsed: ParsedExpression
     throw e;
   }
   if (typeof result === "boolean") return truthText(result);
-  if (parsed.arithmetic && Number.isFinite(result)) return numberText(roundHalfUp(result, 10));
-  return numberText(result);
+  if (typeof result === "string") return result;
+  if (result instanceof DateOperand) return serialText(parsed.arithmetic ? roundHalfUp(result.serial, 10) : result.serial);
+  // An empty cell standing alone in an expression counts as 0.
+  const n = result === EMPTY ? 0 : result;
+  if (parsed.arithmetic && Number.isFinite(n)) return numberText(roundHalfUp(n, 10));
+  return numberText(n);
 }

@@ -1,5 +1,8 @@
-// Criteria of COUNTIF and its relatives: comparisons, exact texts and
-// wildcard patterns.
+// Criteria of COUNTIF and its relatives: comparisons, equality and
+// wildcard patterns, matched as spreadsheets do: texts without regard to
+// letter case, numbers and dates by value, the empty criterion against
+// blank cells.
+import { compareTexts, dateSerialOf } from "./operand";
 import type { Scope } from "./scope";
 import { readNumber } from "./values";
 
@@ -15,6 +18,11 @@ type Matcher = (value: string) => boolean;
 
 const compiled = new Map<string, Matcher>();
 
+/** Numbers and dates (as day serials) are compared by value. */
+function valueNumber(text: string): number | null {
+  return readNumber(text) ?? dateSerialOf(text);
+}
+
 function wildcardPattern(criterion: string): RegExp {
   const source = [...criterion]
     .map((ch) => (ch === "*" ? "[\\s\\S]*" : ch === "?" ? "[\\s\\S]" : ch.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&")))
@@ -22,40 +30,44 @@ function wildcardPattern(criterion: string): RegExp {
   return new RegExp(`^${source}$`, "i");
 }
 
-function numeric(rest: string, test: (a: number, b: number) => boolean): Matcher {
-  const b = readNumber(rest);
-  if (b === null) return () => false;
-  return (value) => {
-    const a = readNumber(value);
-    return a !== null && test(a, b);
-  };
+const hasWildcard = (text: string) => text.includes("*") || text.includes("?");
+
+/** Equality with a criterion text: numbers by value, wildcards as patterns, other texts ignoring case. */
+function equalTo(rest: string): Matcher {
+  if (rest === "") return (value) => value === "";
+  const n = valueNumber(rest);
+  if (n !== null) return (value) => valueNumber(value) === n;
+  if (hasWildcard(rest)) {
+    const re = wildcardPattern(rest);
+    return (value) => value !== "" && re.test(value);
+  }
+  return (value) => value !== "" && compareTexts(value, rest) === 0;
+}
+
+/** An ordering criterion: numbers (and dates) against numbers, texts against texts. */
+function ordered(rest: string, test: (order: number) => boolean): Matcher {
+  const n = valueNumber(rest);
+  if (n !== null) {
+    return (value) => {
+      const a = valueNumber(value);
+      return a !== null && test(a - n);
+    };
+  }
+  return (value) => value !== "" && valueNumber(value) === null && test(compareTexts(value, rest));
 }
 
 function compile(criterion: string): Matcher {
-  if (criterion === "") return () => false;
-  if (criterion.startsWith(">=")) return numeric(criterion.slice(2), (a, b) => a >= b);
-  if (criterion.startsWith("<=")) return numeric(criterion.slice(2), (a, b) => a <= b);
+  if (criterion === "") return (value) => value === "";
+  if (criterion.startsWith(">=")) return ordered(criterion.slice(2), (o) => o >= 0);
+  if (criterion.startsWith("<=")) return ordered(criterion.slice(2), (o) => o <= 0);
   if (criterion.startsWith("<>")) {
-    const rest = criterion.slice(2);
-    return (value) => value !== rest;
+    const equal = equalTo(criterion.slice(2));
+    return (value) => !equal(value);
   }
-  if (criterion.startsWith(">")) return numeric(criterion.slice(1), (a, b) => a > b);
-  if (criterion.startsWith("<")) return numeric(criterion.slice(1), (a, b) => a < b);
-  if (criterion.startsWith("=")) {
-    const rest = criterion.slice(1);
-    return (value) => value === rest;
-  }
-  if (criterion.includes("*") || criterion.includes("?")) {
-    const re = wildcardPattern(criterion);
-    return (value) => re.test(value);
-  }
-  const b = readNumber(criterion);
-  const lower = criterion.toLowerCase();
-  return (value) => {
-    const a = b === null ? null : readNumber(value);
-    if (a !== null) return a === b;
-    return value.toLowerCase() === lower;
-  };
+  if (criterion.startsWith(">")) return ordered(criterion.slice(1), (o) => o > 0);
+  if (criterion.startsWith("<")) return ordered(criterion.slice(1), (o) => o < 0);
+  if (criterion.startsWith("=")) return equalTo(criterion.slice(1));
+  return equalTo(criterion);
 }
 
 /** Whether a cell value (trimmed first) matches a prepared criterion text. */

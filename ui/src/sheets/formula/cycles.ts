@@ -13,19 +13,23 @@ export interface GraphSheet {
   formulaKeys(): Iterable<string>;
 }
 
-// INDEX and HLOOKUP may read cells outside the ranges written in their
-// arguments, so what they reach cannot be judged from the text.
-const READS_UNWRITTEN = /\b(?:INDEX|HLOOKUP)\s*\(/i;
+export interface CycleMap<S> {
+  /** Formula cells in no cycle, per sheet. */
+  outside: Map<S, Set<string>>;
+  /** For cells in a cycle: the number of their cycle (strongly connected component). */
+  component: Map<S, Map<string, number>>;
+  /** The cells of each cycle, by its number. */
+  members: [S, string][][];
+}
 
 /**
- * For every formula cell of the given sheets: true when it is in no cycle
- * and reaches no cell whose references cannot be judged from its text.
+ * The reference cycles among the formula cells of the given sheets.
  * `sheetNamed` resolves a reference's sheet prefix like the evaluator does.
  */
-export function cellsOutsideCycles<S extends GraphSheet>(
+export function findCycles<S extends GraphSheet>(
   sheets: readonly S[],
   sheetNamed: (from: S, prefix: string | null) => S | undefined,
-): Map<S, Set<string>> {
+): CycleMap<S> {
   const nodeSheet: S[] = [];
   const nodeKey: string[] = [];
   const ids = new Map<S, Map<string, number>>();
@@ -69,13 +73,13 @@ export function cellsOutsideCycles<S extends GraphSheet>(
     return out;
   };
 
-  // Tarjan's strongly connected components, iteratively; components come
-  // out after every component they reach, so "unsafe" can be passed back.
+  // Tarjan's strongly connected components, iteratively.
   const index = new Int32Array(count).fill(-1);
   const low = new Int32Array(count);
   const onStack = new Uint8Array(count);
-  const unsafeNode = new Uint8Array(count);
-  const reachesUnwritten = new Uint8Array(count);
+  const inCycleNode = new Uint8Array(count);
+  const componentOf = new Int32Array(count).fill(-1);
+  const members: [S, string][][] = [];
   const stack: number[] = [];
   const edges: number[][] = new Array(count);
   let counter = 0;
@@ -105,26 +109,32 @@ export function cellsOutsideCycles<S extends GraphSheet>(
         low[parent] = Math.min(low[parent], low[v]);
       }
       if (low[v] !== index[v]) continue;
-      const members: number[] = [];
+      const component: number[] = [];
       let w: number;
       do {
         w = stack.pop()!;
         onStack[w] = 0;
-        members.push(w);
+        component.push(w);
       } while (w !== v);
-      const inCycle = members.length > 1 || edges[v].includes(v);
-      const dynamic = members.some(
-        (m) => READS_UNWRITTEN.test(nodeSheet[m].body(nodeKey[m]) ?? "") || edges[m].some((t) => reachesUnwritten[t] === 1),
-      );
-      for (const m of members) {
-        reachesUnwritten[m] = dynamic ? 1 : 0;
-        unsafeNode[m] = inCycle || dynamic ? 1 : 0;
+      const inCycle = component.length > 1 || edges[v].includes(v);
+      if (!inCycle) continue;
+      for (const m of component) {
+        inCycleNode[m] = 1;
+        componentOf[m] = members.length;
       }
+      members.push(component.map((m) => [nodeSheet[m], nodeKey[m]]));
     }
   }
 
-  const safe = new Map<S, Set<string>>();
-  for (const sheet of sheets) safe.set(sheet, new Set());
-  for (let node = 0; node < count; node++) if (!unsafeNode[node]) safe.get(nodeSheet[node])!.add(nodeKey[node]);
-  return safe;
+  const outside = new Map<S, Set<string>>();
+  const componentMap = new Map<S, Map<string, number>>();
+  for (const sheet of sheets) {
+    outside.set(sheet, new Set());
+    componentMap.set(sheet, new Map());
+  }
+  for (let node = 0; node < count; node++) {
+    if (inCycleNode[node]) componentMap.get(nodeSheet[node])!.set(nodeKey[node], componentOf[node]);
+    else outside.get(nodeSheet[node])!.add(nodeKey[node]);
+  }
+  return { outside, component: componentMap, members };
 }

@@ -44,6 +44,10 @@ describe("references", () => {
     ["=My Sheet!A1", {}, "x"],
     ["=Nowhere!A1", {}, "#REF!"],
     ["=Sheet2!B2+1", {}, "10"],
+    ["='My Sheet'!A1&\"!\"", {}, "x!"],
+    ["=SUM(Sheet2!B1:C2)", {}, "27"],
+    ["=SUM('My Sheet'!A1:A2,Sheet2!B2)", {}, "9"],
+    ["=SUM(Nowhere!A1:A2)", {}, "#REF!"],
   ])("%s", (formula, values, expected) => {
     expect(evaluate(formula, values, [sheet2, spaced])).toBe(expected);
   });
@@ -81,8 +85,8 @@ describe("expressions", () => {
     ["=(1+2)*3", {}, "9"],
     ["=A1>5", { A1: "7" }, "true"],
     ["=A1>5", { A1: "3" }, "false"],
-    ["=A1=5", { A1: "5" }, "A1=5"],
-    ["=A1<>5", { A1: "5" }, "A1<>5"],
+    ["=A1=5", { A1: "5" }, "true"],
+    ["=A1<>5", { A1: "5" }, "false"],
     ["=A1!=5", { A1: "5" }, "false"],
     ["=A1==5", { A1: "5" }, "true"],
     ["=(1<2)===1", {}, "false"],
@@ -90,7 +94,7 @@ describe("expressions", () => {
     ["=(1<2)+1", {}, "2"],
     ["=!0", {}, "true"],
     ["=!A1", { A1: "3" }, "false"],
-    ["=5&3", {}, "1"],
+    ["=5&3", {}, "53"],
     ["=5|3", {}, "7"],
     ["=4294967297|0", {}, "1"],
     ["=0&&5", {}, "0"],
@@ -106,11 +110,15 @@ describe("expressions", () => {
     ["=1+", {}, "1+"],
     ["=1 2", {}, "1 2"],
     ["=1^2", {}, "1^2"],
-    ["=\"a\"", {}, "\"a\""],
+    ["=\"a\"", {}, "a"],
     ["=-A1", { A1: "4" }, "-4"],
     ["=1e3", {}, "1e3"],
     ["=1000000*1000000*1000000*10000", {}, "1e+22"],
     ["=0.1*3", {}, "0.3"],
+    ["=IF(A1=\"a, b\",1,0)", { A1: "a, b" }, "1"],
+    ["=A1&\"(x)\"", { A1: "a" }, "a(x)"],
+    ["=\"say \"\"hi\"\"\"", {}, "say \"hi\""],
+    ["=TRUE+1", {}, "2"],
   ])("%s with %j → %s", (formula, values, expected) => {
     expect(evaluate(formula, values)).toBe(expected);
   });
@@ -214,8 +222,8 @@ describe("failures", () => {
   it.each([
     ["=FOO(1)", "#UNKNOWN(FOO)"],
     ["=foo_bar()", "#UNKNOWN(FOO_BAR)"],
-    ["=IF(1>0,\"big\")", "#ERROR"],
-    ["=ROUND(5,-1)", "#ERROR"],
+    ["=IF(1>0,\"big\")", "big"],
+    ["=ROUND(5,-1)", "10"],
     ["=SUM(A1", "SUM(A1"],
     ["=#REF!+1", "#REF!"],
     ["=SUM(A1,#REF!)", "#REF!"],

@@ -1,25 +1,50 @@
-// Cell values for a sheet. One `Evaluation` is one recalculation pass:
-// every formula cell is computed once and reused for the rest of the pass,
-// so chains of dependent formulas cost linear time. The exception are cells
-// inside a reference cycle: their values depend on the chain of cells being
-// computed above them, so they are computed again where they are reached,
-// within a work budget per pass.
+// Cell values for a workbook. Within one recalculation pass every formula
+// cell is computed once and reused, so chains of dependent formulas cost
+// linear time; cells with the same formula text on a sheet share one
+// computation, and so do the values of a range read by many formulas. The
+// exception are cells inside a reference cycle: their values depend on the
+// chain of cells being computed above them, so they are computed again
+// where they are reached, within a work budget per pass.
+//
+// An `Evaluation` can also live across passes (see `WorkbookCalculation`):
+// it then records what each formula read, and a later pass computes only
+// the formulas that read an edited cell, directly or through others.
 import type { Cell, CellMap, Sheet } from "../model";
 import { evaluateBody } from "./body";
-import { cellsOutsideCycles } from "./cycles";
+import { findCycles, type CycleMap } from "./cycles";
 import { directReferences } from "./dependencies";
+import {
+  adoptReads,
+  dropNode,
+  markVolatile,
+  newGraphSheet,
+  nodeOf,
+  rangeReaders,
+  readsCell,
+  readsRange,
+  startReads,
+  type FormulaNode,
+  type GraphSheet,
+} from "./graph";
 import { Scope } from "./scope";
-import { splitSheetRef } from "./references";
+import { rangeKeys, splitSheetRef, type SheetRange } from "./references";
 import { CIRCULAR, ERROR, REF_MISSING_SHEET } from "./values";
 
-interface SheetContext {
+export interface SheetContext {
   id: string;
   cells: CellMap;
+  /** Number of keys in `cells`. */
+  size: number;
+  graph: GraphSheet;
+  /** Per pass: the value of a formula text computed without meeting a cycle or a volatile function. */
+  memo: Map<string, { value: string; node: FormulaNode | null }>;
+  /** Per pass: the values of ranges read without meeting a cycle. */
+  rangeCache: Map<string, readonly string[]>;
   scope: SheetScope;
-  /** Formula body per key (null: not a formula), read once per pass. */
-  bodies: Map<string, string | null>;
-  /** Values references get: computed values of formula cells that met no cycle, plain cells' texts. */
-  values: Map<string, string>;
+  /** Formula body per key (null: not a formula; undefined: not read yet). */
+  bodies: Map<string, string | null | undefined>;
+  /** Values references get: computed values of formula cells that met no cycle, plain cells' texts (undefined: not known). */
+  values: Map<string, string | undefined>;
   /** Cells of this sheet being computed, with their depth in the chain. */
   chain: Map<string, number>;
   /** Cells whose computation met a cycle; they are never cached. */
@@ -31,9 +56,28 @@ interface SheetContext {
 /** Past this depth the engine stops instead of exhausting the call stack. */
 const MAX_CHAIN_DEPTH = 3000;
 
+/** Cells of cycles up to this size share their values by the cycle's cells above them. */
+const MAX_SHARED_CYCLE = 64;
+
 class ChainTooDeep extends Error {}
+/** A range names a sheet the workbook does not have. */
+class SheetMissing extends Error {}
 /** The pass ran out of work while recomputing cells caught in cycles. */
 class CycleBudgetSpent extends Error {}
+
+const parts = new Map<string, { sheet: string | null; key: string }>();
+
+/** A reference text's sheet and cell key ("$" dropped, upper case); shared between calls. */
+function referenceParts(ref: string): { sheet: string | null; key: string } {
+  let found = parts.get(ref);
+  if (!found) {
+    const { sheet, cell } = splitSheetRef(ref);
+    found = { sheet, key: cell.replace(/\$/g, "").toUpperCase() };
+    if (parts.size >= 50_000) parts.clear();
+    parts.set(ref, found);
+  }
+  return found;
+}
 
 function readBody(cell: Cell | undefined): string | null {
   const raw = cell?.raw;
@@ -67,6 +111,12 @@ class SheetScope extends Scope {
   formula(body: string): string {
     return evaluateBody(this, body);
   }
+  rangeValues(range: SheetRange): readonly string[] {
+    return this.run.rangeValues(this.sheet, range);
+  }
+  volatile(): void {
+    this.run.sawVolatile();
+  }
 }
 
 export class Evaluation {
@@ -77,20 +127,90 @@ export class Evaluation {
   private metCycle = false;
   // Formula computations this pass may spend; each sheet adds to it by its size.
   private budget = 50_000;
-  private cellsOutsideCyclesCache: Map<SheetContext, Set<string>> | null = null;
+  private cyclesCache: CycleMap<SheetContext> | null = null;
+  /** Per pass: values of cells in cycles, by the cells of their cycle being computed above them. */
+  private cyclicMemo = new Map<string, string>();
+  /** The formula cell being computed, whose reads are recorded; null when nothing is recorded. */
+  private current: FormulaNode | null = null;
+  /** Whether the formula being computed called a volatile function. */
+  private volatileSeen = false;
+  /** Counts passes; a node computed in an earlier pass has its reads replaced. */
+  pass = 0;
 
   /**
    * `reuse` false computes every reference afresh, as if there were no
    * per-pass cache; only tests use it, to check the cache changes no value.
+   * `track` records what each formula reads, for later incremental passes.
    */
   constructor(
     private readonly sheets?: readonly Sheet[],
     private readonly reuse = true,
+    private readonly track = false,
   ) {
     for (const sheet of sheets ?? []) {
       const ctx = this.context(sheet.id, sheet.cells);
       if (!this.byName.has(sheet.name.toLowerCase())) this.byName.set(sheet.name.toLowerCase(), ctx);
     }
+  }
+
+  /** The contexts of the workbook's sheets, in no particular order. */
+  allContexts(): Iterable<SheetContext> {
+    return this.contexts.values();
+  }
+
+  /** Starts a new pass: per-pass caches are emptied and the cycle budget renewed. */
+  beginPass(): void {
+    this.pass++;
+    this.budget = 50_000;
+    this.budgetSpent = false;
+    for (const ctx of this.contexts.values()) {
+      this.budget += 20 * ctx.size;
+      ctx.memo.clear();
+      ctx.rangeCache.clear();
+      ctx.cyclic.clear();
+    }
+    this.cyclicMemo.clear();
+    for (const ctx of this.contexts.values()) {
+      if (ctx.warmed.size > 0) ctx.warmed = new Set();
+      if (ctx.warmedRanges.size > 0) ctx.warmedRanges = new Set();
+    }
+  }
+
+  /**
+   * Replaces one cell's content (undefined removes it) and forgets what was
+   * computed from its old content. Returns true when a formula text changed,
+   * which the caller must follow with `formulasChanged`.
+   */
+  replaceCell(ctx: SheetContext, key: string, cell: Cell | undefined): boolean {
+    const before = bodyOf(ctx, key);
+    const had = key in ctx.cells;
+    if (cell) ctx.cells[key] = cell;
+    else delete ctx.cells[key];
+    ctx.size += (cell ? 1 : 0) - (had ? 1 : 0);
+    // Emptied, not deleted: deleting and adding keys of a large Map makes V8 rehash it every time.
+    ctx.bodies.set(key, undefined);
+    ctx.values.set(key, undefined);
+    const after = bodyOf(ctx, key);
+    if (after === null) {
+      const node = ctx.graph.nodes.get(key);
+      if (node) dropNode(node);
+    }
+    return before !== after;
+  }
+
+  /** Formula texts changed: what was judged from them is judged again when needed. */
+  formulasChanged(): void {
+    this.cyclesCache = null;
+  }
+
+  /** Forgets a formula cell's value, so the next pass computes it again. */
+  forget(ctx: SheetContext, key: string): void {
+    ctx.values.set(key, undefined);
+  }
+
+  sawVolatile(): void {
+    this.volatileSeen = true;
+    if (this.current) markVolatile(this.current);
   }
 
   /** The context of a sheet's cells. */
@@ -100,6 +220,10 @@ export class Evaluation {
       ctx = {
         id,
         cells,
+        size: 0,
+        graph: newGraphSheet(),
+        memo: new Map(),
+        rangeCache: new Map(),
         scope: undefined as unknown as SheetScope,
         bodies: new Map(),
         values: new Map(),
@@ -110,7 +234,8 @@ export class Evaluation {
       };
       ctx.scope = new SheetScope(this, ctx);
       this.contexts.set(id, ctx);
-      this.budget += 20 * Object.keys(cells).length;
+      ctx.size = Object.keys(cells).length;
+      this.budget += 20 * ctx.size;
     }
     return ctx;
   }
@@ -121,22 +246,42 @@ export class Evaluation {
     return owner ? this.context(owner.id, cells) : this.context("\u0000own", cells);
   }
 
-  /** The formula cells that are in no reference cycle; worked out once per pass, when a cycle is first met. */
-  private outsideCycles(): Map<SheetContext, Set<string>> {
-    if (!this.cellsOutsideCyclesCache) {
+  /** The reference cycles among the formula cells; worked out when a cycle is first met, kept while no formula text changes. */
+  private cycles(): CycleMap<SheetContext> {
+    if (!this.cyclesCache) {
       const graphs = [...this.contexts.values()].map((ctx) => ({
         ctx,
         body: (key: string) => bodyOf(ctx, key),
         formulaKeys: () => Object.keys(ctx.cells).filter((k) => bodyOf(ctx, k) !== null),
       }));
       const byContext = new Map(graphs.map((g) => [g.ctx, g]));
-      const found = cellsOutsideCycles(graphs, (from, prefix) => {
+      const found = findCycles(graphs, (from, prefix) => {
         const target = prefix === null ? from.ctx : this.sheetNamed(prefix);
         return target ? byContext.get(target) : undefined;
       });
-      this.cellsOutsideCyclesCache = new Map([...found].map(([g, keys]) => [g.ctx, keys]));
+      this.cyclesCache = {
+        outside: new Map([...found.outside].map(([g, keys]) => [g.ctx, keys])),
+        component: new Map([...found.component].map(([g, ids]) => [g.ctx, ids])),
+        members: found.members.map((m) => m.map(([g, key]): [SheetContext, string] => [g.ctx, key])),
+      };
     }
-    return this.cellsOutsideCyclesCache;
+    return this.cyclesCache;
+  }
+
+  /**
+   * What a cyclic cell's value depends on: the cells of its own cycle being
+   * computed above it. Null when the cell is in no cycle written in the formulas.
+   */
+  private chainKey(ctx: SheetContext, key: string): string | null {
+    const cycles = this.cycles();
+    const component = cycles.component.get(ctx)?.get(key);
+    // In a large cycle the sets above a cell rarely repeat; the pass's budget bounds the work there.
+    if (component === undefined || cycles.members[component].length > MAX_SHARED_CYCLE) return null;
+    let id = `${component}|${key}|${ctx.id}|`;
+    cycles.members[component].forEach(([c, k], i) => {
+      if (c.chain.has(k)) id += `${i},`;
+    });
+    return id;
   }
 
   private sheetNamed(name: string): SheetContext | undefined {
@@ -144,24 +289,33 @@ export class Evaluation {
     return this.byName.get(name.toLowerCase()) ?? this.contexts.get(name);
   }
 
+  /** Whether this pass ran out of its budget for cells caught in cycles, which made some of them "#CIRCULAR". */
+  budgetSpent = false;
+
   /** The shown value of a cell: plain texts trimmed, formulas computed. */
-  cellValue(ctx: SheetContext, key: string): string {
+  cellValue(ctx: SheetContext, key: string, warmFirst = true): string {
     const cell = ctx.cells[key];
     if (!cell || !cell.raw) return "";
     const body = bodyOf(ctx, key);
     if (body === null) return cell.raw.trim();
-    if (this.reuse) this.warm(ctx, key);
+    if (this.reuse && warmFirst) this.warm(ctx, key);
     try {
       return this.formulaValue(ctx, key, body);
     } catch (e) {
+      // Computed straight away, a long chain of cells not yet computed runs too deep: compute it from its far end.
+      if (e instanceof ChainTooDeep && !warmFirst && this.reuse) return this.cellValue(ctx, key, true);
       if (e instanceof ChainTooDeep) return ERROR;
-      if (e instanceof CycleBudgetSpent) return CIRCULAR;
+      if (e instanceof CycleBudgetSpent) {
+        this.budgetSpent = true;
+        return CIRCULAR;
+      }
       throw e;
     }
   }
 
   /** What a same-sheet reference gives: plain texts as stored, formulas computed. */
   referenceValue(ctx: SheetContext, key: string): string {
+    if (this.current) readsCell(this.current, ctx.graph, key);
     const cached = ctx.values.get(key);
     if (cached !== undefined) {
       ctx.scope.lastClosed = false;
@@ -185,23 +339,64 @@ export class Evaluation {
   }
 
   resolve(ctx: SheetContext, ref: string): string {
-    const { sheet, cell } = splitSheetRef(ref);
-    const key = cell.replace(/\$/g, "").toUpperCase();
+    const { sheet, key } = referenceParts(ref);
     if (sheet === null) return this.referenceValue(ctx, key);
     const target = this.sheetNamed(sheet);
     if (!target) {
       ctx.scope.lastClosed = false;
       return REF_MISSING_SHEET;
     }
+    if (this.current) readsCell(this.current, target.graph, key);
+    // Another sheet's cell gives its shown value, as evaluateCell would.
+    return this.otherSheetValue(ctx, target, key);
+  }
+
+  /**
+   * The values of a range's cells, as references to them give them (another
+   * sheet's cells as shown there). Recorded as one read of the whole range.
+   */
+  rangeValues(ctx: SheetContext, range: SheetRange): readonly string[] {
+    const target = range.sheet === null ? ctx : this.sheetNamed(range.sheet);
+    if (!target) throw new SheetMissing();
+    const c0 = Math.min(range.start.col, range.end.col);
+    const c1 = Math.max(range.start.col, range.end.col);
+    const r0 = Math.min(range.start.row, range.end.row);
+    const r1 = Math.max(range.start.row, range.end.row);
+    const reader = this.current;
+    if (reader) readsRange(reader, rangeReaders(target.graph, c0, c1, r0, r1));
+    const id = `${c0},${c1},${r0},${r1}`;
+    const cached = this.reuse ? target.rangeCache.get(id) : undefined;
+    if (cached) return cached;
+    // The range's cells are read without recording each of them.
+    this.current = null;
+    const outerMet = this.metCycle;
+    this.metCycle = false;
+    let values: string[];
+    try {
+      const keys = rangeKeys(range);
+      values = new Array(keys.length);
+      if (target === ctx) for (let i = 0; i < keys.length; i++) values[i] = this.referenceValue(target, keys[i]);
+      else for (let i = 0; i < keys.length; i++) values[i] = this.otherSheetValue(ctx, target, keys[i]);
+    } finally {
+      this.current = reader;
+    }
+    const met = this.metCycle;
+    this.metCycle = outerMet || met;
+    if (!met && this.reuse) target.rangeCache.set(id, values);
+    return values;
+  }
+
+  /** A cell of another sheet, as a reference from `from` gives it: its shown value. */
+  private otherSheetValue(from: SheetContext, target: SheetContext, key: string): string {
     if (target.chain.has(key)) {
       this.metCycle = true;
-      ctx.scope.lastClosed = true;
+      from.scope.lastClosed = true;
       return CIRCULAR;
     }
     const body = bodyOf(target, key);
-    // Another sheet's cell gives its shown value, as evaluateCell would.
     const value = body === null ? (target.cells[key]?.raw ?? "").trim() : this.formulaValue(target, key, body);
-    ctx.scope.lastClosed = false;
+    // The computation may have closed cycles of its own; this reference closed none.
+    from.scope.lastClosed = false;
     return value;
   }
 
@@ -210,32 +405,66 @@ export class Evaluation {
     if (cached !== undefined) return cached;
     if (this.depth >= MAX_CHAIN_DEPTH) throw new ChainTooDeep();
     if (--this.budget < 0 && ctx.cyclic.has(key)) throw new CycleBudgetSpent();
+    let node: FormulaNode | null = null;
+    if (this.track) {
+      node = nodeOf(ctx.graph, key);
+      if (node.pass !== this.pass) startReads(node, this.pass);
+    }
+    let cycleKey: string | null = null;
+    if (this.reuse && ctx.cyclic.has(key)) {
+      // Computed before in this pass with the same cells of its cycle above it: the same value.
+      cycleKey = this.chainKey(ctx, key);
+      const seen = cycleKey === null ? undefined : this.cyclicMemo.get(cycleKey);
+      if (seen !== undefined) {
+        this.metCycle = true;
+        return seen;
+      }
+    }
+    if (this.reuse) {
+      // Another cell with the same formula text on this sheet already gave the value.
+      const shared = ctx.memo.get(body);
+      if (shared) {
+        if (node && shared.node) adoptReads(node, shared.node);
+        ctx.values.set(key, shared.value);
+        return shared.value;
+      }
+    }
     ctx.chain.set(key, this.depth++);
     const outerMet = this.metCycle;
+    const outerVolatile = this.volatileSeen;
+    const outerNode = this.current;
     this.metCycle = false;
+    this.volatileSeen = false;
+    if (this.track) this.current = node;
     let value: string;
     try {
       value = evaluateBody(ctx.scope, body);
     } catch (e) {
       if (e instanceof ChainTooDeep || e instanceof CycleBudgetSpent) throw e;
       if (e instanceof RangeError && /call stack/i.test(e.message)) throw new ChainTooDeep();
-      value = ERROR;
+      value = e instanceof SheetMissing ? REF_MISSING_SHEET : ERROR;
     } finally {
       ctx.chain.delete(key);
       this.depth--;
+      this.current = outerNode;
     }
+    const volatile = this.volatileSeen;
+    this.volatileSeen = outerVolatile;
     if (!this.reuse) {
       this.metCycle ||= outerMet;
     } else if (!this.metCycle) {
       // A result that met no cycle is the same whatever chain leads here.
       ctx.values.set(key, value);
+      if (!volatile) ctx.memo.set(body, { value, node });
       this.metCycle = outerMet;
-    } else if (this.outsideCycles().get(ctx)?.has(key)) {
+    } else if (this.cycles().outside.get(ctx)?.has(key)) {
       // The cycle lies wholly below this cell, so its result does not depend on the chain either.
       ctx.values.set(key, value);
       this.metCycle = outerMet;
     } else {
       ctx.cyclic.add(key);
+      cycleKey ??= this.chainKey(ctx, key);
+      if (cycleKey !== null && !volatile) this.cyclicMemo.set(cycleKey, value);
     }
     return value;
   }
@@ -246,11 +475,11 @@ export class Evaluation {
    * shallow even for chains of thousands of cells.
    */
   private warm(ctx: SheetContext, key: string): void {
-    if (this.depth > 0 || ctx.values.has(key)) return;
+    if (this.depth > 0 || ctx.values.get(key) !== undefined) return;
     const stack: [SheetContext, string, boolean][] = [[ctx, key, false]];
     while (stack.length > 0) {
       const [c, k, ready] = stack.pop()!;
-      if (c.values.has(k)) continue;
+      if (c.values.get(k) !== undefined) continue;
       const body = bodyOf(c, k);
       if (body === null) continue;
       if (ready) {
@@ -273,7 +502,7 @@ export class Evaluation {
           target.warmedRanges.add(dep.range);
         }
         for (const depKey of dep.keys) {
-          if (!target.warmed.has(depKey) && !target.values.has(depKey) && bodyOf(target, depKey) !== null) {
+          if (!target.warmed.has(depKey) && target.values.get(depKey) === undefined && bodyOf(target, depKey) !== null) {
             stack.push([target, depKey, false]);
           }
         }
@@ -322,6 +551,9 @@ class ResolverScope extends Scope {
   }
   formula(body: string): string {
     return evaluateBody(this, body);
+  }
+  rangeValues(range: SheetRange): readonly string[] {
+    return this.resolveRange(range);
   }
 }
 

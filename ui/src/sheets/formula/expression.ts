@@ -1,12 +1,15 @@
-// Tokenizer, parser and evaluator for the arithmetic and comparison
-// expressions of formula bodies. Operators follow JavaScript's number and
-// boolean rules; function calls are operands like references.
+// Tokenizer, parser and evaluator for the expressions of formula bodies:
+// arithmetic, text joining and comparisons over numbers, texts, dates and
+// truth values. Function calls are operands like references.
 import { matchingParen } from "./scan";
+import { DateOperand, EMPTY, compareOperands, numberOf, sameKind, textOf, truthOf, type Operand } from "./operand";
 
-export type Operand = number | boolean;
+export type { Operand } from "./operand";
 
 export type Node =
   | { kind: "num"; value: number }
+  | { kind: "str"; value: string }
+  | { kind: "bool"; value: boolean }
   | { kind: "ref"; ref: string }
   | { kind: "call"; name: string; argText: string }
   | { kind: "unary"; op: "+" | "-" | "!"; arg: Node }
@@ -21,11 +24,13 @@ export interface ParsedExpression {
 
 type Token =
   | { t: "num"; value: number }
+  | { t: "str"; value: string }
+  | { t: "bool"; value: boolean }
   | { t: "ref"; ref: string }
   | { t: "call"; name: string; argText: string }
   | { t: "op"; op: string };
 
-const OPERATORS = ["===", "!==", "**", "<=", ">=", "==", "!=", "&&", "||", "+", "-", "*", "/", "%", "<", ">", "!", "&", "|", "(", ")"];
+const OPERATORS = ["===", "!==", "**", "<=", ">=", "<>", "==", "!=", "&&", "||", "+", "-", "*", "/", "%", "<", ">", "=", "!", "&", "|", "(", ")"];
 const ARITHMETIC_OPS = new Set(["+", "-", "*", "/", "%", "**"]);
 const NUMBER = /\d+(?:\.\d+)?|\.\d+/y;
 const WORD = /[A-Za-z0-9_$]+/y;
@@ -58,6 +63,37 @@ function tokenize(text: string): Token[] {
       i += m[0].length;
       continue;
     }
+    if (ch === '"') {
+      // A text in double quotes; a doubled quote inside stands for one.
+      let value = "";
+      let j = i + 1;
+      for (;;) {
+        const close = text.indexOf('"', j);
+        if (close < 0) throw new NotEvaluable();
+        value += text.slice(j, close);
+        if (text[close + 1] !== '"') {
+          i = close + 1;
+          break;
+        }
+        value += '"';
+        j = close + 2;
+      }
+      tokens.push({ t: "str", value });
+      continue;
+    }
+    if (ch === "'") {
+      // Only a quoted sheet name: 'My Sheet'!A1.
+      const close = text.indexOf("'", i + 1);
+      if (close < 0 || text[close + 1] !== "!" || isWordChar(text[i - 1])) throw new NotEvaluable();
+      WORD.lastIndex = close + 2;
+      const cell = WORD.exec(text)?.[0] ?? "";
+      if (WORD.lastIndex !== close + 2 + cell.length || !CELL.test(cell) || text[close + 2 + cell.length] === "(") {
+        throw new NotEvaluable();
+      }
+      tokens.push({ t: "ref", ref: text.slice(i, close + 2 + cell.length) });
+      i = close + 2 + cell.length;
+      continue;
+    }
     if (/[A-Za-z_$]/.test(ch)) {
       if (isWordChar(text[i - 1])) throw new NotEvaluable();
       WORD.lastIndex = i;
@@ -74,6 +110,8 @@ function tokenize(text: string): Token[] {
       } else if (CELL.test(word)) {
         if (text[end] === "(") throw new NotEvaluable();
         tokens.push({ t: "ref", ref: word });
+      } else if (/^(?:true|false)$/i.test(word) && text[end] !== "(") {
+        tokens.push({ t: "bool", value: word.toLowerCase() === "true" });
       } else if (NAME.test(word) && text[end] === "(") {
         const close = matchingParen(text, end);
         if (close < 0) throw new NotEvaluable();
@@ -95,13 +133,15 @@ function tokenize(text: string): Token[] {
   return tokens;
 }
 
+// Loosest first. "&" joins texts and binds tighter than comparisons, as in
+// spreadsheets; the logical and bitwise operators sit below them.
 const BINARY_LEVELS: string[][] = [
   ["||"],
   ["&&"],
   ["|"],
-  ["&"],
-  ["==", "!=", "===", "!=="],
+  ["=", "<>", "==", "!=", "===", "!=="],
   ["<", "<=", ">", ">="],
+  ["&"],
   ["+", "-"],
   ["*", "/", "%"],
 ];
@@ -159,6 +199,12 @@ class Parser {
     switch (tok.t) {
       case "num":
         return { kind: "num", value: tok.value };
+      case "str":
+        this.arithmetic = false;
+        return { kind: "str", value: tok.value };
+      case "bool":
+        this.arithmetic = false;
+        return { kind: "bool", value: tok.value };
       case "ref":
         return { kind: "ref", ref: tok.ref };
       case "call":
@@ -187,22 +233,20 @@ export function parseExpression(text: string): ParsedExpression | null {
 }
 
 export interface OperandSource {
-  /** The number a reference stands for; throws `CycleClosed` when it closes a cycle. */
-  reference(ref: string): number;
-  /** The number a call's result stands for. */
-  call(name: string, argText: string): number;
+  /** The operand a reference stands for; throws `CycleClosed` when it closes a cycle. */
+  reference(ref: string): Operand;
+  /** The operand a call's result stands for. */
+  call(name: string, argText: string): Operand;
 }
 
 /** Thrown by an operand source when a reference closes a cycle: the expression is then not evaluable. */
 export class CycleClosed extends Error {}
 
-function truthy(v: Operand): boolean {
-  return typeof v === "boolean" ? v : v !== 0 && !Number.isNaN(v);
-}
-
 export function evaluateNode(node: Node, src: OperandSource): Operand {
   switch (node.kind) {
     case "num":
+    case "str":
+    case "bool":
       return node.value;
     case "ref":
       return src.reference(node.ref);
@@ -212,18 +256,18 @@ export function evaluateNode(node: Node, src: OperandSource): Operand {
       return evaluateNode(node.inner, src);
     case "unary": {
       const v = evaluateNode(node.arg, src);
-      if (node.op === "!") return !truthy(v);
-      return node.op === "-" ? -Number(v) : Number(v);
+      if (node.op === "!") return !truthOf(v);
+      return node.op === "-" ? -numberOf(v) : numberOf(v);
     }
     case "binary": {
       // && and || give one of their operands, evaluating the right one only when needed.
       if (node.op === "&&") {
         const a = evaluateNode(node.left, src);
-        return truthy(a) ? evaluateNode(node.right, src) : a;
+        return truthOf(a) ? evaluateNode(node.right, src) : a;
       }
       if (node.op === "||") {
         const a = evaluateNode(node.left, src);
-        return truthy(a) ? a : evaluateNode(node.right, src);
+        return truthOf(a) ? a : evaluateNode(node.right, src);
       }
       const a = evaluateNode(node.left, src);
       const b = evaluateNode(node.right, src);
@@ -232,42 +276,52 @@ export function evaluateNode(node: Node, src: OperandSource): Operand {
   }
 }
 
+const isDate = (v: Operand): v is DateOperand => v instanceof DateOperand;
+
 function applyBinary(op: string, a: Operand, b: Operand): Operand {
-  const x = Number(a);
-  const y = Number(b);
   switch (op) {
-    case "+":
-      return x + y;
-    case "-":
-      return x - y;
+    case "+": {
+      // A date plus days is a date.
+      const sum = numberOf(a) + numberOf(b);
+      return isDate(a) !== isDate(b) ? new DateOperand(sum) : sum;
+    }
+    case "-": {
+      // A date minus days is a date; a date minus a date is the days between.
+      const diff = numberOf(a) - numberOf(b);
+      return isDate(a) && !isDate(b) ? new DateOperand(diff) : diff;
+    }
     case "*":
-      return x * y;
+      return numberOf(a) * numberOf(b);
     case "/":
-      return x / y;
+      return numberOf(a) / numberOf(b);
     case "%":
-      return x % y;
+      return numberOf(a) % numberOf(b);
     case "**":
-      return x ** y;
-    case "<":
-      return x < y;
-    case "<=":
-      return x <= y;
-    case ">":
-      return x > y;
-    case ">=":
-      return x >= y;
-    case "==":
-      return x === y;
-    case "!=":
-      return x !== y;
-    case "===":
-      return typeof a === typeof b && x === y;
-    case "!==":
-      return !(typeof a === typeof b && x === y);
+      return numberOf(a) ** numberOf(b);
     case "&":
-      return x & y;
+      return textOf(a) + textOf(b);
+    case "<":
+      return compareOperands(a, b) < 0;
+    case "<=":
+      return compareOperands(a, b) <= 0;
+    case ">":
+      return compareOperands(a, b) > 0;
+    case ">=":
+      return compareOperands(a, b) >= 0;
+    case "=":
+    case "==":
+      return compareOperands(a, b) === 0;
+    case "<>":
+    case "!=":
+      return compareOperands(a, b) !== 0;
+    case "===":
+      return sameKind(a, b) && compareOperands(a, b) === 0;
+    case "!==":
+      return !(sameKind(a, b) && compareOperands(a, b) === 0);
     case "|":
-      return x | y;
+      return numberOf(a) | numberOf(b);
   }
   throw new Error(`unknown operator ${op}`);
 }
+
+export { EMPTY };

@@ -1,5 +1,6 @@
 export { evaluateCell, computeSheet, computeValues, evaluateFormula, type ComputedCell } from "./engine";
-export { parseRange, expandRange, splitSheetRef, type CellRange } from "./references";
+export { WorkbookCalculation, type CellChange, type CellEdit } from "./recalculation";
+export { parseRange, parseSheetRange, expandRange, splitSheetRef, type CellRange, type SheetRange } from "./references";
 export { splitArguments } from "./scan";
 export { matchesCriterion } from "./criteria";
 export { FUNCTION_NAMES } from "./functions";

@@ -57,3 +57,17 @@ export function splitSheetRef(ref: string): { sheet: string | null; cell: string
   if (sheet.length >= 2 && sheet.startsWith("'") && sheet.endsWith("'")) sheet = sheet.slice(1, -1);
   return { sheet, cell: ref.slice(bang + 1) };
 }
+
+/** A range that may name another sheet: "Sheet2!A1:B2", "'My Sheet'!A1:B2". */
+export interface SheetRange extends CellRange {
+  sheet: string | null;
+}
+
+/** Like `parseRange`, also accepting one sheet prefix before the range. */
+export function parseSheetRange(text: string): SheetRange | null {
+  const { sheet, cell } = splitSheetRef(text.trim());
+  const range = parseRange(cell);
+  if (!range) return null;
+  if (sheet !== null && sheet.trim() === "") return null;
+  return { sheet: sheet === null ? null : sheet.trim(), start: range.start, end: range.end };
+}

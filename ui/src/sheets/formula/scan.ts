@@ -1,15 +1,17 @@
 // Quote- and parenthesis-aware scanning of formula text.
 //
-// A quote only opens a quoted text where an argument or a nested call's
-// argument can begin (after "(", "," or at the start), and only when it is
-// closed again, so an apostrophe inside a word ("don't") stays a letter.
+// A quote only opens a quoted text where an operand can begin (at the
+// start, after "(", "," or an operator such as "=" or "&"), and only when it
+// is closed again, so an apostrophe inside a word ("don't") stays a letter.
+
+const OPERAND_START = new Set(["(", ",", "=", "<", ">", "&", "+", "-", "*", "/", "%", "!", "|", "^"]);
 
 function opensQuote(text: string, i: number): boolean {
   const ch = text[i];
   if (ch !== '"' && ch !== "'") return false;
   let j = i - 1;
   while (j >= 0 && (text[j] === " " || text[j] === "\t")) j--;
-  return j < 0 || text[j] === "(" || text[j] === ",";
+  return j < 0 || OPERAND_START.has(text[j]);
 }
 
 /** Index just past the closing quote of a quoted text starting at i, or -1. */

@@ -1,11 +1,34 @@
 // What a function sees of the sheet while it is evaluated: argument
 // values, numbers of ranges, nested formula bodies and cell values.
-import { cellKey, type CellRef } from "../address";
-import { parseRange, rangeKeys, type CellRange } from "./references";
+import { dateSerialOf, numberOf, operandOf } from "./operand";
+import { parseSheetRange, rangeKeys, type SheetRange } from "./references";
 import { readNumber, unquote, numberText } from "./values";
 
 const PLAIN_CELL = /^[A-Za-z]+\d+$/;
 const CALL = /^[A-Za-z_]+\(/;
+
+/** A range's values with its width, so functions can walk rows and columns. */
+export interface RangeValues {
+  values: readonly string[];
+  width: number;
+  height: number;
+}
+
+/**
+ * The number a value stands for in an aggregate: numbers, dates (day
+ * serials) and truth values (1 and 0) count, as in spreadsheets; other texts
+ * and empty cells do not.
+ */
+export function aggregateNumber(value: string): number | null {
+  const n = readNumber(value);
+  if (n !== null || value === "") return n;
+  if (value.length <= 7) {
+    const lower = value.trim().toLowerCase();
+    if (lower === "true") return 1;
+    if (lower === "false") return 0;
+  }
+  return dateSerialOf(value);
+}
 
 export abstract class Scope {
   /** True when the last `resolve` closed a reference cycle. */
@@ -15,12 +38,12 @@ export abstract class Scope {
   abstract resolve(ref: string): string;
   /** Value of a cell of the current sheet by key, as a reference to it would give. */
   abstract cellByKey(key: string): string;
-
-  cell(ref: CellRef): string {
-    return this.cellByKey(cellKey(ref));
-  }
   /** Evaluates a text as a formula body in this sheet and chain. */
   abstract formula(body: string): string;
+  /** The values of a range's cells in `expandRange` order. */
+  abstract rangeValues(range: SheetRange): readonly string[];
+  /** Called by functions whose value changes at every recalculation (RAND, NOW …). */
+  volatile(): void {}
 
   /**
    * `argumentValue`: a plain cell reference gives its value, a number itself,
@@ -52,20 +75,32 @@ export abstract class Scope {
     return typeof v === "number" ? numberText(v) : v;
   }
 
-  /** `collectNumbers`: numbers of ranges' cells and of numeric argument values, in order. */
-  collectNumbers(args: readonly string[]): number[] {
+  /**
+   * `collectNumbers`: numbers of ranges' cells and of argument values, in
+   * order; dates count as their day serials. `dated`, when given, is told
+   * which of the numbers came from dates.
+   */
+  collectNumbers(args: readonly string[], dated?: boolean[]): number[] {
     const out: number[] = [];
+    const push = (value: string) => {
+      const n = aggregateNumber(value);
+      if (n === null) return;
+      out.push(n);
+      dated?.push(readNumber(value) === null && dateSerialOf(value) !== null);
+    };
     for (const arg of args) {
       if (arg.includes(":") && !CALL.test(arg)) {
-        const range = parseRange(arg);
+        const range = this.range(arg);
         if (!range) continue;
-        for (const key of rangeKeys(range)) {
-          const n = readNumber(this.cellByKey(key));
-          if (n !== null) out.push(n);
-        }
+        for (const value of this.rangeValues(range)) push(value);
       } else {
         const v = this.argumentValue(arg);
-        if (typeof v === "number") out.push(v);
+        if (typeof v === "number") {
+          out.push(v);
+          dated?.push(false);
+        } else {
+          push(v);
+        }
       }
     }
     return out;
@@ -77,17 +112,44 @@ export abstract class Scope {
     return unquote(arg) ?? this.formula(arg);
   }
 
-  /** A "literal" positional number: the argument's own text, never looked up. */
-  literal(arg: string | undefined, fallback: number): number {
-    if (arg === undefined) return fallback;
-    return readNumber(arg) ?? fallback;
+  /**
+   * A positional number (digits, counts, columns): the argument's value, so
+   * references and nested calls work; an empty cell is 0, and a missing
+   * argument or one that is no number gives the fallback.
+   */
+  number(arg: string | undefined, fallback: number): number {
+    if (arg === undefined || arg === "") return fallback;
+    const v = this.argumentValue(arg);
+    if (typeof v === "number") return v;
+    const op = operandOf(v);
+    return typeof op === "string" ? fallback : numberOf(op);
   }
 
-  range(arg: string | undefined): CellRange | null {
-    return arg === undefined ? null : parseRange(arg);
+  /** A truth-value argument such as VLOOKUP's sorted flag; missing → the fallback. */
+  truth(arg: string | undefined, fallback: boolean): boolean {
+    if (arg === undefined || arg === "") return fallback;
+    const v = this.argumentValue(arg);
+    if (typeof v === "number") return v !== 0;
+    const lower = v.trim().toLowerCase();
+    return !(lower === "false" || lower === "0" || lower === "");
   }
 
-  rangeValues(range: CellRange): string[] {
-    return rangeKeys(range).map((key) => this.cellByKey(key));
+  range(arg: string | undefined): SheetRange | null {
+    return arg === undefined ? null : parseSheetRange(arg);
+  }
+
+  /** A range's values with its shape. */
+  grid(range: SheetRange): RangeValues {
+    const width = Math.abs(range.end.col - range.start.col) + 1;
+    const height = Math.abs(range.end.row - range.start.row) + 1;
+    return { values: this.rangeValues(range), width, height };
+  }
+
+  /** The default reading of a range: each cell through the resolver. */
+  protected resolveRange(range: SheetRange): string[] {
+    const keys = rangeKeys(range);
+    if (range.sheet === null) return keys.map((key) => this.cellByKey(key));
+    const prefix = `'${range.sheet}'!`;
+    return keys.map((key) => this.resolve(prefix + key));
   }
 }

@@ -50,11 +50,57 @@ export function roundHalfUp(x: number, decimals: number): number {
   return Math.round(scaled) / scale;
 }
 
-/** Trimmed text wrapped in one pair of double or single quotes → the inside, else null. */
+/**
+ * A text that is one quoted literal, in double or single quotes, → the text
+ * inside (a doubled quote inside stands for one); anything else → null.
+ */
 export function unquote(text: string): string | null {
-  if (text.length >= 2) {
-    const q = text[0];
-    if ((q === '"' || q === "'") && text[text.length - 1] === q) return text.slice(1, -1);
+  const q = text[0];
+  if (text.length < 2 || (q !== '"' && q !== "'") || text[text.length - 1] !== q) return null;
+  const inner = text.slice(1, -1);
+  if (!inner.includes(q)) return inner;
+  let out = "";
+  for (let i = 0; i < inner.length; i++) {
+    if (inner[i] !== q) {
+      out += inner[i];
+      continue;
+    }
+    // A lone quote inside ends the literal early, so the text is no single literal.
+    if (inner[i + 1] !== q) return null;
+    out += q;
+    i++;
   }
-  return null;
+  return out;
+}
+
+/** x as shown with 15 significant digits, which wipes out binary noise such as 0.1+0.2's. */
+export function approx(x: number): number {
+  return Number.isFinite(x) && x !== 0 ? Number(x.toPrecision(15)) : x;
+}
+
+/** x × 10^digits computed on the decimal text, so no binary scaling error creeps in. */
+function shiftDecimal(x: number, digits: number): number {
+  const [mantissa, exponent] = String(x).split("e");
+  return Number(`${mantissa}e${Number(exponent ?? 0) + digits}`);
+}
+
+export type RoundingMode = "half" | "up" | "down";
+
+/**
+ * Rounds to `digits` decimals (negative digits round to tens, hundreds …)
+ * judged on the decimal value the user sees: "half" rounds halves away from
+ * zero (1.005 → 1.01), "up" away from zero, "down" toward zero.
+ */
+export function roundDecimal(x: number, digits: number, mode: RoundingMode = "half"): number {
+  if (!Number.isFinite(x) || x === 0) return x;
+  const magnitude = Math.abs(approx(x));
+  const shifted = shiftDecimal(magnitude, digits);
+  if (!Number.isFinite(shifted)) return x;
+  const whole = Math.floor(shifted);
+  let rounded: number;
+  if (mode === "down") rounded = whole;
+  else if (mode === "up") rounded = shifted > whole ? whole + 1 : whole;
+  else rounded = shifted - whole >= 0.5 ? whole + 1 : whole;
+  const back = shiftDecimal(rounded, -digits);
+  return x < 0 ? -back : back;
 }

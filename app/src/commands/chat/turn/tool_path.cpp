@@ -151,6 +151,12 @@ ToolRoundEnd run_tool_round(state::AppState& state, TurnState& turn, TurnEvents&
       turn.stub_document_nudge.reset();
       turn.document_written = true;
     }
+    // With a document open, create_document writes into it: that is a write
+    // of it too, or the narrated-edit checks would tell the model nothing
+    // was written and have it write the content a second time.
+    if (q.name == "create_document" && success && turn.open_document_id &&
+        result_item_id(result) == *turn.open_document_id)
+      turn.document_written = true;
     audit(state, q.name, success ? ToolAuditStatus::Executed : ToolAuditStatus::Failed, std::nullopt);
     results.push_back(fill_placeholders(TOOL_RESULT_ENTRY, {q.name, sanitize_tool_result(result)}));
     if (success) {

@@ -1,21 +1,33 @@
 // Conditional aggregates: ranges paired position by position with criteria.
 import { criterionText, matchesCriterion } from "../criteria";
-import type { Scope } from "../scope";
-import { ERROR, numberText, readNumber } from "../values";
+import type { SheetRange } from "../references";
+import { aggregateNumber, type Scope } from "../scope";
+import { ERROR, numberText } from "../values";
 import type { FunctionTable } from "./types";
+
+/** The range of `range`'s shape whose top-left cell is `anchor`'s top-left cell. */
+function sameShapeAt(anchor: SheetRange, range: SheetRange): SheetRange {
+  const col = Math.min(anchor.start.col, anchor.end.col);
+  const row = Math.min(anchor.start.row, anchor.end.row);
+  const width = Math.abs(range.end.col - range.start.col);
+  const height = Math.abs(range.end.row - range.start.row);
+  return { sheet: anchor.sheet, start: { col, row }, end: { col: col + width, row: row + height } };
+}
 
 function sumIf(args: string[], s: Scope): number[] | null {
   if (args.length < 2) return null;
   const range = s.range(args[0]);
-  const sumRange = args.length > 2 ? s.range(args[2]) : range;
-  if (!range || !sumRange) return null;
+  const given = args.length > 2 ? s.range(args[2]) : range;
+  if (!range || !given) return null;
+  // As in spreadsheets, the sum range takes the criteria range's shape from its top-left cell.
+  const sumRange = given === range ? range : sameShapeAt(given, range);
   const criterion = criterionText(s, args[1]);
   const tested = s.rangeValues(range);
   const summed = sumRange === range ? tested : s.rangeValues(sumRange);
   const out: number[] = [];
-  for (let i = 0; i < Math.min(tested.length, summed.length); i++) {
+  for (let i = 0; i < tested.length; i++) {
     if (!matchesCriterion(tested[i], criterion)) continue;
-    const x = readNumber(summed[i]);
+    const x = aggregateNumber(summed[i]);
     if (x !== null) out.push(x);
   }
   return out;
@@ -23,7 +35,7 @@ function sumIf(args: string[], s: Scope): number[] | null {
 
 /** Positions of the first range where every (range, criterion) pair from `from` on matches; null when invalid. */
 function matchingPositions(args: string[], from: number, length: number, s: Scope): boolean[] | null {
-  const pairs: string[][] = [];
+  const pairs: (readonly string[])[] = [];
   for (let i = from; i + 1 < args.length; i += 2) {
     const range = s.range(args[i]);
     if (!range) return null;
@@ -52,7 +64,7 @@ function sumIfs(args: string[], s: Scope): number[] | null {
   if (!matched) return null;
   const out: number[] = [];
   summed.forEach((v, i) => {
-    const x = readNumber(v);
+    const x = aggregateNumber(v);
     if (matched[i] && x !== null) out.push(x);
   });
   return out;

@@ -48,7 +48,7 @@ export const FINANCE_FUNCTIONS: FunctionTable = {
     const values = s.collectNumbers(args.slice(0, 1));
     if (values.length < 2) return ERROR;
     const r = newton(
-      s.literal(args[1], 0.1),
+      s.number(args[1], 0.1),
       (x) => values.reduce((acc, v, i) => acc + v / (1 + x) ** i, 0),
       (x) => values.reduce((acc, v, i) => acc - (i * v) / (1 + x) ** (i + 1), 0),
     );

@@ -1,11 +1,20 @@
 // Logic and tests. Conditions and results are formula bodies.
 import { ERROR, NOT_AVAILABLE, isTruthy, readNumber, truthText } from "../values";
+import { dateSerialOf } from "../operand";
 import type { FunctionTable } from "./types";
+
+/** Error values, and what a division by zero shows (Infinity, -Infinity, NaN). */
+function isErrorValue(value: string): boolean {
+  return value.startsWith("#") || value === "Infinity" || value === "-Infinity" || value === "NaN";
+}
 
 export const LOGIC_FUNCTIONS: FunctionTable = {
   IF: (args, s) => {
-    if (args.length < 3) return ERROR;
-    return s.result(isTruthy(s.formula(args[0])) ? args[1] : args[2]);
+    if (args.length === 0) return ERROR;
+    if (args.length === 1) return truthText(isTruthy(s.formula(args[0])));
+    // Without an else branch a false condition gives false.
+    if (isTruthy(s.formula(args[0]))) return s.result(args[1]);
+    return args.length > 2 ? s.result(args[2]) : "false";
   },
   IFS: (args, s) => {
     for (let i = 0; i + 1 < args.length; i += 2) {
@@ -16,7 +25,7 @@ export const LOGIC_FUNCTIONS: FunctionTable = {
   IFERROR: (args, s) => {
     if (args.length < 2) return ERROR;
     const value = s.result(args[0]);
-    return value.startsWith("#") ? s.result(args[1]) : value;
+    return isErrorValue(value) ? s.result(args[1]) : value;
   },
   AND: (args, s) => truthText(args.every((a) => isTruthy(s.formula(a)))),
   OR: (args, s) => truthText(args.some((a) => isTruthy(s.formula(a)))),
@@ -25,6 +34,7 @@ export const LOGIC_FUNCTIONS: FunctionTable = {
   ISNUMBER: (args, s) => {
     if (!args.length) return "false";
     const v = s.argumentValue(args[0]);
-    return truthText(typeof v === "number" || readNumber(v) !== null);
+    // Dates are numbers to a spreadsheet.
+    return truthText(typeof v === "number" || readNumber(v) !== null || dateSerialOf(v) !== null);
   },
 };

@@ -1,5 +1,7 @@
 // Aggregates and arithmetic.
-import { ERROR, numberText } from "../values";
+import { serialText } from "../operand";
+import type { Scope } from "../scope";
+import { ERROR, approx, numberText, roundDecimal, type RoundingMode } from "../values";
 import type { FunctionTable } from "./types";
 
 const n = numberText;
@@ -13,20 +15,63 @@ function sampleVariance(xs: number[]): number {
   return xs.reduce((acc, x) => acc + (x - m) ** 2, 0) / (xs.length - 1);
 }
 
+/** a − b, or 0 when the two agree to within rounding noise (MOD(0.3,0.1) is 0). */
+function nearlyZeroed(a: number, b: number): number {
+  const d = a - b;
+  return Math.abs(d) <= Math.abs(a) * 2 ** -48 ? 0 : d;
+}
+
+/** The first number of the first argument (a range gives its first number), or null. */
+function firstNumber(args: string[], s: Scope): number | null {
+  return args.length ? (s.collectNumbers(args.slice(0, 1))[0] ?? null) : null;
+}
+
+function rounding(mode: RoundingMode) {
+  return (args: string[], s: Scope): string => {
+    const digits = Math.trunc(s.number(args[1], 0));
+    if (!(digits <= 100)) return ERROR;
+    const x = firstNumber(args, s);
+    return x === null ? "0" : n(roundDecimal(x, digits, mode));
+  };
+}
+
+/** A result over dates is a date: shown as one when the first number came from a date, as spreadsheets do. */
+function shown(x: number, dated: readonly boolean[]): string {
+  return dated[0] ? serialText(x) : n(x);
+}
+
+function extreme(pick: (a: number, b: number) => boolean) {
+  return (args: string[], s: Scope): string => {
+    const dated: boolean[] = [];
+    const xs = s.collectNumbers(args, dated);
+    if (!xs.length) return "0";
+    return shown(xs.reduce((a, b) => (pick(b, a) ? b : a)), dated);
+  };
+}
+
+/** CEILING and FLOOR: x/step judged on its shown digits, so 0.3/0.1 is 3, not 2.9999999999999996. */
+function toMultiple(round: (q: number) => number) {
+  return (args: string[], s: Scope): string => {
+    const xs = s.collectNumbers(args);
+    const step = xs[1] ?? 1;
+    // A positive number has no multiple of a negative step on its side of zero.
+    if (!xs.length || step === 0 || (xs[0] > 0 && step < 0)) return ERROR;
+    return n(approx(round(approx(xs[0] / step)) * step));
+  };
+}
+
 export const MATH_FUNCTIONS: FunctionTable = {
-  SUM: (args, s) => n(s.collectNumbers(args).reduce((a, b) => a + b, 0)),
+  SUM: (args, s) => {
+    const dated: boolean[] = [];
+    return shown(s.collectNumbers(args, dated).reduce((a, b) => a + b, 0), dated);
+  },
   AVERAGE: (args, s) => {
-    const xs = s.collectNumbers(args);
-    return xs.length ? n(mean(xs)) : "0";
+    const dated: boolean[] = [];
+    const xs = s.collectNumbers(args, dated);
+    return xs.length ? shown(mean(xs), dated) : "0";
   },
-  MIN: (args, s) => {
-    const xs = s.collectNumbers(args);
-    return xs.length ? n(xs.reduce((a, b) => Math.min(a, b))) : "0";
-  },
-  MAX: (args, s) => {
-    const xs = s.collectNumbers(args);
-    return xs.length ? n(xs.reduce((a, b) => Math.max(a, b))) : "0";
-  },
+  MIN: extreme((a, b) => a < b),
+  MAX: extreme((a, b) => a > b),
   COUNT: (args, s) => n(s.collectNumbers(args).length),
   COUNTA: (args, s) => {
     let count = 0;
@@ -51,26 +96,9 @@ export const MATH_FUNCTIONS: FunctionTable = {
     const xs = s.collectNumbers(args);
     return xs.length < 2 ? "0" : n(sampleVariance(xs));
   },
-  ROUND: (args, s) => {
-    const digits = Math.trunc(s.literal(args[1], 0));
-    if (!(digits >= 0 && digits <= 100)) return ERROR;
-    const xs = s.collectNumbers(args);
-    if (!xs.length) return "0";
-    // toFixed rounds on the double's exact decimal value, halves away from zero.
-    return n(Number(xs[0].toFixed(digits)));
-  },
-  ROUNDUP: (args, s) => {
-    const xs = s.collectNumbers(args);
-    if (!xs.length) return "0";
-    const scale = 10 ** s.literal(args[1], 0);
-    return n(Math.ceil(xs[0] * scale) / scale);
-  },
-  ROUNDDOWN: (args, s) => {
-    const xs = s.collectNumbers(args);
-    if (!xs.length) return "0";
-    const scale = 10 ** s.literal(args[1], 0);
-    return n(Math.floor(xs[0] * scale) / scale);
-  },
+  ROUND: rounding("half"),
+  ROUNDUP: rounding("up"),
+  ROUNDDOWN: rounding("down"),
   ABS: (args, s) => {
     const xs = s.collectNumbers(args);
     return xs.length ? n(Math.abs(xs[0])) : "0";
@@ -85,18 +113,13 @@ export const MATH_FUNCTIONS: FunctionTable = {
   },
   MOD: (args, s) => {
     const xs = s.collectNumbers(args);
-    return xs.length < 2 || xs[1] === 0 ? ERROR : n(xs[0] % xs[1]);
+    if (xs.length < 2 || xs[1] === 0) return ERROR;
+    // The remainder takes the divisor's sign, as in spreadsheets: MOD(-3,2) is 1.
+    const [x, d] = xs;
+    return n(nearlyZeroed(x, d * Math.floor(approx(x / d))));
   },
-  CEILING: (args, s) => {
-    const xs = s.collectNumbers(args);
-    const step = xs[1] ?? 1;
-    return !xs.length || step === 0 ? ERROR : n(Math.ceil(xs[0] / step) * step);
-  },
-  FLOOR: (args, s) => {
-    const xs = s.collectNumbers(args);
-    const step = xs[1] ?? 1;
-    return !xs.length || step === 0 ? ERROR : n(Math.floor(xs[0] / step) * step);
-  },
+  CEILING: toMultiple(Math.ceil),
+  FLOOR: toMultiple(Math.floor),
   INT: (args, s) => {
     const xs = s.collectNumbers(args);
     return xs.length ? n(Math.floor(xs[0])) : "0";
@@ -117,8 +140,12 @@ export const MATH_FUNCTIONS: FunctionTable = {
     return xs.length ? n(Math.exp(xs[0])) : "1";
   },
   PI: () => n(Math.PI),
-  RAND: () => n(Math.random()),
+  RAND: (_args, s) => {
+    s.volatile();
+    return n(Math.random());
+  },
   RANDBETWEEN: (args, s) => {
+    s.volatile();
     const xs = s.collectNumbers(args);
     if (xs.length < 2) return ERROR;
     const low = Math.ceil(xs[0]);

@@ -1,265 +1,24 @@
-// The chat turn end to end: the real `lumra-ai --headless`, the real
-// `blockrelay`, the stand-in model server as `llama-server` on the fixed
-// ports inside this test's private network, a fresh data folder, events
-// read from /events as the page reads them, and the library read from the
-// database file.
+// The chat turn end to end: streamed answers, tool rounds, cancel,
+// roll-backs, history, early endings and the relay, through the real
+// `lumra-ai --headless` (see headless_chat.h).
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <sqlite3.h>
 
-#include <atomic>
 #include <future>
-#include <mutex>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <regex>
 #include <thread>
 
-#include "../../../../bridge/tests/app_process.h"
 #include "commands/chat/turn/system_prompt.h"
 #include "platform/ports.h"
 #include "tests/create_note_result.h"
-#include "tests/private_network.h"
-#include "tests/temp_dir.h"
+#include "tests/headless_chat.h"
 #include "tests/wait_until.h"
 
 namespace lumra::chat::turn {
 namespace {
 
-using Json = nlohmann::json;
-using Ordered = nlohmann::ordered_json;
+using namespace testing;
 using mlx::testing::wait_until;
 using std::chrono::seconds;
-using testing::kCreateNoteResult;
-
-
-struct Frame {
-  std::string name;
-  std::string data;
-};
-
-// One /events stream, read on a thread of its own from the moment it is
-// connected until the test ends.
-class EventStream {
- public:
-  EventStream(uint16_t port, const std::string& token) {
-    std::promise<void> connected;
-    auto live = connected.get_future();
-    thread_ = std::thread([this, port, token, connected = std::move(connected)]() mutable {
-      httplib::Client client("127.0.0.1", port);
-      client.set_read_timeout(seconds(120));
-      bool signalled = false;
-      client.Get(
-          "/events", {{"Authorization", "Bearer " + token}}, [](const httplib::Response& res) { return res.status == 200; },
-          [&](const char* data, size_t len) {
-            std::lock_guard guard(mutex_);
-            unparsed_.append(data, len);
-            if (!signalled && unparsed_.find(": connected\n\n") != std::string::npos) {
-              signalled = true;
-              connected.set_value();
-            }
-            split();
-            return !stop_;
-          });
-      if (!signalled) connected.set_value();
-    });
-    live.wait_for(seconds(10));
-  }
-  ~EventStream() {
-    stop_ = true;
-    thread_.detach();  // the read ends when the application stops
-  }
-
-  std::vector<Frame> frames() {
-    std::lock_guard guard(mutex_);
-    return frames_;
-  }
-  // The chat-event payloads of one tab.
-  std::vector<Json> chat(const std::string& tab) {
-    std::vector<Json> out;
-    for (auto& f : frames())
-      if (f.name == "chat-event") {
-        Json p = Json::parse(f.data);
-        if (p["tab_id"] == tab) out.push_back(p);
-      }
-    return out;
-  }
-  bool wait_for_done(const std::string& tab, size_t count = 1) {
-    return wait_until(
-        [&] {
-          size_t n = 0;
-          for (auto& p : chat(tab)) n += p["event_type"] == "done";
-          return n >= count;
-        },
-        seconds(20));
-  }
-
- private:
-  void split() {
-    for (size_t end; (end = unparsed_.find("\n\n")) != std::string::npos;) {
-      std::istringstream lines(unparsed_.substr(0, end));
-      unparsed_.erase(0, end + 2);
-      Frame frame;
-      bool comment_only = true;
-      for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with(":")) continue;
-        comment_only = false;
-        if (line.starts_with("event: ")) frame.name = line.substr(7);
-        if (line.starts_with("data: ")) frame.data += line.substr(6);
-      }
-      if (!comment_only) frames_.push_back(std::move(frame));
-    }
-  }
-
-  std::mutex mutex_;
-  std::string unparsed_;
-  std::vector<Frame> frames_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-class ChatHeadless : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!mlx::testing::g_private_network) GTEST_SKIP() << "needs a private network namespace (unshare)";
-    dir.write("model/lumra-Q4_K_M.gguf", "GGUF");
-  }
-  void TearDown() override {
-    stop_app();
-    if (!mlx::testing::g_private_network) return;
-    platform::kill_port(8090);
-    platform::kill_port(8765);
-  }
-
-  // Starts the application with the stand-in answering streamed chat
-  // requests with `rounds` (and anything else, the warm-up among them,
-  // with a short answer), and waits until the model counts as ready.
-  void start(const std::vector<Json>& rounds, Json extra = Json::object(), std::map<std::string, std::string> env = {},
-             bool wait_ready = true) {
-    Json script = std::move(extra);
-    Json replies = script.value("replies", Json::array());
-    for (const Json& r : rounds) replies.push_back(r);
-    script["replies"] = replies;
-    if (!script.contains("default")) script["default"] = {{"text", "ok"}};
-    lumra::testing::AppProcessOptions options;
-    options.env = {{"LUMRA_LLAMA-SERVER", LUMRA_TEST_STANDIN},
-                   {"LUMRA_BLOCKRELAY", LUMRA_TEST_BLOCKRELAY},
-                   {"LUMRA_MODEL_PATH", (dir.path() / "model" / "lumra-Q4_K_M.gguf").string()},
-                   {"LUMRA_STANDIN_SCRIPT", dir.write("script-" + std::to_string(++starts) + ".json", script.dump()).string()},
-                   {"LUMRA_TEST_TIMINGS", "health_poll=50,port_free_pause=50,retry_pause=200"},
-                   {"NO_COLOR", "1"},
-                   {"LUMRA_CHAT_BACKEND", ""},
-                   {"LUMRA_CTX_SIZE", ""},
-                   {"LUMRA_PORT", ""},
-                   {"LUMRA_LLAMA_PORT", ""}};
-    for (auto& [k, v] : env) options.env[k] = v;
-    options.data_home = dir.path() / "data";
-    app = std::make_unique<lumra::testing::AppProcess>(options);
-    events = std::make_unique<EventStream>(app->port(), app->token());
-    if (wait_ready) {
-      ASSERT_TRUE(wait_until([&] { return ipc("is_model_ready")["value"] == true; }, seconds(20))) << log_text();
-    }
-  }
-  void stop_app() {
-    events.reset();
-    if (app) {
-      EXPECT_EQ(app->stop(SIGTERM), 0);
-    }
-    app.reset();
-  }
-
-  // The bridge's envelope {"ok": …, "value" | "error": …}, members in the
-  // order they arrived.
-  Ordered ipc(const std::string& command, const Json& args = Json::object()) {
-    httplib::Client client("127.0.0.1", app->port());
-    client.set_read_timeout(seconds(60));
-    auto res = client.Post(("/ipc/" + command).c_str(), {{"Authorization", "Bearer " + app->token()}}, args.dump(),
-                           "application/json");
-    if (!res) throw std::runtime_error("no answer for " + command);
-    if (res->status != 200) throw std::runtime_error(command + " answered " + std::to_string(res->status) + ": " + res->body);
-    return Ordered::parse(res->body);
-  }
-  Ordered chat_send(const Json& args) { return ipc("chat_send", args); }
-
-  Json standin_log() {
-    httplib::Client client("127.0.0.1", 8090);
-    auto res = client.Get("/_standin/log");
-    return res ? Json::parse(res->body)["events"] : Json::array();
-  }
-  // The streamed chat requests' raw bodies, in arrival order.
-  std::vector<std::string> streamed_bodies() {
-    std::vector<std::string> out;
-    for (const Json& e : standin_log())
-      if (e["event"] == "request" && e["stream"] == true) out.push_back(e["body"]);
-    return out;
-  }
-  bool standin_wait(const std::string& event, int count = 1, const std::string& gate = "") {
-    httplib::Client client("127.0.0.1", 8090);
-    client.set_read_timeout(seconds(20));
-    auto res = client.Get(("/_standin/wait?event=" + event + "&count=" + std::to_string(count) + "&gate=" + gate +
-                           "&timeout_ms=15000")
-                              .c_str());
-    return res && res->status == 200;
-  }
-  void open_gate(const std::string& gate) {
-    httplib::Client client("127.0.0.1", 8090);
-    client.Post(("/_standin/gates/" + gate).c_str(), "", "text/plain");
-  }
-
-  std::string log_text() {
-    seen += app->output();
-    return seen;
-  }
-
-  // Rows of the library file, read beside the running application.
-  std::vector<std::vector<std::string>> sql(const std::string& query) {
-    sqlite3* db = nullptr;
-    std::vector<std::vector<std::string>> rows;
-    const std::string path = (dir.path() / "data" / "LUMRA" / "lumra.db").string();
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return rows;
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(st) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        for (int c = 0; c < sqlite3_column_count(st); ++c) {
-          const unsigned char* text = sqlite3_column_text(st, c);
-          row.push_back(text ? reinterpret_cast<const char*>(text) : "<null>");
-        }
-        rows.push_back(std::move(row));
-      }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
-  }
-
-  static std::string joined_deltas(const std::vector<Json>& payloads) {
-    std::string out;
-    for (const Json& p : payloads)
-      if (p["event_type"] == "delta") out += p["content"].get<std::string>();
-    return out;
-  }
-  static std::vector<std::string> kinds(const std::vector<Json>& payloads) {
-    std::vector<std::string> out;
-    for (const Json& p : payloads) out.push_back(p["event_type"]);
-    return out;
-  }
-
-  mlx::testing::TempDir dir;
-  int starts = 0;
-  std::unique_ptr<lumra::testing::AppProcess> app;
-  std::unique_ptr<EventStream> events;
-  std::string seen;
-};
-
-Json streamed(Json reply) {
-  reply["when"] = {{"stream", true}};
-  return reply;
-}
-
-std::string tagged_call(const std::string& name, const Json& args) {
-  return "<tool_call>\n" + Json{{"name", name}, {"arguments", args}}.dump() + "\n";
-}
 
 TEST_F(ChatHeadless, AStreamedAnswerReachesTheInterfaceByteForByte) {
   const std::vector<std::string> pieces = {"Lyon is ", "known for ", "its food, ", "its old town ",
@@ -318,50 +77,75 @@ TEST_F(ChatHeadless, AStreamedAnswerReachesTheInterfaceByteForByte) {
 }
 
 TEST_F(ChatHeadless, AToolRoundAnnouncesTheCallAndFeedsTheResultBack) {
-  start({streamed({{"fragments", {"Saving that note.\n", tagged_call("create_note", {{"title", "Groceries"}, {"content", "milk, eggs"}})}}}),
+  start({streamed({{"fragments", {"Saving that note.\n",
+                                  tagged_call("create_note", {{"title", "Groceries"},
+                                                              {"content", "milk, eggs"},
+                                                              {"tags", Json::parse(R"(["shopping", 5, "weekly"])")}})}}}),
          streamed({{"text", "Your note is saved."}})});
   Ordered answer = chat_send({{"message", "save a note called Groceries with milk and eggs"}, {"tabId", "t1"}});
   ASSERT_EQ(answer["ok"], true) << answer.dump();
   ASSERT_TRUE(events->wait_for_done("t1"));
-  const bool saved = !kCreateNoteResult.starts_with("Error");
+  EXPECT_EQ(answer["value"]["content"], "Saving that note.\n\nYour note is saved.");
 
+  // The note as the notes page lists and finds it; its tags without the
+  // number.
+  Ordered notes = ipc("get_notes");
+  ASSERT_EQ(notes["ok"], true) << notes.dump();
+  ASSERT_EQ(notes["value"].size(), 1u);
+  const Json note = Json::parse(notes["value"][0].dump());
+  const std::string note_id = note.value("id", "");
+  EXPECT_EQ(note.value("title", ""), "Groceries");
+  EXPECT_EQ(note.value("preview", ""), "milk, eggs");
+  Ordered found = ipc("search_notes", {{"query", "eggs"}});
+  ASSERT_EQ(found["value"].size(), 1u) << found.dump();
+  EXPECT_EQ(found["value"][0]["id"], note_id);
+  EXPECT_EQ(sql("SELECT tags FROM notes"), (std::vector<std::vector<std::string>>{{R"(["shopping","weekly"])"}}));
+  const std::string result = kCreateNoteResult + note_id + ")";
+
+  // The change event between the call's start and end, each payload's
+  // members sorted, the same call id on both ends.
+  std::vector<Frame> library;
   std::vector<std::string> order;
-  Json start_event, end_event;
+  Json start_event;
+  std::string start_frame, end_frame;
   for (const Frame& f : events->frames()) {
-    if (f.name == "notes-changed") order.push_back(f.name);
+    if (f.name == "notes-changed" || f.name == "documents-changed") {
+      library.push_back(f);
+      order.push_back(f.name);
+    }
     if (f.name != "chat-event") continue;
     Json p = Json::parse(f.data);
-    if (p["event_type"] == "tool_start") start_event = p;
-    if (p["event_type"] == "tool_end") end_event = p;
+    if (p["event_type"] == "tool_start") {
+      start_event = p;
+      start_frame = f.data;
+    }
+    if (p["event_type"] == "tool_end") end_frame = f.data;
     if (p["event_type"] != "delta") order.push_back(p["event_type"]);
   }
-  const std::vector<std::string> with_change = {"tool_start", "notes-changed", "tool_end", "done"};
-  const std::vector<std::string> without = {"tool_start", "tool_end", "done"};
-  EXPECT_EQ(order, saved ? with_change : without);
-  EXPECT_EQ(start_event["tool_name"], "create_note");
-  EXPECT_EQ(end_event["tool_call_id"], start_event["tool_call_id"]);
-  EXPECT_TRUE(end_event["content"].get<std::string>().starts_with(kCreateNoteResult)) << end_event.dump();
-  EXPECT_EQ(end_event.contains("artifact"), saved);
-  if (saved) {
-    EXPECT_EQ(end_event["artifact"]["href"], "/notes");
-    Ordered notes = ipc("get_notes");
-    ASSERT_EQ(notes["ok"], true);
-    ASSERT_EQ(notes["value"].size(), 1u);
-    EXPECT_EQ(notes["value"][0]["title"], "Groceries");
-  }
+  EXPECT_EQ(order, (std::vector<std::string>{"tool_start", "notes-changed", "tool_end", "done"}));
+  ASSERT_EQ(library.size(), 1u);
+  EXPECT_EQ(library[0].data, R"({"tab_id":"t1","tool_name":"create_note"})");
+  const std::string call_id = start_event.value("tool_call_id", "");
+  EXPECT_TRUE(std::regex_match(call_id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+      << call_id;
+  EXPECT_EQ(start_frame, R"({"event_type":"tool_start","tab_id":"t1","tool_call_id":")" + call_id +
+                             R"(","tool_name":"create_note"})");
+  EXPECT_EQ(end_frame, R"({"artifact":{"href":"/notes","id":")" + note_id +
+                           R"(","kind":"note","title":"Groceries"},"content":)" + Json(result).dump() +
+                           R"(,"event_type":"tool_end","tab_id":"t1","tool_call_id":")" + call_id + R"("})");
 
   auto audit = sql("SELECT tool_name, status, block_reason FROM tool_audit");
   ASSERT_EQ(audit.size(), 1u);
-  EXPECT_EQ(audit[0], (std::vector<std::string>{"create_note", saved ? "executed" : "failed", "<null>"}));
+  EXPECT_EQ(audit[0], (std::vector<std::string>{"create_note", "executed", "<null>"}));
 
+  // The next request ends with the round's prose and the result.
   auto bodies = streamed_bodies();
   ASSERT_EQ(bodies.size(), 2u);
   const Json messages = Json::parse(bodies[1])["messages"];
-  EXPECT_EQ(messages[messages.size() - 2], (Json{{"content", "Saving that note."}, {"role", "assistant"}}));
-  EXPECT_TRUE(messages.back()["content"].get<std::string>().starts_with(
-      "[System: Tool execution results]\n[Tool Result: create_note]\n" + kCreateNoteResult))
-      << messages.back().dump();
-  EXPECT_EQ(answer["value"]["content"], "Saving that note.\n\nYour note is saved.");
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[2], (Json{{"content", "Saving that note."}, {"role", "assistant"}}));
+  EXPECT_EQ(messages[3], (Json{{"content", "[System: Tool execution results]\n[Tool Result: create_note]\n" + result},
+                               {"role", "user"}}));
 }
 
 TEST_F(ChatHeadless, CancelBehindAGateEndsWithWhatWasShownAndHangsUp) {
@@ -487,6 +271,7 @@ TEST_F(ChatHeadless, EarlyEndingsFailuresAndTheGenerationLock) {
   ASSERT_EQ(capped["ok"], true) << capped.dump();
   EXPECT_EQ(capped["value"]["content"], "I couldn't produce a clean response for that. Please try again.");
   EXPECT_EQ(streamed_bodies().size(), 7u);
+  ASSERT_TRUE(events->wait_for_done("t3"));  // the answer can come before the events
   size_t blocked = 0;
   for (const Json& p : events->chat("t3")) blocked += p["event_type"] == "tool_blocked";
   EXPECT_EQ(blocked, 6u);

@@ -1,0 +1,55 @@
+#pragma once
+// cpp-httplib's server as the bridge runs it. The library reads a
+// connection's headers on a worker thread with a wait limit per read
+// only, so clients that trickle header bytes or keep idle connections
+// open hold every worker; here connections wait in a lobby without a
+// thread until a whole header block is in, then one request at a time
+// runs on a worker of a fixed pool, and a connection goes back to the
+// lobby between requests. An error answer, or a response marked with
+// common::close_after_response, ends its connection.
+#include <cstdint>
+
+#include <httplib.h>
+
+#include "bridge/connection_lobby.h"
+#include "bridge/worker_pool.h"
+#include "common/http_stream.h"
+
+namespace lumra::bridge {
+
+struct HttpLimits {
+  LobbyLimits lobby;
+  std::chrono::milliseconds read_timeout{10'000};   // each wait for body bytes
+  std::chrono::milliseconds write_timeout{10'000};  // each wait to write
+  std::size_t keep_alive_requests = 100;            // per connection
+  // Requests served at once (the worker threads); more wait their turn.
+  // Far more threads than cores only contend: a burst of calls is
+  // answered sooner by fewer.
+  std::size_t workers = 48;
+};
+
+class BridgeHttpServer : public httplib::Server {
+ public:
+  explicit BridgeHttpServer(HttpLimits limits = {});
+  ~BridgeHttpServer() override;
+
+  // Binds 127.0.0.1 (port 0: any free one) and listens with the largest
+  // backlog the system allows, so a burst of connections is queued rather
+  // than dropped; the port, or -1.
+  int bind_loopback(uint16_t port);
+
+  std::size_t waiting_connections() const { return lobby_.waiting(); }
+  std::size_t busy_workers() const { return pool_.busy(); }
+
+ private:
+  class HandOff;
+  bool process_and_close_socket(socket_t sock) override;
+  void serve(std::unique_ptr<WaitingConnection> connection);
+
+  const HttpLimits limits_;
+  int listening_ = -1;
+  WorkerPool pool_;
+  ConnectionLobby lobby_;  // after the pool: it hands connections to it
+};
+
+}  // namespace lumra::bridge

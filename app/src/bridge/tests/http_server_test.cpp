@@ -1,0 +1,332 @@
+// The bridge's HTTP serving in-process, with short limits: clients that
+// trickle headers, hold idle connections or send oversized headers cost
+// no workers and are closed; refused requests close their connection;
+// requests of one connection are answered in order.
+#include "bridge/http_server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "bridge/worker_pool.h"
+#include "bridge/ipc_body.h"
+#include "bridge/request_guard.h"
+
+namespace lumra::bridge {
+namespace {
+
+using namespace std::chrono_literals;
+
+int connect_to(uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void send_text(int fd, const std::string& text) { (void)send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+
+// Everything the server sends until it closes, or until `limit` passes.
+struct Received {
+  std::string bytes;
+  bool closed = false;
+};
+Received receive(int fd, std::chrono::milliseconds limit = 5s, size_t stop_after = std::string::npos) {
+  Received got;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until && got.bytes.size() < stop_after) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      got.closed = true;
+      break;
+    }
+    got.bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+std::string get(const std::string& path, const std::string& extra = "") {
+  return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+// Whether `done` comes true within `limit`.
+template <class Done>
+bool eventually(Done done, std::chrono::milliseconds limit = 5s) {
+  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return done();
+}
+
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class BridgeHttpServerTest : public ::testing::Test {
+ protected:
+  void start(HttpLimits limits) {
+    server = std::make_unique<BridgeHttpServer>(limits);
+    server->Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });
+    server->Get("/refused", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 403;
+      res.set_content("no", "text/plain");
+    });
+    server->Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.body, "text/plain");
+    });
+    int bound = server->bind_loopback(0);
+    ASSERT_GT(bound, 0);
+    port = static_cast<uint16_t>(bound);
+    listener = std::thread([this] { server->listen_after_bind(); });
+    while (!server->is_running()) std::this_thread::sleep_for(1ms);
+  }
+  void TearDown() override {
+    if (!server) return;
+    server->stop();
+    listener.join();
+  }
+  // One request on a fresh connection that the answer closes.
+  std::string call(const std::string& path) {
+    int fd = connect_to(port);
+    send_text(fd, get(path, "Connection: close\r\n"));
+    auto got = receive(fd);
+    close(fd);
+    return got.bytes;
+  }
+
+  std::unique_ptr<BridgeHttpServer> server;
+  std::thread listener;
+  uint16_t port = 0;
+};
+
+TEST_F(BridgeHttpServerTest, HeadersTrickledPastTheirTimeAreCutOffWhileOthersAreServed) {
+  HttpLimits limits;
+  limits.lobby.header_time = 400ms;
+  start(limits);
+  std::vector<int> slow;
+  for (int i = 0; i < 32; ++i) slow.push_back(connect_to(port));
+  std::atomic<bool> stop{false};
+  // One header byte every 20 ms to each: each wait is short, the phase is not.
+  std::thread trickle([&] {
+    const std::string request = get("/hello", "X-Pad: " + std::string(400, 'p') + "\r\n");
+    for (size_t at = 0; at < request.size() && !stop; ++at) {
+      for (int fd : slow) send_text(fd, request.substr(at, 1));
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(call("/hello").ends_with("\r\n\r\nhi"));
+  // Once the calls' own workers are done, none is busy with the slow clients.
+  EXPECT_TRUE(eventually([&] { return server->busy_workers() == 0; })) << "slow clients took workers";
+  for (int fd : slow) {
+    auto got = receive(fd, 10s);
+    EXPECT_TRUE(got.closed);
+    EXPECT_TRUE(got.bytes.starts_with("HTTP/1.1 408")) << got.bytes;
+    close(fd);
+  }
+  stop = true;
+  trickle.join();
+}
+
+TEST_F(BridgeHttpServerTest, IdleConnectionsHoldNoWorkerAndEndAfterTheirIdleTime) {
+  HttpLimits limits;
+  limits.lobby.idle = 300ms;
+  start(limits);
+  std::vector<int> idle;
+  for (int i = 0; i < 64; ++i) {
+    int fd = connect_to(port);
+    send_text(fd, get("/hello"));  // answered, then kept alive
+    ASSERT_NE(receive(fd, 5s, 1).bytes.find("HTTP/1.1 200"), std::string::npos);
+    idle.push_back(fd);
+  }
+  EXPECT_TRUE(call("/hello").ends_with("hi"));
+  EXPECT_TRUE(eventually([&] { return server->busy_workers() == 0; })) << "idle connections took workers";
+  for (int fd : idle) {
+    auto got = receive(fd, 10s);
+    EXPECT_TRUE(got.closed);
+    close(fd);
+  }
+  EXPECT_EQ(server->waiting_connections(), 0u);
+}
+
+TEST_F(BridgeHttpServerTest, OversizedHeadersAreRefusedAndTheConnectionClosed) {
+  HttpLimits limits;
+  limits.lobby.header_bytes = 4096;
+  start(limits);
+  struct Case {
+    const char* name;
+    std::string request;
+  };
+  const Case cases[] = {
+      {"one long line", "GET /hello HTTP/1.1\r\nX-Long: " + std::string(100000, 'x')},
+      {"many short fields", [] {
+         std::string r = "GET /hello HTTP/1.1\r\n";
+         for (int i = 0; i < 2000; ++i) r += "X-" + std::to_string(i) + ": y\r\n";
+         return r + "\r\n";
+       }()},
+  };
+  for (const Case& c : cases) {
+    int fd = connect_to(port);
+    send_text(fd, c.request);
+    auto got = receive(fd);
+    EXPECT_TRUE(got.bytes.starts_with("HTTP/1.1 431")) << c.name << ": " << got.bytes.substr(0, 100);
+    EXPECT_TRUE(got.closed) << c.name;
+    close(fd);
+  }
+  EXPECT_TRUE(call("/hello").ends_with("hi"));
+}
+
+TEST_F(BridgeHttpServerTest, RequestsOfOneConnectionAreAnsweredInOrderAndARefusalEndsIt) {
+  start({});
+  int fd = connect_to(port);
+  // Three requests in one write, the middle one with a body.
+  send_text(fd, get("/hello") + "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nworld" +
+                    get("/hello"));
+  auto got = receive(fd, 2s);
+  EXPECT_EQ(count(got.bytes, "HTTP/1.1 200"), 3) << got.bytes;
+  EXPECT_LT(got.bytes.find("\r\n\r\nhi"), got.bytes.find("\r\n\r\nworld"));
+  EXPECT_FALSE(got.closed);
+  // A refused request is the connection's last: what follows is not read as a request.
+  send_text(fd, get("/refused") + get("/hello"));
+  got = receive(fd);
+  EXPECT_TRUE(got.bytes.starts_with("HTTP/1.1 403")) << got.bytes;
+  EXPECT_EQ(count(got.bytes, "HTTP/1.1 "), 1) << got.bytes;
+  EXPECT_NE(got.bytes.find("Connection: close"), std::string::npos);
+  EXPECT_TRUE(got.closed);
+  close(fd);
+}
+
+TEST_F(BridgeHttpServerTest, PastTheWaitingLimitTheLongestWaitingConnectionGoes) {
+  HttpLimits limits;
+  limits.lobby.max_waiting = 8;
+  start(limits);
+  std::vector<int> held;
+  for (int i = 0; i < 8; ++i) {
+    held.push_back(connect_to(port));
+    send_text(held.back(), "G");
+    std::this_thread::sleep_for(5ms);
+  }
+  // A ninth that sends its request at once is served; the first one is closed.
+  EXPECT_TRUE(call("/hello").ends_with("hi"));
+  EXPECT_TRUE(receive(held[0], 5s).closed);
+  EXPECT_LE(server->waiting_connections(), 8u);
+  for (int fd : held) close(fd);
+}
+
+TEST(WorkerPool, RunsEveryJobOnItsThreadsAndDropsWhatNeverStarted) {
+  WorkerPool pool(2);
+  EXPECT_EQ(pool.threads(), 2u);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> started{0};
+  std::mutex order_mutex;
+  std::vector<int> order;
+  for (int i = 0; i < 6; ++i)
+    pool.submit([&, i, released] {
+      ++started;
+      released.wait();
+      std::lock_guard lock(order_mutex);
+      order.push_back(i);
+    });
+  while (started < 2) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(pool.busy(), 2u);
+  EXPECT_EQ(started.load(), 2);  // the others wait for a worker
+  release.set_value();
+  while (true) {
+    std::lock_guard lock(order_mutex);
+    if (order.size() == 6) break;
+  }
+  std::sort(order.begin(), order.end());
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+
+  // At shutdown a queued job is dropped (and what it holds released).
+  WorkerPool one(1);
+  std::promise<void> hold;
+  std::shared_future<void> held = hold.get_future().share();
+  std::atomic<bool> busy_started{false};
+  one.submit([held, &busy_started] {
+    busy_started = true;
+    held.wait();
+  });
+  auto token = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = token;
+  one.submit([token] {});
+  token.reset();
+  while (!busy_started) std::this_thread::sleep_for(1ms);
+  std::thread stopper([&] { one.shutdown(); });
+  while (!watch.expired()) std::this_thread::sleep_for(1ms);  // dropped before the running job ends
+  hold.set_value();
+  stopper.join();
+}
+
+TEST(RequestGuard, HostOriginAndTokenByRoute) {
+  const std::string token(64, 'a');
+  const uint16_t port = 4242;
+  struct Case {
+    const char* name;
+    RequestHead head;
+    int status;  // 0: goes on
+  };
+  const std::string bearer = "Bearer " + token;
+  const Case cases[] = {
+      {"the interface needs no token", {"GET", "/", "127.0.0.1:4242", std::nullopt, "", std::nullopt}, 0},
+      {"localhost by name", {"GET", "/chat", "LocalHost:4242", std::nullopt, "", std::nullopt}, 0},
+      {"a command with the token", {"POST", "/ipc/get_notes", "127.0.0.1:4242", "http://127.0.0.1:4242", bearer, std::nullopt}, 0},
+      {"a command without it", {"POST", "/ipc/get_notes", "127.0.0.1:4242", std::nullopt, "", std::nullopt}, 401},
+      {"a command with it in the query", {"POST", "/ipc/get_notes", "127.0.0.1:4242", std::nullopt, "", token}, 401},
+      {"events with it in the query", {"GET", "/events", "127.0.0.1:4242", std::nullopt, "", token}, 0},
+      {"events with a wrong one", {"GET", "/events", "127.0.0.1:4242", std::nullopt, "", std::string(64, 'b')}, 401},
+      {"a rebound name", {"GET", "/", "evil.example:4242", std::nullopt, "", std::nullopt}, 403},
+      {"a repeated Host", {"GET", "/", "", std::nullopt, "", std::nullopt}, 403},
+      {"another port", {"GET", "/", "127.0.0.1:4243", std::nullopt, "", std::nullopt}, 403},
+      {"a foreign origin", {"POST", "/ipc/x", "127.0.0.1:4242", "http://evil.example", bearer, std::nullopt}, 403},
+      {"an opaque origin", {"GET", "/", "127.0.0.1:4242", "null", "", std::nullopt}, 403},
+      {"a repeated origin", {"GET", "/", "127.0.0.1:4242", "", "", std::nullopt}, 403},
+      {"a token prefix", {"POST", "/ipc/x", "127.0.0.1:4242", std::nullopt, "Bearer " + token.substr(0, 63), std::nullopt}, 401},
+      {"a POST elsewhere", {"POST", "/", "127.0.0.1:4242", std::nullopt, "", std::nullopt}, 404},
+      {"a PUT", {"PUT", "/ipc/x", "127.0.0.1:4242", std::nullopt, bearer, std::nullopt}, 405},
+  };
+  for (const Case& c : cases) {
+    auto refusal = refuse_request(c.head, port, token);
+    EXPECT_EQ(refusal ? refusal->status : 0, c.status) << c.name;
+  }
+}
+
+TEST(IpcBody, BytesJsonAndTheirErrors) {
+  auto bytes = read_ipc_payload("application/octet-stream", std::string("\0\x01[", 3));
+  ASSERT_TRUE(bytes);
+  EXPECT_TRUE(bytes->is_bytes());
+  auto empty = read_ipc_payload("application/json", "");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(std::get<nlohmann::json>(empty->body), nlohmann::json::object());
+  auto object = read_ipc_payload("", R"({"limit":5})");
+  ASSERT_TRUE(object);
+  EXPECT_EQ(std::get<nlohmann::json>(object->body)["limit"], 5);
+  EXPECT_EQ(read_ipc_payload("application/json", "{not json").error(), "invalid JSON body: not valid JSON");
+  const std::string deep = R"({"value":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  EXPECT_EQ(read_ipc_payload("application/json", deep).error(), "invalid JSON body: nested deeper than 512 levels");
+  // Raw bytes are never read as JSON, however they look.
+  EXPECT_TRUE(read_ipc_payload("application/octet-stream", deep));
+}
+
+}  // namespace
+}  // namespace lumra::bridge

@@ -1,0 +1,26 @@
+// A chart the tool described: its title and type over a placeholder. The
+// tool's text holds no data points, so no chart is drawn.
+import { BarChart3 } from "lucide-react";
+import { useState } from "react";
+
+import { parseChartResult } from "../toolResults";
+
+export function ChartCard({ content }: { content: string }) {
+  const [{ title, type }] = useState(() => parseChartResult(content));
+  return (
+    <div className="chart-card">
+      <div className="chart-card__header">
+        <BarChart3 size={14} aria-hidden="true" />
+        <span className="chart-card__title">{title}</span>
+        <span className="chart-card__type">{type}</span>
+      </div>
+      <div className="chart-card__body">
+        <div className="chart-card__placeholder">
+          <BarChart3 size={40} aria-hidden="true" className="chart-card__placeholder-icon" />
+          <div className="chart-card__placeholder-title">{title}</div>
+          <div className="chart-card__placeholder-type">{type} chart</div>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,195 @@
+// A workbook's values kept up to date across edits. The first pass computes
+// everything and records what each formula reads; an edit then computes
+// again only the edited cells and the formulas that read them, directly, in
+// a range or through other formulas, plus the formulas that call volatile
+// functions (RAND, RANDBETWEEN, NOW, TODAY), which change at every
+// recalculation. The values are those a full pass would give.
+import { parseCellKey } from "../address";
+import type { Cell, Sheet } from "../model";
+import { Evaluation, type SheetContext } from "./engine";
+import { readersOf, volatileNodes, type FormulaNode, type GraphSheet } from "./graph";
+
+export interface CellChange {
+  sheetId: string;
+  key: string;
+  /** The cell's shown value after the edit. */
+  value: string;
+}
+
+/** A cell's new content: a cell, its raw text, or null to clear it. */
+export type CellEdit = Cell | string | null;
+
+function sameStructure(a: readonly Sheet[], b: readonly Sheet[]): boolean {
+  return a.length === b.length && a.every((s, i) => s.id === b[i].id && s.name === b[i].name);
+}
+
+export class WorkbookCalculation {
+  private run!: Evaluation;
+  private sheets!: Sheet[];
+  private contexts!: Map<string, SheetContext>;
+  private byGraph!: Map<GraphSheet, SheetContext>;
+  /** Shown values of every present cell, per sheet id. */
+  private shown!: Map<string, Map<string, string>>;
+
+  constructor(sheets: readonly Sheet[]) {
+    this.rebuild(sheets);
+  }
+
+  /** Computes everything afresh, as after a structure change (rows, columns, sheets, sort, fill). */
+  rebuild(sheets: readonly Sheet[]): void {
+    // The calculation owns its copies of the cell maps, so edits never touch the caller's sheets.
+    this.sheets = sheets.map((s) => ({ ...s, cells: { ...s.cells } }));
+    this.run = new Evaluation(this.sheets, true, true);
+    this.contexts = new Map();
+    this.shown = new Map();
+    for (const sheet of this.sheets) {
+      const ctx = this.run.context(sheet.id, sheet.cells);
+      this.contexts.set(sheet.id, ctx);
+    }
+    this.byGraph = new Map([...this.contexts.values()].map((c) => [c.graph, c]));
+    this.run.beginPass();
+    for (const sheet of this.sheets) {
+      const ctx = this.contexts.get(sheet.id)!;
+      const values = new Map<string, string>();
+      for (const key of Object.keys(sheet.cells)) values.set(key, this.run.cellValue(ctx, key));
+      this.shown.set(sheet.id, values);
+    }
+  }
+
+  /** The shown value of a cell ("" for a cell that is not present or a sheet that does not exist). */
+  value(sheetId: string, key: string): string {
+    return this.shown.get(sheetId)?.get(key) ?? "";
+  }
+
+  /** Shown values of every present cell of a sheet. */
+  values(sheetId: string): Record<string, string> {
+    return Object.fromEntries(this.shown.get(sheetId) ?? []);
+  }
+
+  /** The sheets as the calculation holds them, edits included. */
+  currentSheets(): readonly Sheet[] {
+    return this.sheets;
+  }
+
+  /** Applies cell edits to one sheet and recalculates what depends on them; returns the cells whose shown value changed. */
+  setCells(sheetId: string, edits: Record<string, CellEdit>): CellChange[] {
+    const ctx = this.contexts.get(sheetId);
+    if (!ctx) return [];
+    return this.apply([[ctx, edits]]);
+  }
+
+  /** Recalculates the volatile formulas and what reads them, as any edit does. */
+  recalculate(): CellChange[] {
+    return this.apply([]);
+  }
+
+  /**
+   * Brings the calculation to a new version of the workbook: cells whose
+   * content changed are edits; any change of the sheets themselves (added,
+   * removed, renamed, reordered) computes everything again.
+   */
+  update(sheets: readonly Sheet[]): CellChange[] {
+    if (!sameStructure(this.sheets, sheets)) {
+      const before = this.shown;
+      this.rebuild(sheets);
+      return this.changesSince(before);
+    }
+    const batches: [SheetContext, Record<string, CellEdit>][] = [];
+    sheets.forEach((next, i) => {
+      const held = this.sheets[i].cells;
+      if (next.cells === held) return;
+      const edits: Record<string, CellEdit> = {};
+      for (const [key, cell] of Object.entries(next.cells)) {
+        const old = held[key];
+        if (old !== cell && (old?.raw ?? "") !== (cell.raw ?? "")) edits[key] = cell;
+        else if (old !== cell) held[key] = cell;
+      }
+      for (const key of Object.keys(held)) if (!(key in next.cells)) edits[key] = null;
+      batches.push([this.contexts.get(next.id)!, edits]);
+    });
+    return this.apply(batches);
+  }
+
+  private apply(batches: [SheetContext, Record<string, CellEdit>][]): CellChange[] {
+    const run = this.run;
+    run.beginPass();
+    const pass = run.pass;
+    const computeSheets: SheetContext[] = [];
+    const computeKeys: string[] = [];
+    const stack: FormulaNode[] = [];
+    const mark = (node: FormulaNode) => {
+      if (node.marked === pass) return;
+      node.marked = pass;
+      stack.push(node);
+    };
+    let formulasChanged = false;
+    for (const [ctx, edits] of batches) {
+      for (const [key, edit] of Object.entries(edits)) {
+        const cell = edit === null ? undefined : typeof edit === "string" ? { ...ctx.cells[key], raw: edit } : edit;
+        if (run.replaceCell(ctx, key, cell)) formulasChanged = true;
+        // An edited formula that also reads another edited cell is computed once.
+        const node = ctx.graph.nodes.get(key);
+        if (node) node.marked = pass;
+        computeSheets.push(ctx);
+        computeKeys.push(key);
+      }
+    }
+    if (formulasChanged) run.formulasChanged();
+    for (let i = 0; i < computeKeys.length; i++) {
+      const ref = parseCellKey(computeKeys[i]);
+      readersOf(computeSheets[i].graph, computeKeys[i], ref?.col ?? -1, ref?.row ?? -1, mark);
+    }
+    for (const ctx of this.contexts.values()) volatileNodes(ctx.graph, mark);
+    // Everything that reads a marked formula is marked too.
+    while (stack.length > 0) {
+      const node = stack.pop()!;
+      const ctx = this.byGraph.get(node.sheet)!;
+      run.forget(ctx, node.key);
+      computeSheets.push(ctx);
+      computeKeys.push(node.key);
+      readersOf(node.sheet, node.key, node.col, node.row, mark);
+    }
+    const changes: CellChange[] = [];
+    const previous: [Map<string, string>, string, string | undefined][] = [];
+    for (let i = 0; i < computeKeys.length; i++) {
+      if (run.budgetSpent) break;
+      const ctx = computeSheets[i];
+      const key = computeKeys[i];
+      const shown = this.shown.get(ctx.id)!;
+      const present = key in ctx.cells;
+      // Marked cells come in the order the marks spread, mostly readers after what they read.
+      const value = present ? run.cellValue(ctx, key, false) : "";
+      const before = shown.get(key);
+      previous.push([shown, key, before]);
+      if (present) shown.set(key, value);
+      else shown.delete(key);
+      if ((before ?? "") !== value || before === undefined !== !present) {
+        changes.push({ sheetId: ctx.id, key, value });
+      }
+    }
+    if (run.budgetSpent) {
+      // Cells caught in cycles used up the pass's work; which of them show
+      // "#CIRCULAR" then depends on the order of work, so do the whole pass.
+      for (let i = previous.length - 1; i >= 0; i--) {
+        const [shown, key, before] = previous[i];
+        if (before === undefined) shown.delete(key);
+        else shown.set(key, before);
+      }
+      const before = this.shown;
+      this.rebuild(this.sheets);
+      return this.changesSince(before);
+    }
+    return changes;
+  }
+
+  private changesSince(before: Map<string, Map<string, string>>): CellChange[] {
+    const changes: CellChange[] = [];
+    for (const [sheetId, values] of this.shown) {
+      const old = before.get(sheetId);
+      for (const [key, value] of values) if (old?.get(key) !== value) changes.push({ sheetId, key, value });
+      for (const key of old?.keys() ?? []) if (!values.has(key)) changes.push({ sheetId, key, value: "" });
+    }
+    return changes;
+  }
+}
+
