@@ -102,6 +102,10 @@ std::span<const std::byte> ${_fn}() { return {${_label}_begin, ${_label}_end}; }
 ")
   add_library(${name}_image STATIC ${_source} ${_image})
   set_source_files_properties(${_source} PROPERTIES OBJECT_DEPENDS ${_image})
+  # A compiler cache sees the same source whatever bytes .incbin reads
+  # (ccache declines such sources; a cache that does not would hand back an
+  # older module), so this object is always compiled.
+  set_target_properties(${name}_image PROPERTIES CXX_COMPILER_LAUNCHER "")
 endfunction()
 
 # lumra_fuzz_target(NAME SOURCES a.cpp b.cpp INCLUDES dir1 dir2 SEEDS dir
