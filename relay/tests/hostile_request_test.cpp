@@ -1,20 +1,19 @@
 // Requests a web page or a local attacker can send to the relay: deeply
 // nested bodies, foreign Host and Origin headers, plain-text bodies. The
 // relay refuses them plainly, closes their connections and keeps serving.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 
+#include "raw_socket/raw_socket.h"
 #include "relay_fixture.h"
 
 namespace lumra::test {
 namespace {
 
 using nlohmann::json;
+using raw_socket::nested;
 
 struct RawAnswer {
   int status = 0;
@@ -26,21 +25,10 @@ struct RawAnswer {
 // Sends `request` as it stands on a fresh connection and reads one answer
 // (its Content-Length, or everything up to the close).
 RawAnswer exchange(int port, const std::string& request) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   RawAnswer answer;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return answer;
-  }
-  for (size_t sent = 0; sent < request.size();) {
-    ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;  // a refusal may come before the whole body went out
-    sent += static_cast<size_t>(n);
-  }
+  int fd = raw_socket::connect_to(static_cast<uint16_t>(port));
+  if (fd < 0) return answer;
+  raw_socket::send_all(fd, request);  // a refusal may come before the whole body went out
   std::string bytes;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   size_t wanted = std::string::npos;
@@ -74,16 +62,6 @@ RawAnswer exchange(int port, const std::string& request) {
 std::string post(const std::string& host, const std::string& extra_headers, const std::string& body) {
   return "POST /v1/chat/completions HTTP/1.1\r\nHost: " + host + "\r\n" + extra_headers +
          "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-std::string nested(size_t levels, const std::string& open) {
-  std::string text, closing;
-  for (size_t i = 0; i < levels; ++i) {
-    const char o = open[i % open.size()];
-    text += o == '{' ? "{\"a\":" : "[";
-    closing += o == '{' ? '}' : ']';
-  }
-  return text + "0" + std::string(closing.rbegin(), closing.rend());
 }
 
 const std::string kMessages = R"([{"role":"user","content":"Hi"}])";

@@ -122,13 +122,6 @@ class LineWriter {
   bool pre_ = false;
 };
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 // Finds the end of the element `name` whose content is skipped (script,
 // style); answers the position after its closing tag, or npos.
 std::size_t skip_raw_element(std::string_view html, std::size_t from, std::string_view name) {
@@ -184,7 +177,7 @@ std::string html_to_lines(std::string_view html) {
     }
     writer.text(text);
     text.clear();
-    const std::string name = lower_ascii(html.substr(name_start, name_end - name_start));
+    const std::string name = ascii_lower(html.substr(name_start, name_end - name_start));
     pos = tag_end + 1;
     if (!closing && (name == "script" || name == "style" || name == "head")) {
       const std::size_t after = skip_raw_element(html, pos, name);

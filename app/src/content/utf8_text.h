@@ -1,6 +1,7 @@
 #pragma once
 // Small UTF-8 helpers shared by the conversions: Unicode white-space
-// trimming and counting by characters (scalar values), never by bytes.
+// trimming and counting by characters (scalar values), never by bytes;
+// ASCII case folding for markup names and header values.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,5 +21,8 @@ std::size_t utf8_sequence_length(unsigned char lead);
 // Decodes the character at `pos`, moving `pos` past it. Invalid bytes decode
 // as U+FFFD one byte at a time.
 char32_t utf8_next(std::string_view text, std::size_t& pos);
+
+// The text with A-Z lowered and every other byte as it was.
+std::string ascii_lower(std::string_view text);
 
 }  // namespace lumra::content

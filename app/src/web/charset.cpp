@@ -5,17 +5,11 @@
 
 #include <memory>
 
+#include "content/utf8_text.h"
 #include "mlx/text.h"
 
 namespace lumra::web {
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string_view trim_ascii(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -33,10 +27,10 @@ std::string charset_of(std::string_view content_type) {
     std::string_view param = trim_ascii(rest.substr(0, next));
     pos = next == std::string_view::npos ? std::string_view::npos : pos + 1 + next;
     const std::size_t eq = param.find('=');
-    if (eq == std::string_view::npos || ascii_lower(trim_ascii(param.substr(0, eq))) != "charset") continue;
+    if (eq == std::string_view::npos || content::ascii_lower(trim_ascii(param.substr(0, eq))) != "charset") continue;
     std::string_view value = trim_ascii(param.substr(eq + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    return ascii_lower(value);
+    return content::ascii_lower(value);
   }
   return "";
 }

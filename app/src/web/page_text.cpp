@@ -6,13 +6,6 @@
 namespace lumra::web {
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // The next occurrence of a needle at or after a position, remembered: the
 // walk only moves forward, so each needle's text is searched once overall.
 class ForwardFinder {
@@ -51,14 +44,14 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }  // namespace
 
 bool is_captcha(std::string_view page) {
-  const std::string lower = ascii_lower(page);
+  const std::string lower = content::ascii_lower(page);
   for (std::string_view word : {"captcha", "antibot", "just a moment"})
     if (lower.find(word) != std::string::npos) return true;
   return page.size() < 2000 && page.find("security") != std::string_view::npos;
 }
 
 std::string html_title(std::string_view html) {
-  const std::string lower = ascii_lower(html);
+  const std::string lower = content::ascii_lower(html);
   const std::size_t open = lower.find("<title");
   if (open == std::string::npos) return "";
   const std::size_t start = lower.find('>', open);
@@ -69,7 +62,7 @@ std::string html_title(std::string_view html) {
 }
 
 std::string strip_html(std::string_view html) {
-  const std::string lower = ascii_lower(html);
+  const std::string lower = content::ascii_lower(html);
   ForwardFinder script_end(lower, "</script>"), style_end(lower, "</style>"), tag_end(lower, ">");
   std::string text;
   text.reserve(html.size() / 2);

@@ -1,12 +1,13 @@
 // The web searches and pages the assistant read, with the saved readings.
-import { Bookmark, BookmarkCheck, X } from "lucide-react";
+import { Bookmark, BookmarkCheck } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { api } from "../api";
 import { useActiveProject } from "../shell/activeProject";
 import { OPEN_RESEARCH_HISTORY } from "../shell/navigation";
 import { localDate } from "./timeAgo";
-import { panelClass, usePanelState } from "./usePanelState";
+import { TabbedListPanel } from "./TabbedListPanel";
+import { usePanelState } from "./usePanelState";
 
 export const DELETE_CONFIRM_MS = 2000;
 
@@ -103,58 +104,53 @@ export function ResearchHistoryPanel() {
   if (!open) return null;
 
   return (
-    <section className={panelClass("research-history", phase)} aria-label="Research History">
-      <header className="panel__header">
-        <h2 className="panel__title">Research History</h2>
-        <button type="button" className="panel__icon-btn" aria-label="Close" title="Close" onClick={close}>
-          <X size={14} />
-        </button>
-      </header>
-      <div className="panel__tabs" role="tablist">
-        <button type="button" role="tab" aria-selected={tab === "history"} className={tab === "history" ? "panel__tab panel__tab--active" : "panel__tab"} onClick={() => setTab("history")}>
-          {activeProject?.name ?? "History"}
-        </button>
-        <button type="button" role="tab" aria-selected={tab === "saved"} className={tab === "saved" ? "panel__tab panel__tab--active" : "panel__tab"} onClick={() => setTab("saved")}>
-          Saved Readings
-        </button>
-      </div>
-      <div className="panel__body">
-        {loading ? (
-          <p className="panel__empty">Loading…</p>
-        ) : list.length === 0 ? (
-          <p className="panel__empty">
-            {tab === "saved" ? "No saved readings yet — bookmark one from your search history." : "No search history yet. Searches and pages you read will appear here."}
-          </p>
-        ) : (
-          list.map((e) => {
-            const href = entryLink(e);
-            return (
-              <div key={e.id} className="panel__item research-history__item">
-                <div className="research-history__main">
-                  <span className="research-history__kind">{e.kind === "reading" ? "reading" : "search"}</span>
-                  {href ? (
-                    <a className="research-history__title" href={href} target="_blank" rel="noreferrer">
-                      {entryTitle(e)}
-                    </a>
-                  ) : (
-                    <span className="research-history__title">{entryTitle(e)}</span>
-                  )}
-                  {e.snippet && <p className="research-history__snippet">{e.snippet}</p>}
-                  <span className="research-history__meta">{`${localDate(e.created_at)} · ${e.scope_id ? "project" : "unassigned"}`}</span>
-                </div>
-                <div className="research-history__actions">
-                  <button type="button" className="research-history__btn" title={e.saved ? "Saved" : "Save to project"} aria-label={e.saved ? "Saved" : "Save to project"} disabled={e.saved} onClick={() => void save(e)}>
-                    {e.saved ? <BookmarkCheck size={14} /> : <Bookmark size={14} />}
-                  </button>
-                  <button type="button" className="research-history__btn" aria-label="Delete entry" onClick={() => void remove(e)}>
-                    {confirming[e.id] ? "Confirm" : "×"}
-                  </button>
-                </div>
-              </div>
-            );
-          })
-        )}
-      </div>
-    </section>
+    <TabbedListPanel
+      name="research-history"
+      title="Research History"
+      phase={phase}
+      onClose={close}
+      tabs={[
+        { id: "history", label: activeProject?.name ?? "History" },
+        { id: "saved", label: "Saved Readings" },
+      ]}
+      tab={tab}
+      onTab={setTab}
+      loading={loading}
+      empty={
+        list.length > 0
+          ? null
+          : tab === "saved"
+            ? "No saved readings yet — bookmark one from your search history."
+            : "No search history yet. Searches and pages you read will appear here."
+      }
+    >
+      {list.map((e) => {
+        const href = entryLink(e);
+        return (
+          <div key={e.id} className="panel__item research-history__item">
+            <div className="research-history__main">
+              <span className="research-history__kind">{e.kind === "reading" ? "reading" : "search"}</span>
+              {href ? (
+                <a className="research-history__title" href={href} target="_blank" rel="noreferrer">
+                  {entryTitle(e)}
+                </a>
+              ) : (
+                <span className="research-history__title">{entryTitle(e)}</span>
+              )}
+              {e.snippet && <p className="research-history__snippet">{e.snippet}</p>}
+              <span className="research-history__meta">{`${localDate(e.created_at)} · ${e.scope_id ? "project" : "unassigned"}`}</span>
+            </div>
+            <div className="research-history__actions">
+              <button type="button" className="research-history__btn" title={e.saved ? "Saved" : "Save to project"} aria-label={e.saved ? "Saved" : "Save to project"} disabled={e.saved} onClick={() => void save(e)}>
+                {e.saved ? <BookmarkCheck size={14} /> : <Bookmark size={14} />}
+              </button>
+              <button type="button" className="research-history__btn" aria-label="Delete entry" onClick={() => void remove(e)}>
+                {confirming[e.id] ? "Confirm" : "×"}
+              </button>
+            </div>
+          </div>
+        );
+      })}
+    </TabbedListPanel>
   );
 }

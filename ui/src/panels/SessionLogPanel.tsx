@@ -1,6 +1,5 @@
 // The stored conversations of the active project, or those without one:
 // inspect, tag, move, reopen in the chat or delete.
-import { X } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 
@@ -15,7 +14,8 @@ import {
 import { useActiveProject } from "../shell/activeProject";
 import { OPEN_SESSION_LOG } from "../shell/navigation";
 import { timeAgo } from "./timeAgo";
-import { panelClass, usePanelState } from "./usePanelState";
+import { TabbedListPanel } from "./TabbedListPanel";
+import { usePanelState } from "./usePanelState";
 
 export const SESSION_LOG_POLL_MS = 5000;
 
@@ -152,115 +152,110 @@ export function SessionLogPanel() {
   };
 
   return (
-    <section className={panelClass("session-log", phase)} aria-label="Session Log">
-      <header className="panel__header">
-        <h2 className="panel__title">Session Log</h2>
-        <button type="button" className="panel__icon-btn" aria-label="Close" title="Close" onClick={close}>
-          <X size={14} />
-        </button>
-      </header>
-      <div className="panel__tabs" role="tablist">
-        <button type="button" role="tab" aria-selected={tab === "scope"} className={tab === "scope" ? "panel__tab panel__tab--active" : "panel__tab"} onClick={() => setTab("scope")}>
-          {activeProject?.name ?? "Project"}
-        </button>
-        <button type="button" role="tab" aria-selected={tab === "unassigned"} className={tab === "unassigned" ? "panel__tab panel__tab--active" : "panel__tab"} onClick={() => setTab("unassigned")}>
-          Unassigned
-        </button>
-      </div>
-      <div className="panel__body">
-        {loading ? (
-          <p className="panel__empty">Loading…</p>
-        ) : list.length === 0 ? (
-          <p className="panel__empty">
-            {tab === "unassigned" ? "No unassigned sessions — work without a project lands here." : "No sessions in this project yet."}
-          </p>
-        ) : (
-          list.map((c) => (
-            <div key={c.id} className={expanded === c.id ? "panel__item panel__item--expanded" : "panel__item"} onClick={() => void toggle(c.id)}>
-              <div className="session-log__row">
-                <span className="session-log__title truncate">{c.title || "Untitled session"}</span>
-                <span className="session-log__time">{timeAgo(c.updated_at)}</span>
-              </div>
-              {sessionTags(c).length > 0 && (
-                <div className="session-log__tags">
-                  {sessionTags(c).map((t, i) => (
-                    <span key={i} className={t.type === "feature-request" ? "session-log__tag session-log__tag--feature" : "session-log__tag session-log__tag--feedback"}>
-                      {(t.type === "feature-request" ? "feature" : t.type).toUpperCase()}
-                    </span>
-                  ))}
-                </div>
-              )}
-              {expanded === c.id && (
-                <div className="session-log__detail" onClick={(e) => e.stopPropagation()}>
-                  <div className="session-log__messages">
-                    {messages.length === 0 ? (
-                      <p className="panel__empty">No messages.</p>
-                    ) : (
-                      messages.map((m) => (
-                        <div key={m.id} className="session-log__message">
-                          <span className="session-log__role">{m.role}</span>
-                          <span className="session-log__content">{messageText(m)}</span>
-                        </div>
-                      ))
-                    )}
-                  </div>
-                  <input
-                    className="ds-input session-log__note"
-                    placeholder="Note (optional)"
-                    value={notes[c.id] ?? ""}
-                    onChange={(e) => setNotes((n) => ({ ...n, [c.id]: e.target.value }))}
-                  />
-                  <div className="session-log__buttons">
-                    <button type="button" className="btn-secondary btn-sm" onClick={() => void tag(c, "feedback")}>
-                      Feedback
-                    </button>
-                    <button type="button" className="btn-secondary btn-sm" onClick={() => void tag(c, "feature-request")}>
-                      Feature
-                    </button>
-                  </div>
-                  <div className="session-log__buttons">
-                    <button
-                      type="button"
-                      className="btn-primary btn-sm"
-                      title="Open in chat"
-                      onClick={() => {
-                        openConversation(c.id, c.title);
-                        navigate("/chat");
-                        close();
-                      }}
-                    >
-                      Open
-                    </button>
-                    <DropdownMenu>
-                      <DropdownMenuTrigger asChild>
-                        <button type="button" className="btn-secondary btn-sm session-log__assign" title="Assign to project">
-                          <span className="truncate">{choiceLabel(c)}</span>
-                        </button>
-                      </DropdownMenuTrigger>
-                      <DropdownMenuContent align="start">
-                        {c.scope_id && <DropdownMenuItem onSelect={() => setChoice(UNASSIGN)}>Move to Unassigned</DropdownMenuItem>}
-                        {projects
-                          .filter((p) => p.id !== c.scope_id)
-                          .map((p) => (
-                            <DropdownMenuItem key={p.id} onSelect={() => setChoice(p.id)}>
-                              {p.name}
-                            </DropdownMenuItem>
-                          ))}
-                      </DropdownMenuContent>
-                    </DropdownMenu>
-                    <button type="button" className="btn-secondary btn-sm" disabled={!choice} onClick={() => void assign(c)}>
-                      Assign
-                    </button>
-                    <button type="button" className="btn-danger btn-sm" onClick={() => void remove(c)}>
-                      Delete
-                    </button>
-                  </div>
-                </div>
-              )}
+    <TabbedListPanel
+      name="session-log"
+      title="Session Log"
+      phase={phase}
+      onClose={close}
+      tabs={[
+        { id: "scope", label: activeProject?.name ?? "Project" },
+        { id: "unassigned", label: "Unassigned" },
+      ]}
+      tab={tab}
+      onTab={setTab}
+      loading={loading}
+      empty={
+        list.length > 0
+          ? null
+          : tab === "unassigned"
+            ? "No unassigned sessions — work without a project lands here."
+            : "No sessions in this project yet."
+      }
+    >
+      {list.map((c) => (
+        <div key={c.id} className={expanded === c.id ? "panel__item panel__item--expanded" : "panel__item"} onClick={() => void toggle(c.id)}>
+          <div className="session-log__row">
+            <span className="session-log__title truncate">{c.title || "Untitled session"}</span>
+            <span className="session-log__time">{timeAgo(c.updated_at)}</span>
+          </div>
+          {sessionTags(c).length > 0 && (
+            <div className="session-log__tags">
+              {sessionTags(c).map((t, i) => (
+                <span key={i} className={t.type === "feature-request" ? "session-log__tag session-log__tag--feature" : "session-log__tag session-log__tag--feedback"}>
+                  {(t.type === "feature-request" ? "feature" : t.type).toUpperCase()}
+                </span>
+              ))}
             </div>
-          ))
-        )}
-      </div>
-    </section>
+          )}
+          {expanded === c.id && (
+            <div className="session-log__detail" onClick={(e) => e.stopPropagation()}>
+              <div className="session-log__messages">
+                {messages.length === 0 ? (
+                  <p className="panel__empty">No messages.</p>
+                ) : (
+                  messages.map((m) => (
+                    <div key={m.id} className="session-log__message">
+                      <span className="session-log__role">{m.role}</span>
+                      <span className="session-log__content">{messageText(m)}</span>
+                    </div>
+                  ))
+                )}
+              </div>
+              <input
+                className="ds-input session-log__note"
+                placeholder="Note (optional)"
+                value={notes[c.id] ?? ""}
+                onChange={(e) => setNotes((n) => ({ ...n, [c.id]: e.target.value }))}
+              />
+              <div className="session-log__buttons">
+                <button type="button" className="btn-secondary btn-sm" onClick={() => void tag(c, "feedback")}>
+                  Feedback
+                </button>
+                <button type="button" className="btn-secondary btn-sm" onClick={() => void tag(c, "feature-request")}>
+                  Feature
+                </button>
+              </div>
+              <div className="session-log__buttons">
+                <button
+                  type="button"
+                  className="btn-primary btn-sm"
+                  title="Open in chat"
+                  onClick={() => {
+                    openConversation(c.id, c.title);
+                    navigate("/chat");
+                    close();
+                  }}
+                >
+                  Open
+                </button>
+                <DropdownMenu>
+                  <DropdownMenuTrigger asChild>
+                    <button type="button" className="btn-secondary btn-sm session-log__assign" title="Assign to project">
+                      <span className="truncate">{choiceLabel(c)}</span>
+                    </button>
+                  </DropdownMenuTrigger>
+                  <DropdownMenuContent align="start">
+                    {c.scope_id && <DropdownMenuItem onSelect={() => setChoice(UNASSIGN)}>Move to Unassigned</DropdownMenuItem>}
+                    {projects
+                      .filter((p) => p.id !== c.scope_id)
+                      .map((p) => (
+                        <DropdownMenuItem key={p.id} onSelect={() => setChoice(p.id)}>
+                          {p.name}
+                        </DropdownMenuItem>
+                      ))}
+                  </DropdownMenuContent>
+                </DropdownMenu>
+                <button type="button" className="btn-secondary btn-sm" disabled={!choice} onClick={() => void assign(c)}>
+                  Assign
+                </button>
+                <button type="button" className="btn-danger btn-sm" onClick={() => void remove(c)}>
+                  Delete
+                </button>
+              </div>
+            </div>
+          )}
+        </div>
+      ))}
+    </TabbedListPanel>
   );
 }

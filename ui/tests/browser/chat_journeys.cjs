@@ -14,36 +14,13 @@ const os = require("node:os");
 const path = require("node:path");
 const zlib = require("node:zlib");
 
-const { startApp, launchBrowser, openTab, invoke } = require("./harness.cjs");
+const {
+  startApp, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme,
+} = require("./harness.cjs");
 
-const shots = process.env.LUMRA_SCREENSHOT_DIR || "";
 const WAIT = { timeout: 20000 };
 
-const results = { passed: 0, failed: 0, skipped: 0 };
-let diagnose = async () => "";
-async function check(name, body) {
-  try {
-    await body();
-    results.passed++;
-    console.log(`ok - ${name}`);
-  } catch (err) {
-    results.failed++;
-    console.log(`not ok - ${name}\n  ${String(err && err.stack ? err.stack : err).replace(/\n/g, "\n  ")}`);
-    console.log(`  ${(await diagnose().catch((e) => String(e))).replace(/\n/g, "\n  ")}`);
-  }
-}
-
-async function shot(page, name) {
-  if (!shots) return;
-  fs.mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: path.join(shots, `${name}.png`) });
-}
-
-async function setTheme(page, mode) {
-  const now = await page.evaluate(() => document.documentElement.getAttribute("data-theme"));
-  if (now !== mode) await page.click('button[aria-label="Toggle theme"]');
-  await page.waitForFunction((m) => document.documentElement.getAttribute("data-theme") === m, mode);
-}
+setDiagnose(async () => "");
 
 async function shotBoth(page, name) {
   await shot(page, `${name}-light`);
@@ -203,13 +180,13 @@ const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimation
     context.on("page", (p) => popups.push(p));
     watch(page);
     // What the page shows and what the stand-in was asked, for a failed check.
-    diagnose = async () => {
+    setDiagnose(async () => {
       const shown = await page.evaluate(() =>
         [...document.querySelectorAll(".chat-tab, .chat-message")].map((m) => `${m.className}: ${m.textContent.slice(0, 120)}`).join("\n"),
       );
       const log = JSON.parse((await standin("GET", "/_standin/log?bodies=0")).body).events;
       return `page ${await page.evaluate(() => location.pathname)}:\n${shown}\nstand-in: ${log.map((e) => JSON.stringify(e)).join("\n")}`;
-    };
+    });
     await page.getByText("How can I help?").waitFor({ timeout: 40000 });
     await shotBoth(page, "chat-empty");
 

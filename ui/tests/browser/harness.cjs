@@ -76,4 +76,44 @@ function invoke(page, cmd, args = {}) {
   );
 }
 
-module.exports = { startApp, launchBrowser, openTab, invoke };
+// Journeys as TAP-style lines: `check` runs one and counts it; a body that
+// throws `Skip` is counted as skipped. A journey file may set a `diagnose`
+// whose text follows each failure (what the page showed, say).
+class Skip extends Error {}
+const results = { passed: 0, failed: 0, skipped: 0 };
+let diagnose = null;
+function setDiagnose(fn) {
+  diagnose = fn;
+}
+async function check(name, body) {
+  try {
+    await body();
+    results.passed++;
+    console.log(`ok - ${name}`);
+  } catch (err) {
+    if (err instanceof Skip) {
+      results.skipped++;
+      console.log(`ok - ${name} # SKIP ${err.message}`);
+      return;
+    }
+    results.failed++;
+    console.log(`not ok - ${name}\n  ${String(err && err.stack ? err.stack : err).replace(/\n/g, "\n  ")}`);
+    if (diagnose) console.log(`  ${(await diagnose().catch((e) => String(e))).replace(/\n/g, "\n  ")}`);
+  }
+}
+
+// A screenshot into LUMRA_SCREENSHOT_DIR, when it is set.
+async function shot(page, name) {
+  const shots = process.env.LUMRA_SCREENSHOT_DIR || "";
+  if (!shots) return;
+  fs.mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: path.join(shots, `${name}.png`) });
+}
+
+async function setTheme(page, mode) {
+  const now = await page.evaluate(() => document.documentElement.getAttribute("data-theme"));
+  if (now !== mode) await page.click('button[aria-label="Toggle theme"]');
+  await page.waitForFunction((m) => document.documentElement.getAttribute("data-theme") === m, mode);
+}
+
+module.exports = { startApp, launchBrowser, openTab, invoke, Skip, results, setDiagnose, check, shot, setTheme };

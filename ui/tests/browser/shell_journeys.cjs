@@ -8,40 +8,11 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 
-const { startApp, launchBrowser, openTab, invoke } = require("./harness.cjs");
+const {
+  startApp, launchBrowser, openTab, invoke, Skip, results, check, shot, setTheme,
+} = require("./harness.cjs");
 
 const GAVE_UP = "Your local model could not start. Everything else in LUMRA works normally — relaunch LUMRA to try again.";
-const shots = process.env.LUMRA_SCREENSHOT_DIR || "";
-
-const results = { passed: 0, failed: 0, skipped: 0 };
-class Skip extends Error {}
-async function check(name, body) {
-  try {
-    await body();
-    results.passed++;
-    console.log(`ok - ${name}`);
-  } catch (err) {
-    if (err instanceof Skip) {
-      results.skipped++;
-      console.log(`ok - ${name} # SKIP ${err.message}`);
-      return;
-    }
-    results.failed++;
-    console.log(`not ok - ${name}\n  ${String(err && err.stack ? err.stack : err).replace(/\n/g, "\n  ")}`);
-  }
-}
-
-async function shot(page, name) {
-  if (!shots) return;
-  fs.mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: path.join(shots, `${name}.png`) });
-}
-
-async function setTheme(page, mode) {
-  const now = await page.evaluate(() => document.documentElement.getAttribute("data-theme"));
-  if (now !== mode) await page.click('button[aria-label="Toggle theme"]');
-  await page.waitForFunction((m) => document.documentElement.getAttribute("data-theme") === m, mode);
-}
 
 const noteTitles = async (page) => {
   const notes = await invoke(page, "get_notes", { limit: 100 });

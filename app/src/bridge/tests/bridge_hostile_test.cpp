@@ -1,12 +1,8 @@
 // The real `lumra-ai --headless` under hostile local input: deeply nested
 // arguments, held connections of every kind, oversized bodies. It answers
 // plainly, keeps serving the interface's calls and stays up.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,79 +12,14 @@
 #include <thread>
 
 #include "app_process.h"
+#include "raw_socket/raw_socket.h"
 
 namespace lumra::testing {
 namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
-
-int connect_to(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool send_all(int fd, const std::string& text) {
-  for (size_t sent = 0; sent < text.size();) {
-    ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Reads what has come once anything has (or the peer closed), up to `limit`.
-std::string read_some(int fd, std::chrono::milliseconds limit) {
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, static_cast<int>(limit.count())) <= 0) return "";
-  char buffer[16384];
-  ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
-}
-
-// True while the peer has not closed the connection.
-bool still_open(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return true;
-  char byte;
-  return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
-}
-
-// Reads until the peer closes or `limit` passes.
-std::string read_until_closed(int fd, std::chrono::milliseconds limit, bool* closed = nullptr) {
-  std::string bytes;
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    char buffer[16384];
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) {
-      if (closed) *closed = true;
-      break;
-    }
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  return bytes;
-}
-
-std::string nested(size_t levels, const std::string& open) {
-  std::string text, closing;
-  for (size_t i = 0; i < levels; ++i) {
-    const char o = open[i % open.size()];
-    text += o == '{' ? "{\"a\":" : "[";
-    closing += o == '{' ? '}' : ']';
-  }
-  return text + "0" + std::string(closing.rbegin(), closing.rend());
-}
+using namespace raw_socket;
 
 class HostileBridge : public ::testing::Test {
  protected:
@@ -221,7 +152,7 @@ TEST_F(HostileBridge, HeldConnectionsOfEveryKindDoNotKeepCallsFromBeingAnswered)
     int fd = connect_to(port);
     send_all(fd, "GET /events?token=" + app->token() + " HTTP/1.1\r\n" + host + "\r\n");
     std::string got = read_some(fd, 5s);
-    if (got.starts_with("HTTP/1.1 503")) refusal = got + read_until_closed(fd, 5s);
+    if (got.starts_with("HTTP/1.1 503")) refusal = got + receive(fd, 5s).bytes;
     more.push_back(fd);
   }
   EXPECT_EQ(more.size(), 1u);
@@ -253,7 +184,7 @@ TEST_F(HostileBridge, OversizedBodiesAreRefusedBeforeTheyAreRead) {
       const std::string chunk(1 << 20, 'x');
       for (int sent = 0; sent < 64 && send_all(fd, chunk); ++sent) {
       }
-      std::string answer = read_until_closed(fd, 5s);
+      std::string answer = receive(fd, 5s).bytes;
       refused += answer.starts_with("HTTP/1.1 401");
       close(fd);
     });
@@ -268,8 +199,7 @@ TEST_F(HostileBridge, OversizedBodiesAreRefusedBeforeTheyAreRead) {
   int fd = connect_to(app->port());
   send_all(fd, "POST /ipc/save_user_data HTTP/1.1\r\n" + host + "Authorization: Bearer " + app->token() +
                    "\r\nContent-Type: application/json\r\nContent-Length: 67108865\r\n\r\n{");
-  bool closed = false;
-  std::string answer = read_until_closed(fd, 5s, &closed);
+  auto [answer, closed] = receive(fd, 5s);
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << answer;
   EXPECT_TRUE(closed);
   close(fd);
@@ -320,8 +250,7 @@ TEST_F(HostileBridge, RefusedRequestsCloseTheirConnection) {
     int fd = connect_to(app->port());
     // A second request follows at once; it must not be answered.
     send_all(fd, c.request + "GET / HTTP/1.1\r\n" + host + "\r\n");
-    bool closed = false;
-    std::string answer = read_until_closed(fd, 5s, &closed);
+    auto [answer, closed] = receive(fd, 5s);
     EXPECT_TRUE(answer.starts_with(std::string("HTTP/1.1 ") + c.status)) << c.name << ": " << answer;
     EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << c.name << ": answered what followed";
     EXPECT_TRUE(closed) << c.name;

@@ -10,7 +10,7 @@ const os = require("node:os");
 const path = require("node:path");
 const assert = require("node:assert/strict");
 
-const { chromium } = require(path.join(process.env.LUMRA_UI_DIR, "node_modules", "playwright-core"));
+const { launchBrowser, results, check } = require(path.join(process.env.LUMRA_UI_DIR, "tests", "browser", "harness.cjs"));
 
 function startApp(dataHome) {
   return new Promise((resolve, reject) => {
@@ -33,27 +33,11 @@ function startApp(dataHome) {
   });
 }
 
-const results = { passed: 0, failed: 0 };
-async function check(name, body) {
-  try {
-    await body();
-    results.passed++;
-    console.log(`ok - ${name}`);
-  } catch (err) {
-    results.failed++;
-    console.log(`not ok - ${name}\n  ${String(err && err.stack ? err.stack : err).replace(/\n/g, "\n  ")}`);
-  }
-}
-
 (async () => {
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-browser-"));
   const app = await startApp(dataHome);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-chromium-"));
-  const browser = await chromium.launch({
-    executablePath: process.env.LUMRA_CHROMIUM || "/usr/bin/chromium",
-    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launchBrowser();
   try {
     const page = await browser.newPage();
     // Any script, frame or plugin the policy blocks would be reported here.

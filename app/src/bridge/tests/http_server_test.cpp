@@ -4,11 +4,7 @@
 // requests of one connection are answered in order.
 #include "bridge/http_server.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,48 +17,13 @@
 #include "bridge/worker_pool.h"
 #include "bridge/ipc_body.h"
 #include "bridge/request_guard.h"
+#include "raw_socket/raw_socket.h"
 
 namespace lumra::bridge {
 namespace {
 
 using namespace std::chrono_literals;
-
-int connect_to(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-void send_text(int fd, const std::string& text) { (void)send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
-
-// Everything the server sends until it closes, or until `limit` passes.
-struct Received {
-  std::string bytes;
-  bool closed = false;
-};
-Received receive(int fd, std::chrono::milliseconds limit = 5s, size_t stop_after = std::string::npos) {
-  Received got;
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until && got.bytes.size() < stop_after) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    char buffer[4096];
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) {
-      got.closed = true;
-      break;
-    }
-    got.bytes.append(buffer, static_cast<size_t>(n));
-  }
-  return got;
-}
+using namespace raw_socket;
 
 std::string get(const std::string& path, const std::string& extra = "") {
   return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
@@ -110,7 +71,7 @@ class BridgeHttpServerTest : public ::testing::Test {
   // One request on a fresh connection that the answer closes.
   std::string call(const std::string& path) {
     int fd = connect_to(port);
-    send_text(fd, get(path, "Connection: close\r\n"));
+    send_all(fd, get(path, "Connection: close\r\n"));
     auto got = receive(fd);
     close(fd);
     return got.bytes;
@@ -132,7 +93,7 @@ TEST_F(BridgeHttpServerTest, HeadersTrickledPastTheirTimeAreCutOffWhileOthersAre
   std::thread trickle([&] {
     const std::string request = get("/hello", "X-Pad: " + std::string(400, 'p') + "\r\n");
     for (size_t at = 0; at < request.size() && !stop; ++at) {
-      for (int fd : slow) send_text(fd, request.substr(at, 1));
+      for (int fd : slow) send_all(fd, request.substr(at, 1));
       std::this_thread::sleep_for(20ms);
     }
   });
@@ -156,7 +117,7 @@ TEST_F(BridgeHttpServerTest, IdleConnectionsHoldNoWorkerAndEndAfterTheirIdleTime
   std::vector<int> idle;
   for (int i = 0; i < 64; ++i) {
     int fd = connect_to(port);
-    send_text(fd, get("/hello"));  // answered, then kept alive
+    send_all(fd, get("/hello"));  // answered, then kept alive
     ASSERT_NE(receive(fd, 5s, 1).bytes.find("HTTP/1.1 200"), std::string::npos);
     idle.push_back(fd);
   }
@@ -188,7 +149,7 @@ TEST_F(BridgeHttpServerTest, OversizedHeadersAreRefusedAndTheConnectionClosed) {
   };
   for (const Case& c : cases) {
     int fd = connect_to(port);
-    send_text(fd, c.request);
+    send_all(fd, c.request);
     auto got = receive(fd);
     EXPECT_TRUE(got.bytes.starts_with("HTTP/1.1 431")) << c.name << ": " << got.bytes.substr(0, 100);
     EXPECT_TRUE(got.closed) << c.name;
@@ -201,14 +162,14 @@ TEST_F(BridgeHttpServerTest, RequestsOfOneConnectionAreAnsweredInOrderAndARefusa
   start({});
   int fd = connect_to(port);
   // Three requests in one write, the middle one with a body.
-  send_text(fd, get("/hello") + "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nworld" +
+  send_all(fd, get("/hello") + "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nworld" +
                     get("/hello"));
   auto got = receive(fd, 2s);
   EXPECT_EQ(count(got.bytes, "HTTP/1.1 200"), 3) << got.bytes;
   EXPECT_LT(got.bytes.find("\r\n\r\nhi"), got.bytes.find("\r\n\r\nworld"));
   EXPECT_FALSE(got.closed);
   // A refused request is the connection's last: what follows is not read as a request.
-  send_text(fd, get("/refused") + get("/hello"));
+  send_all(fd, get("/refused") + get("/hello"));
   got = receive(fd);
   EXPECT_TRUE(got.bytes.starts_with("HTTP/1.1 403")) << got.bytes;
   EXPECT_EQ(count(got.bytes, "HTTP/1.1 "), 1) << got.bytes;
@@ -224,7 +185,7 @@ TEST_F(BridgeHttpServerTest, PastTheWaitingLimitTheLongestWaitingConnectionGoes)
   std::vector<int> held;
   for (int i = 0; i < 8; ++i) {
     held.push_back(connect_to(port));
-    send_text(held.back(), "G");
+    send_all(held.back(), "G");
     std::this_thread::sleep_for(5ms);
   }
   // A ninth that sends its request at once is served; the first one is closed.

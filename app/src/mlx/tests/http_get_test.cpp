@@ -1,87 +1,21 @@
-// The streamed GET against a small loopback server of its own.
+// The streamed GET against the stand-in web on loopback.
 #include <httplib.h>
 
 #include <gtest/gtest.h>
 
 #include <thread>
-#include <zlib.h>
 
 #include "mlx/http.h"
+#include "web_standin/web_standin.h"
 
 namespace lumra::mlx {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Server {
-  httplib::Server http;
-  int port = 0;
-  std::thread thread;
-
-  Server() {
-    http.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
-    http.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-    http.Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
-      const int left = std::stoi(req.matches[1]);
-      if (left == 0) return res.set_content("arrived", "text/plain");
-      res.set_redirect("/hops/" + std::to_string(left - 1));
-    });
-    http.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
-    http.Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("ftp://127.0.0.1/x"); });
-    http.Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
-    http.Get("/big", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(300'000, 'x'), "text/plain");
-    });
-    http.Get("/bomb", [](const httplib::Request&, httplib::Response& res) {
-      // 64 MiB of zeros, gzip-compressed to a few tens of kilobytes.
-      std::string plain(64 << 20, '\0');
-      z_stream z{};
-      deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
-      std::string packed(deflateBound(&z, plain.size()), '\0');
-      z.next_in = reinterpret_cast<Bytef*>(plain.data());
-      z.avail_in = static_cast<uInt>(plain.size());
-      z.next_out = reinterpret_cast<Bytef*>(packed.data());
-      z.avail_out = static_cast<uInt>(packed.size());
-      deflate(&z, Z_FINISH);
-      packed.resize(z.total_out);
-      deflateEnd(&z);
-      res.set_header("Content-Encoding", "gzip");
-      res.set_content(packed, "text/plain");
-    });
-    // One byte every 100 ms, ten in all.
-    http.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("text/plain", [sent = 0](size_t, httplib::DataSink& sink) mutable {
-        if (sent == 10) {
-          sink.done();
-          return true;
-        }
-        std::this_thread::sleep_for(100ms);
-        ++sent;
-        return sink.write("b", 1);
-      });
-    });
-    // The head, then nothing for 1.5 s.
-    http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("text/plain", [first = true](size_t, httplib::DataSink& sink) mutable {
-        if (first) {
-          first = false;
-          return sink.write("a", 1);
-        }
-        std::this_thread::sleep_for(1500ms);
-        sink.done();
-        return true;
-      });
-    });
-    port = http.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { http.listen_after_bind(); });
-    while (!http.is_running()) std::this_thread::sleep_for(1ms);
-  }
-  ~Server() {
-    http.stop();
-    thread.join();
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-};
+// The stand-in web; its /hops/0 page is the end of a redirect chain.
+using Server = test::WebStandin;
+constexpr const char* kArrived = "<html><title>Arrived</title><p>arrived</p></html>";
 
 struct Fetched {
   std::expected<GetOutcome, StreamFailure> outcome;
@@ -132,7 +66,7 @@ TEST(HttpGetStream, RedirectsAreFollowedUpToTheLimitAndCheckedEachHop) {
   Server server;
   auto ten = fetch(server.url("/hops/10"), follow(10));
   ASSERT_TRUE(ten.outcome) << ten.outcome.error().text;
-  EXPECT_EQ(ten.body, "arrived");
+  EXPECT_EQ(ten.body, kArrived);
   EXPECT_EQ(ten.outcome->head.url, server.url("/hops/0"));
 
   auto eleven = fetch(server.url("/hops/11"), follow(10));
@@ -191,7 +125,7 @@ TEST(HttpGetStream, TheSilenceBoundEndsAStallButNotASlowSteadyBody) {
   Server server;
   GetOptions options;
   options.silence_timeout = 400ms;
-  auto slow = fetch(server.url("/trickle"), options);  // about 1 s in all, never 400 ms silent
+  auto slow = fetch(server.url("/drip"), options);  // about 1 s in all, never 400 ms silent
   ASSERT_TRUE(slow.outcome) << slow.outcome.error().text;
   EXPECT_EQ(slow.body, "bbbbbbbbbb");
 

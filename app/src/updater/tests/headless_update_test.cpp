@@ -20,6 +20,7 @@
 #include "tests/private_network.h"
 #include "tests/wait_until.h"
 #include "update_server/minisign_keys.h"
+#include "update_server/suite_keys.h"
 #include "update_server/update_server.h"
 
 namespace lumra::updater {
@@ -29,15 +30,9 @@ namespace fs = std::filesystem;
 // Answers and events keep their keys in the order they were sent.
 using json = nlohmann::ordered_json;
 using update_server::MinisignKeys;
+using update_server::read_all;
 using update_server::Route;
 using update_server::UpdateServer;
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(fs::file_size(path), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
 
 // BLAKE2b of a file, read in blocks: the program is tens of megabytes.
 std::string digest_of(const fs::path& path) {
@@ -133,19 +128,8 @@ class EventReader {
   std::thread thread_;
 };
 
-class HeadlessUpdate : public ::testing::Test {
+class HeadlessUpdate : public update_server::WithSuiteKeys<> {
  protected:
-  static void SetUpTestSuite() {
-    if (MinisignKeys::available()) {
-      keys = std::make_unique<MinisignKeys>();
-      other = std::make_unique<MinisignKeys>();
-    }
-  }
-  static void TearDownTestSuite() {
-    keys.reset();
-    other.reset();
-  }
-
   void SetUp() override {
     if (!mlx::testing::g_private_network) GTEST_SKIP() << "needs a private network namespace (unshare)";
     if (!keys) GTEST_SKIP() << "minisign is not installed (scripts/setup.sh installs it)";
@@ -218,7 +202,6 @@ class HeadlessUpdate : public ::testing::Test {
     return n;
   }
 
-  static inline std::unique_ptr<MinisignKeys> keys, other;
   UpdateServer server;
   fs::path dir;
   std::string original_digest;

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "update_server/minisign_keys.h"
+#include "update_server/suite_keys.h"
 #include "updater/install.h"
 #include "updater/tests/updater_fixture.h"
 
@@ -18,27 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using update_server::MinisignKeys;
+using update_server::read_all;
 using update_server::Route;
 
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class Install : public UpdaterTest {
+class Install : public update_server::WithSuiteKeys<UpdaterTest> {
  protected:
-  static void SetUpTestSuite() {
-    if (MinisignKeys::available()) {
-      keys = std::make_unique<MinisignKeys>();
-      other = std::make_unique<MinisignKeys>();
-    }
-  }
-  static void TearDownTestSuite() {
-    keys.reset();
-    other.reset();
-  }
   void SetUp() override {
     if (!keys) GTEST_SKIP() << "minisign is not installed (scripts/setup.sh installs it)";
     UpdaterTest::SetUp();
@@ -72,7 +56,6 @@ class Install : public UpdaterTest {
     return names;
   }
 
-  static inline std::unique_ptr<MinisignKeys> keys, other;
   const std::string old_program = "#!/bin/sh\necho old\n";
 };
 

@@ -9,6 +9,7 @@
 
 #include "encoding/base64.h"
 #include "update_server/minisign_keys.h"
+#include "update_server/suite_keys.h"
 #include "update_server/update_server.h"
 
 namespace lumra::updater {
@@ -17,17 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using update_server::MinisignKeys;
 
-class Minisign : public ::testing::Test {
+class Minisign : public update_server::WithSuiteKeys<> {
  protected:
-  static void SetUpTestSuite() {
-    if (!MinisignKeys::available()) return;
-    keys = std::make_unique<MinisignKeys>();
-    other = std::make_unique<MinisignKeys>();
-  }
-  static void TearDownTestSuite() {
-    keys.reset();
-    other.reset();
-  }
   void SetUp() override {
     if (!keys) GTEST_SKIP() << "minisign is not installed (scripts/setup.sh installs it)";
     char name[] = "/tmp/lumra-minisign-test-XXXXXX";
@@ -54,7 +46,6 @@ class Minisign : public ::testing::Test {
     return verified ? "" : verified.error();
   }
 
-  static inline std::unique_ptr<MinisignKeys> keys, other;
   fs::path dir;
 };
 

@@ -16,14 +16,14 @@
 extern char** environ;
 
 namespace lumra::update_server {
-namespace {
-
 std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+namespace {
 
 // Runs minisign with its output discarded; its exit status.
 int run_minisign(std::vector<std::string> args) {

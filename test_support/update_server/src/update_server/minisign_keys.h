@@ -7,6 +7,10 @@
 
 namespace lumra::update_server {
 
+// The whole file's bytes (empty when it cannot be read): keys, signatures
+// and the packages the tests offer.
+std::string read_all(const std::filesystem::path& path);
+
 class MinisignKeys {
  public:
   // True when the `minisign` program can be run.

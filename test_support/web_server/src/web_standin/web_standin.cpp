@@ -140,6 +140,36 @@ WebStandin::WebStandin() {
     res.set_content(bomb(), "text/html");
   });
   server_.Get("/trickle", [](const httplib::Request&, httplib::Response& res) { trickle(res); });
+  server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+  server_.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+  server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+  server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(300'000, 'x'), "text/plain");
+  });
+  // One byte every 100 ms, ten in all.
+  server_.Get("/drip", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [sent = 0](size_t, httplib::DataSink& sink) mutable {
+      if (sent == 10) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(100ms);
+      ++sent;
+      return sink.write("b", 1);
+    });
+  });
+  // The head, then nothing for 1.5 s.
+  server_.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [first = true](size_t, httplib::DataSink& sink) mutable {
+      if (first) {
+        first = false;
+        return sink.write("a", 1);
+      }
+      std::this_thread::sleep_for(1500ms);
+      sink.done();
+      return true;
+    });
+  });
 
   // The bomb is packed once per process, before any request can time it.
   (void)bomb();

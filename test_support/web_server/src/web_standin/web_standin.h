@@ -26,6 +26,11 @@
 // GET /huge            200 MB streamed, stopped when the client goes
 // GET /bomb            gzip of 16 MiB of zeros (a few kilobytes sent)
 // GET /trickle         one byte a second, for as long as the client stays
+// GET /ok              "hello" as text/plain; /empty: 204 without a body
+// GET /loop            a redirect to itself
+// GET /big             300 000 bytes of text
+// GET /drip            ten bytes, 100 ms apart
+// GET /stall           one byte, then 1.5 s of silence before the end
 #include <chrono>
 #include <memory>
 #include <mutex>

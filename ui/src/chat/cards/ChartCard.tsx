@@ -4,16 +4,12 @@ import { BarChart3 } from "lucide-react";
 import { useState } from "react";
 
 import { parseChartResult } from "../toolResults";
+import { ChartCardFrame } from "./ChartCardFrame";
 
 export function ChartCard({ content }: { content: string }) {
   const [{ title, type }] = useState(() => parseChartResult(content));
   return (
-    <div className="chart-card">
-      <div className="chart-card__header">
-        <BarChart3 size={14} aria-hidden="true" />
-        <span className="chart-card__title">{title}</span>
-        <span className="chart-card__type">{type}</span>
-      </div>
+    <ChartCardFrame icon={BarChart3} title={title} type={type}>
       <div className="chart-card__body">
         <div className="chart-card__placeholder">
           <BarChart3 size={40} aria-hidden="true" className="chart-card__placeholder-icon" />
@@ -21,6 +17,6 @@ export function ChartCard({ content }: { content: string }) {
           <div className="chart-card__placeholder-type">{type} chart</div>
         </div>
       </div>
-    </div>
+    </ChartCardFrame>
   );
 }

@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "react";
 
 import { renderDiagram } from "../diagramRender";
 import { parseDiagramResult } from "../toolResults";
+import { ChartCardFrame } from "./ChartCardFrame";
 
 type Drawn = { svg: string } | { error: string } | null;
 
@@ -31,12 +32,7 @@ export function DiagramCard({ content }: { content: string }) {
   }, [drawn]);
 
   return (
-    <div className="chart-card">
-      <div className="chart-card__header">
-        <Activity size={14} aria-hidden="true" />
-        <span className="chart-card__title">{title}</span>
-        <span className="chart-card__type">{type}</span>
-      </div>
+    <ChartCardFrame icon={Activity} title={title} type={type}>
       {drawn && "error" in drawn ? (
         <div className="chart-card__error">Diagram render error: {drawn.error}</div>
       ) : (
@@ -44,6 +40,6 @@ export function DiagramCard({ content }: { content: string }) {
           {drawn ? <div ref={body} className="chart-card__svg" /> : <div className="chart-card__loading">Rendering diagram...</div>}
         </div>
       )}
-    </div>
+    </ChartCardFrame>
   );
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/app_shell/register.h"
+#include "commands/workspace/tests/temp_app_test.h"
 #include "lib/dispatcher.h"
 #include "state/app_handle.h"
 #include "state/app_state.h"
@@ -23,18 +24,10 @@ namespace lumra::app_shell::testing {
 
 using nlohmann::json;
 
-class ShellCommands : public ::testing::Test {
+class ShellCommands : public test_support::TempAppTest {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/lumra-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root = templ;
-    state::AppStateOptions options;
-    options.data_dir = root / "lumra-ai";
-    options.open_store = []() -> Result<store::LocalStore> { return fail("no library in these tests"); };
-    auto built = state::create_app_state(options);
-    ASSERT_TRUE(built) << built.error();
-    app = *built;
+    ASSERT_NO_FATAL_FAILURE(make_app("/tmp/lumra-shell-XXXXXX", test_support::Library::none));
     lib::CommandTable table;
     register_app_files_commands(table);
     register_small_shell_commands(table);
@@ -44,9 +37,7 @@ class ShellCommands : public ::testing::Test {
 
   void TearDown() override {
     dispatcher.reset();
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    TempAppTest::TearDown();
   }
 
   const std::filesystem::path& data_dir() const { return app->data_dir; }
@@ -86,9 +77,7 @@ class ShellCommands : public ::testing::Test {
     return names;
   }
 
-  std::filesystem::path root;
   state::Runtime runtime;
-  std::shared_ptr<state::AppState> app;
   std::unique_ptr<lib::Dispatcher> dispatcher;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "commands/tools/execute_tool.h"
+#include "commands/workspace/tests/temp_app_test.h"
 #include "state/app_state.h"
 #include "store/store.h"
 
@@ -39,19 +40,10 @@ inline std::chrono::system_clock::time_point fixed_now() {
   return std::chrono::system_clock::time_point(std::chrono::seconds(1710504000));
 }
 
-class ToolTest : public ::testing::Test {
+class ToolTest : public test_support::TempAppTest {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/lumra-tools-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
-    state::AppStateOptions options;
-    options.data_dir = dir / "lumra-ai";
-    const std::filesystem::path db = dir / "LUMRA" / "lumra.db";
-    options.open_store = [db] { return store::open_at(db); };
-    auto built = state::create_app_state(options);
-    ASSERT_TRUE(built) << built.error();
-    app = *built;
+    ASSERT_NO_FATAL_FAILURE(make_app("/tmp/lumra-tools-XXXXXX", test_support::Library::migrated));
     ASSERT_TRUE(app->store->store.has_value());
     app->events.subscribe([this](const std::string& name, const nlohmann::ordered_json& payload) {
       std::lock_guard guard(events_mutex);
@@ -62,12 +54,6 @@ class ToolTest : public ::testing::Test {
     context.data_dir = app->data_dir;
     context.events = &app->events;
     context.now = fixed_now;
-  }
-
-  void TearDown() override {
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   // Runs the tool; checks that the slot is free again afterwards.
@@ -84,27 +70,11 @@ class ToolTest : public ::testing::Test {
   std::string run(const std::string& name, const std::string& args_text) = delete;
   ToolCall call(const std::string& name, const std::string& args_text) = delete;
 
-  // Empties the store slot, as when the library could not be opened.
-  void close_store() {
-    std::lock_guard guard(app->store->mutex);
-    app->store->store.reset();
-  }
-
-  const store::LocalStore& store() { return *app->store->store; }
-
   std::vector<RecordedEvent> take_events() {
     std::lock_guard guard(events_mutex);
     return std::exchange(events, {});
   }
 
-  void sql(const std::string& text) {
-    store::with_lock(store(), [&](sqlite3* db) {
-      char* message = nullptr;
-      int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message);
-      EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
-      sqlite3_free(message);
-    });
-  }
   std::string text_of(const std::string& query) {
     return store::with_lock(store(), [&](sqlite3* db) -> std::string {
       sqlite3_stmt* st = nullptr;
@@ -127,8 +97,6 @@ class ToolTest : public ::testing::Test {
   }
   std::string content_of(const std::string& doc_id) { return store::doc_get(store(), doc_id).value().content; }
 
-  std::filesystem::path dir;
-  std::shared_ptr<state::AppState> app;
   ToolContext context;
   std::mutex events_mutex;
   std::vector<RecordedEvent> events;

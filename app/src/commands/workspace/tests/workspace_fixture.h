@@ -13,6 +13,7 @@
 #include <string>
 
 #include "commands/workspace/register.h"
+#include "commands/workspace/tests/temp_app_test.h"
 #include "lib/dispatcher.h"
 #include "state/app_handle.h"
 #include "state/app_state.h"
@@ -22,19 +23,10 @@ namespace lumra::workspace::testing {
 
 using nlohmann::json;
 
-class Workspace : public ::testing::Test {
+class Workspace : public test_support::TempAppTest {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/lumra-workspace-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
-    state::AppStateOptions options;
-    options.data_dir = dir / "lumra-ai";
-    const std::filesystem::path db = dir / "LUMRA" / "lumra.db";
-    options.open_store = [db] { return store::open_at(db); };
-    auto built = state::create_app_state(options);
-    ASSERT_TRUE(built) << built.error();
-    app = *built;
+    ASSERT_NO_FATAL_FAILURE(make_app("/tmp/lumra-workspace-XXXXXX", test_support::Library::migrated));
     lib::CommandTable table;
     register_workspace_commands(table);
     dispatcher = std::make_unique<lib::Dispatcher>(std::move(table), runtime);
@@ -43,9 +35,7 @@ class Workspace : public ::testing::Test {
 
   void TearDown() override {
     dispatcher.reset();
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    TempAppTest::TearDown();
   }
 
   lib::Answer call(const std::string& name, const lib::Payload& payload) {
@@ -74,22 +64,6 @@ class Workspace : public ::testing::Test {
     return a ? "<ok: " + a->dump() + ">" : a.error();
   }
 
-  // Empties the store slot, as when the library could not be opened.
-  void close_store() {
-    std::lock_guard guard(app->store->mutex);
-    app->store->store.reset();
-  }
-
-  const store::LocalStore& store() { return *app->store->store; }
-
-  void sql(const std::string& text) {
-    store::with_lock(store(), [&](sqlite3* db) {
-      char* message = nullptr;
-      int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message);
-      EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
-      sqlite3_free(message);
-    });
-  }
   long long count(const std::string& query) {
     return store::with_lock(store(), [&](sqlite3* db) -> long long {
       sqlite3_stmt* st = nullptr;
@@ -109,9 +83,7 @@ class Workspace : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path dir;
   state::Runtime runtime;
-  std::shared_ptr<state::AppState> app;
   std::unique_ptr<lib::Dispatcher> dispatcher;
 };
 
