@@ -6,12 +6,23 @@ function(lumra_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  lumra_test_program(${name})
   set(_props ENVIRONMENT "LUMRA_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(T_LABELS)
     list(APPEND _props LABELS "${T_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ${_props})
+endfunction()
+
+# lumra_test_program(target): compile options for a program that only tests
+# (a test, a driver, a stand-in server). Most of a test file's build time is
+# optimising and describing the code that GoogleTest's macros expand to, so
+# with debug information on (RelWithDebInfo) such a program is built with
+# light optimisation and line tables only (-O1 -g1), about half the time of
+# -O2 -g; the libraries under test keep the build type's flags.
+function(lumra_test_program target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
 endfunction()
 
 # True when `dir` (relative to the source root) is to be built.
@@ -42,6 +53,60 @@ macro(lumra_add_subdirs)
     endif()
   endforeach()
 endmacro()
+
+# lumra_embedded_module(NAME SOURCES a.cpp LIBS lib1 FUNCTION ns::image_fn)
+# Builds the shared object NAME from SOURCES and LIBS, and a static library
+# NAME_image whose function `std::span<const std::byte> ns::image_fn()`
+# answers the object's bytes (debug information stripped), to be opened with
+# platform::open_embedded_module. Static libraries linked in must be built
+# position-independent. Only symbols marked for export leave the object,
+# and it must name every library it uses (-z defs).
+function(lumra_embedded_module name)
+  cmake_parse_arguments(M "" "FUNCTION" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${M_SOURCES})
+  target_link_libraries(${name} PRIVATE ${M_LIBS})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${name} PRIVATE LINKER:--exclude-libs,ALL LINKER:-z,defs)
+
+  set(_image ${CMAKE_CURRENT_BINARY_DIR}/${name}.embedded.so)
+  add_custom_command(OUTPUT ${_image}
+    COMMAND ${CMAKE_OBJCOPY} --strip-debug $<TARGET_FILE:${name}> ${_image}
+    DEPENDS ${name}
+    VERBATIM)
+  string(REGEX MATCH "^(.*)::([^:]+)$" _qualified "${M_FUNCTION}")
+  if(_qualified)
+    set(_ns ${CMAKE_MATCH_1})
+    set(_fn ${CMAKE_MATCH_2})
+  else()
+    message(FATAL_ERROR "lumra_embedded_module: FUNCTION must be qualified (ns::name)")
+  endif()
+  set(_label "lumra_embedded_${name}")
+  set(_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_image.cpp)
+  file(GENERATE OUTPUT ${_source} CONTENT "// Generated: the bytes of ${name}, carried in the executable's read-only data.
+#include <cstddef>
+#include <span>
+
+__asm__(\".pushsection .rodata.${_label},\\\"a\\\",@progbits\\n\"
+        \".balign 64\\n\"
+        \".globl ${_label}_begin\\n.hidden ${_label}_begin\\n${_label}_begin:\\n\"
+        \".incbin \\\"${_image}\\\"\\n\"
+        \".globl ${_label}_end\\n.hidden ${_label}_end\\n${_label}_end:\\n\"
+        \".popsection\\n\");
+
+extern \"C\" const std::byte ${_label}_begin[];
+extern \"C\" const std::byte ${_label}_end[];
+
+namespace ${_ns} {
+std::span<const std::byte> ${_fn}() { return {${_label}_begin, ${_label}_end}; }
+}  // namespace ${_ns}
+")
+  add_library(${name}_image STATIC ${_source} ${_image})
+  set_source_files_properties(${_source} PROPERTIES OBJECT_DEPENDS ${_image})
+  # A compiler cache sees the same source whatever bytes .incbin reads
+  # (ccache declines such sources; a cache that does not would hand back an
+  # older module), so this object is always compiled.
+  set_target_properties(${name}_image PROPERTIES CXX_COMPILER_LAUNCHER "")
+endfunction()
 
 # lumra_fuzz_target(NAME SOURCES a.cpp b.cpp INCLUDES dir1 dir2 SEEDS dir
 #                   [MAX_LEN n] [FLAGS f1 f2])

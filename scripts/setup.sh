@@ -11,7 +11,7 @@ packages=(
   libspdlog-dev libfmt-dev libre2-dev libicu-dev libmd4c-dev libmd4c-html0-dev
   libpoppler-cpp-dev poppler-utils libcairo2-dev libpango1.0-dev libvips-dev
   libssl-dev libsodium-dev libbrotli-dev brotli
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev lld
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
   ffmpeg lsof procps psmisc iproute2 util-linux xvfb xauth minisign
   fontconfig fonts-dejavu-core fonts-liberation2

@@ -24,7 +24,7 @@ class BridgeHttpServer::HandOff : public httplib::TaskQueue {
 
 BridgeHttpServer::BridgeHttpServer(HttpLimits limits)
     : limits_(limits),
-      pool_(limits.workers),
+      pool_(limits.workers, limits.kept_workers),
       lobby_(limits.lobby, [this](std::unique_ptr<WaitingConnection> connection) {
         auto held = std::make_shared<std::unique_ptr<WaitingConnection>>(std::move(connection));
         pool_.submit([this, held] { serve(std::move(*held)); });

@@ -4,10 +4,12 @@
 // only, so clients that trickle header bytes or keep idle connections
 // open hold every worker; here connections wait in a lobby without a
 // thread until a whole header block is in, then one request at a time
-// runs on a worker of a fixed pool, and a connection goes back to the
+// runs on a worker of a bounded pool, and a connection goes back to the
 // lobby between requests. An error answer, or a response marked with
 // common::close_after_response, ends its connection.
+#include <algorithm>
 #include <cstdint>
+#include <thread>
 
 #include <httplib.h>
 
@@ -26,6 +28,13 @@ struct HttpLimits {
   // Far more threads than cores only contend: a burst of calls is
   // answered sooner by fewer.
   std::size_t workers = 48;
+  // Workers that start with the server and stay while it idles; the rest
+  // start when a burst finds these busy and end 10 s after it. Up to four
+  // (no more than the cores, at least two) serve the interface's usual
+  // traffic, a page's handful of calls at once (the event stream holds
+  // none), without a thread being started for it; an idle headless run
+  // then holds about 7 threads plus these, within cores + 8.
+  std::size_t kept_workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
 };
 
 class BridgeHttpServer : public httplib::Server {

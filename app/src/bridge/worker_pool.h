@@ -1,14 +1,17 @@
 #pragma once
-// The workers that serve requests whose header block has arrived: a fixed
-// number of threads, started with the server, taking jobs in order. They
-// are started up front because creating threads in the middle of a burst
-// of connections delays its answers far more than idle threads cost. Only
-// requests in progress take a worker; connections that wait for a request
-// wait in the lobby.
+// The workers that serve requests whose header block has arrived, taking
+// jobs in order. `kept` of them start with the server and stay: creating
+// threads in the middle of a burst of connections delays its answers. When
+// a burst finds every one busy, more start, up to `max_threads`, and each
+// of those ends after `idle_timeout` without a job, so an idle run holds
+// only the kept ones. Only requests in progress take a worker; connections
+// that wait for a request wait in the lobby.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,7 +20,9 @@ namespace lumra::bridge {
 
 class WorkerPool {
  public:
-  explicit WorkerPool(std::size_t threads);
+  // `kept` above `max_threads` is `max_threads`: all start at once.
+  explicit WorkerPool(std::size_t max_threads, std::size_t kept = static_cast<std::size_t>(-1),
+                      std::chrono::milliseconds idle_timeout = std::chrono::seconds(10));
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -26,18 +31,28 @@ class WorkerPool {
   // Drops the jobs that have not started and waits for the running ones.
   void shutdown();
 
-  std::size_t threads() const { return threads_.size(); }
+  // Threads that exist now, busy or idle.
+  std::size_t threads() const;
   std::size_t busy() const;
 
  private:
-  void work();
+  using Thread = std::list<std::thread>::iterator;
+  void start_thread();  // with mutex_ held
+  void join_ended();    // with mutex_ held
+  void work(Thread self);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   std::size_t busy_ = 0;
+  std::size_t idle_ = 0;
+  const std::size_t max_threads_;
+  const std::size_t kept_;
+  const std::chrono::milliseconds idle_timeout_;
   bool stopping_ = false;
-  std::vector<std::thread> threads_;  // last: they start once the rest exists
+  std::list<std::thread> threads_;
+  // Threads past the kept ones that ended, joined by the next submit.
+  std::vector<Thread> ended_;
 };
 
 }  // namespace lumra::bridge

@@ -9,10 +9,11 @@
 #include "lib/command_families.h"
 #include "lib/exit_handling.h"
 #include "lib/setup.h"
+#include "platform/embedded_module.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
 #include "shell/manifest_host.h"
-#include "shell/shell.h"
+#include "shell/window_module.h"
 
 namespace lumra::lib {
 shell::ShellHost shell_host(const manifest::AppContext& context, Dispatcher& dispatcher,
@@ -48,12 +49,19 @@ shell::ShellHost shell_host(const manifest::AppContext& context, Dispatcher& dis
 }
 
 int run_desktop(const manifest::AppContext& context, const std::function<void(state::AppHandle)>& on_setup) {
+  auto window_module =
+      platform::open_embedded_api<shell::WindowModule>("lumra-window", shell::window_module_image(), shell::kWindowModuleEntry);
+  if (!window_module) {
+    std::fprintf(stderr, "lumra-ai: %s; start it with --headless\n", window_module.error().c_str());
+    return 2;
+  }
+
   state::Runtime runtime;
   auto window = std::make_shared<WindowLink>();
   CommandTable table = build_command_table();
   register_window_commands(table, window);
   Dispatcher dispatcher(std::move(table), runtime);
-  int status = shell::run_shell(shell_host(context, dispatcher, window, on_setup));
+  int status = (*window_module)->run_shell(shell_host(context, dispatcher, window, on_setup));
   std::fflush(stdout);
   std::_Exit(status);
 }

@@ -20,8 +20,10 @@ shell::ShellHost shell_host(const manifest::AppContext& context, Dispatcher& dis
                             std::shared_ptr<WindowLink> window,
                             const std::function<void(state::AppHandle)>& on_setup = {});
 
-// Opens the window, runs setup when it is ready, delivers backend events
-// into it and runs the exit handling when the event loop ends. `on_setup`
+// Opens the window module (a system without the window toolkit answers 2
+// after one line on standard error, nothing having started), then the
+// window; runs setup when it is ready, delivers backend events into it and
+// runs the exit handling when the event loop ends. `on_setup`
 // (for programs that run the application under test) is called on the
 // main thread once setup has run.
 int run_desktop(const manifest::AppContext& context, const std::function<void(state::AppHandle)>& on_setup = {});

@@ -1,7 +1,9 @@
 #pragma once
 // What a command, task or thread holds to reach the application: the
 // state (empty before setup has put it under management) and the pools.
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "state/app_state.h"
 #include "state/task_pool.h"
@@ -9,10 +11,18 @@
 namespace lumra::state {
 
 // The asynchronous runtime: worker threads for command tasks and a
-// blocking pool for jobs that hold a thread for a long time.
+// blocking pool for jobs that hold a thread for a long time. Both start
+// their threads on demand and let idle ones go after 10 s.
 struct Runtime {
-  TaskPool workers{64};
-  TaskPool blocking{512};
+  // A task holds its thread while it waits on the network (a chat turn, a
+  // page fetch, a download), so up to 64 run at once, far more than the
+  // interface asks for together. Short commands come in bursts (a page
+  // loads its lists at once): as many idle threads as the machine has
+  // cores are kept for them.
+  TaskPool workers{64, std::max(1u, std::thread::hardware_concurrency())};
+  // The inference start-up, the start after a download and transcriptions:
+  // rare and long, so no thread waits for them between runs.
+  TaskPool blocking{512, 0};
 };
 
 struct AppHandle {

@@ -4,22 +4,33 @@
 
 namespace lumra::state {
 
-TaskPool::TaskPool(size_t max_threads) : max_threads_(max_threads == 0 ? 1 : max_threads) {}
+TaskPool::TaskPool(size_t max_threads, size_t keep_idle, std::chrono::milliseconds idle_timeout)
+    : max_threads_(max_threads == 0 ? 1 : max_threads), keep_idle_(keep_idle), idle_timeout_(idle_timeout) {}
 
 TaskPool::~TaskPool() {
+  std::list<std::thread> threads;
   {
     std::lock_guard guard(mutex_);
     stopping_ = true;
+    threads.swap(threads_);
+    ended_.clear();
   }
   wake_.notify_all();
-  for (auto& t : threads_) t.join();
+  for (auto& t : threads) t.join();
 }
 
 void TaskPool::spawn(std::function<void()> job) {
   {
     std::lock_guard guard(mutex_);
+    join_ended();
     queue_.push_back(std::move(job));
-    if (idle_ < queue_.size() && threads_.size() < max_threads_) threads_.emplace_back([this] { work(); });
+    size_t live = threads_.size() - ended_.size();
+    if (idle_ < queue_.size() && live < max_threads_) {
+      // The thread gets its own place in the list, which stays valid while
+      // other threads come and go.
+      auto self = threads_.emplace(threads_.end());
+      *self = std::thread([this, self] { work(self); });
+    }
   }
   wake_.notify_one();
 }
@@ -34,12 +45,31 @@ std::shared_future<void> TaskPool::spawn_with_handle(std::function<void()> job) 
   return handle;
 }
 
-void TaskPool::work() {
+size_t TaskPool::threads() const {
+  std::lock_guard guard(mutex_);
+  return threads_.size() - ended_.size();
+}
+
+void TaskPool::join_ended() {
+  // An ended thread has only its return left to run; joining it is quick.
+  for (auto it : ended_) {
+    it->join();
+    threads_.erase(it);
+  }
+  ended_.clear();
+}
+
+void TaskPool::work(std::list<std::thread>::iterator self) {
   std::unique_lock guard(mutex_);
   for (;;) {
     ++idle_;
-    wake_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
+    bool woken = wake_.wait_for(guard, idle_timeout_, [&] { return stopping_ || !queue_.empty(); });
     --idle_;
+    if (!woken) {
+      if (idle_ < keep_idle_) continue;
+      ended_.push_back(self);
+      return;
+    }
     if (queue_.empty()) return;  // stopping and nothing left
     auto job = std::move(queue_.front());
     queue_.pop_front();

@@ -1,13 +1,105 @@
-// Start-up of `lumra-ai --headless` with an empty library, up to the first
-// answered command: process start, logging, manifest, store creation and
-// migration, setup, bridge, one POST /ipc round trip.
+// Start-up and idle cost of `lumra-ai`, side by side with spawning the
+// trivial program `true`:
+//   - spawning `true` and waiting for it (the floor for any process);
+//   - the usage text (`lumra-ai --bogus`) from spawn to exit;
+//   - `--headless` with an empty library up to the first answered command:
+//     process start, logging, manifest, store creation and migration, setup,
+//     bridge, one POST /ipc round trip;
+//   - the headless process 5 s after its first answer: resident and
+//     anonymous memory and thread count (counters, read from /proc);
+//   - with a display (run it under app/src/shell/tests/with_display.sh),
+//     the window: time until it is mapped on the display, and the total
+//     proportional set size of the application and its web processes 5 s
+//     later, from each process's smaps_rollup.
 //   startup_bench [--benchmark_repetitions=N]   (LUMRA_APP_BINARY overrides the binary)
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "../tests/app_process.h"
 
+extern char** environ;
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using lumra::testing::AppProcess;
+
+// Spawns `argv` with its output dropped and waits for its exit.
+bool spawn_and_wait(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid;
+}
+
+// "Key:   1234 kB" lines of a /proc file, in kB.
+std::map<std::string, long> proc_fields(const std::string& path) {
+  std::map<std::string, long> fields;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    fields[line.substr(0, colon)] = std::atol(line.c_str() + colon + 1);
+  }
+  return fields;
+}
+
+// `pid` and every process below it.
+std::vector<pid_t> process_tree(pid_t pid) {
+  std::map<pid_t, std::vector<pid_t>> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    children[parent].push_back(std::stoi(name));
+  }
+  std::vector<pid_t> tree{pid};
+  for (std::size_t i = 0; i < tree.size(); ++i)
+    for (pid_t child : children[tree[i]]) tree.push_back(child);
+  return tree;
+}
+
+void BM_SpawnTrue(benchmark::State& state) {
+  for (auto _ : state)
+    if (!spawn_and_wait({"true"})) state.SkipWithError("cannot spawn true");
+}
+BENCHMARK(BM_SpawnTrue)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+void BM_UsageText(benchmark::State& state) {
+  for (auto _ : state)
+    if (!spawn_and_wait({AppProcess::binary(), "--bogus"})) state.SkipWithError("cannot spawn lumra-ai");
+}
+BENCHMARK(BM_UsageText)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 void BM_StartToFirstAnsweredCommand(benchmark::State& state) {
   for (auto _ : state) {
@@ -21,6 +113,64 @@ void BM_StartToFirstAnsweredCommand(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartToFirstAnsweredCommand)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+// One run: the counters are the figures; the time is the 5 s wait.
+void BM_IdleHeadlessAfter5s(benchmark::State& state) {
+  for (auto _ : state) {
+    AppProcess app;
+    httplib::Client client("127.0.0.1", app.port());
+    auto res = client.Post("/ipc/get_notes", {{"Authorization", "Bearer " + app.token()}}, "{}", "application/json");
+    if (!res || res->status != 200) state.SkipWithError("no answer");
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    auto status = proc_fields("/proc/" + std::to_string(app.pid()) + "/status");
+    state.counters["rss_MB"] = status["VmRSS"] / 1024.0;
+    state.counters["anon_MB"] = status["RssAnon"] / 1024.0;
+    state.counters["threads"] = static_cast<double>(status["Threads"]);
+    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+    app.stop(SIGKILL);
+  }
+}
+BENCHMARK(BM_IdleHeadlessAfter5s)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// True once a top-level window titled "LUMRA AI" is mapped on the display.
+bool window_shown() {
+  FILE* pipe = popen("xwininfo -root -tree 2>/dev/null", "r");
+  if (!pipe) return false;
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+  pclose(pipe);
+  return text.find("\"LUMRA AI\"") != std::string::npos;
+}
+
+void BM_WindowShownThenPss(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no display: run under app/src/shell/tests/with_display.sh");
+    return;
+  }
+  for (auto _ : state) {
+    auto start = Clock::now();
+    AppProcess app({.args = {}, .wait_for_bridge = false});
+    while (!window_shown() && Clock::now() - start < std::chrono::seconds(30))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    state.counters["window_ms"] =
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    double total = 0, web = 0;
+    int processes = 0;
+    for (pid_t pid : process_tree(app.pid())) {
+      double pss = proc_fields("/proc/" + std::to_string(pid) + "/smaps_rollup")["Pss"] / 1024.0;
+      total += pss;
+      if (pid != app.pid()) web += pss;
+      ++processes;
+    }
+    state.counters["pss_total_MB"] = total;
+    state.counters["pss_web_MB"] = web;
+    state.counters["processes"] = processes;
+    app.stop(SIGKILL);
+  }
+}
+BENCHMARK(BM_WindowShownThenPss)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_NowCommandRoundTrip(benchmark::State& state) {
   lumra::testing::AppProcess app;

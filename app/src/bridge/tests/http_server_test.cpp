@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "bridge/worker_pool.h"
 #include "bridge/ipc_body.h"
@@ -237,6 +239,44 @@ TEST(WorkerPool, RunsEveryJobOnItsThreadsAndDropsWhatNeverStarted) {
   while (!watch.expired()) std::this_thread::sleep_for(1ms);  // dropped before the running job ends
   hold.set_value();
   stopper.join();
+}
+
+TEST(WorkerPool, ABurstStartsWorkersUpToTheLimitAndIdleOnesGoDownToTheKeptOnes) {
+  WorkerPool pool(6, 2, 30ms);
+  EXPECT_EQ(pool.threads(), 2u);  // the kept ones, before any job
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> started{0}, ran{0};
+  for (int i = 0; i < 9; ++i)
+    pool.submit([&, released] {
+      ++started;
+      released.wait();
+      ++ran;
+    });
+  while (started < 6) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(pool.threads(), 6u);  // never past the limit: three jobs wait
+  EXPECT_EQ(pool.busy(), 6u);
+  release.set_value();
+  for (int i = 0; i < 1000 && (ran < 9 || pool.threads() > 2); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(ran.load(), 9);
+  EXPECT_EQ(pool.threads(), 2u);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(pool.threads(), 2u);  // the kept ones stay
+
+  // After the extra workers ended, a new burst is served again.
+  std::atomic<int> later{0};
+  std::vector<std::future<void>> done;
+  for (int i = 0; i < 20; ++i) {
+    auto finished = std::make_shared<std::promise<void>>();
+    done.push_back(finished->get_future());
+    pool.submit([&later, finished] {
+      ++later;
+      finished->set_value();
+    });
+  }
+  for (auto& f : done) EXPECT_EQ(f.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(later.load(), 20);
+  EXPECT_LE(pool.threads(), 6u);
 }
 
 TEST(RequestGuard, HostOriginAndTokenByRoute) {
