@@ -42,7 +42,8 @@ Result<Signature> parse_signature_base64(std::string_view base64_minisig);
 // global signature hold.
 Status verify(const PublicKey& key, const Signature& signature, std::span<const std::uint8_t> file);
 
-// Key ids as minisign prints them: 16 upper-case hex digits, last byte first.
+// Key ids as minisign prints them: upper-case hex, last byte first, without
+// leading zeros.
 std::string key_id_text(const KeyId& id);
 
 }  // namespace lumra::updater

@@ -70,7 +70,10 @@ TEST_F(Minisign, PrehashedAndLegacySignaturesOfTheRealToolVerify) {
   const std::string bytes = std::string("\x7f" "ELF", 4) + std::string(100000, '\x01') + "tail";
   const fs::path path = file("package", bytes);
   const fs::path empty = file("empty", "");
-  EXPECT_EQ(keys->public_key_base64().size(), 152u);
+  // 152 characters, a few fewer when the key id starts with zero digits
+  // (minisign prints it without them).
+  EXPECT_LE(keys->public_key_base64().size(), 152u);
+  EXPECT_GE(keys->public_key_base64().size(), 140u);
   for (bool legacy : {false, true}) {
     SCOPED_TRACE(legacy ? "legacy Ed" : "prehashed ED");
     const std::string minisig = keys->sign(path, legacy, "timestamp:1 file:package");
@@ -167,4 +170,19 @@ TEST_F(Minisign, GarbledTextIsRefusedBeforeAnyCheck) {
 }
 
 }  // namespace
+// Random keys start with a zero digit one time in sixteen; minisign drops it.
+TEST(MinisignKeyId, PrintedAsMinisignPrintsIt) {
+  struct Case {
+    KeyId id;
+    const char* text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{0xB3, 0xE9, 0x76, 0x78, 0xDE, 0x22, 0x01, 0x03}, "30122DE7876E9B3"},
+           {{0xD8, 0xA7, 0xC0, 0xE4, 0x6C, 0xDB, 0xF0, 0x9D}, "9DF0DB6CE4C0A7D8"},
+           {{0x01, 0, 0, 0, 0, 0, 0, 0}, "1"},
+           {{0, 0, 0, 0, 0, 0, 0, 0}, "0"},
+       })
+    EXPECT_EQ(key_id_text(c.id), c.text);
+}
+
 }  // namespace lumra::updater

@@ -22,7 +22,7 @@ class MinisignKeys {
   MinisignKeys& operator=(const MinisignKeys&) = delete;
 
   // The public-key file's text, and its Base64 as a build or the
-  // environment configures it (152 characters).
+  // environment configures it (152 characters for a 16-digit key id).
   std::string public_key_file() const;
   std::string public_key_base64() const;
 
