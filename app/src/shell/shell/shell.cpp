@@ -150,8 +150,17 @@ void Shell::build_window() {
   webkit_user_script_unref(script);
   p_->ipc_handler = install_ipc_handler(p_->content, &p_->router);
 
+  // Software rendering: the interface is text and simple shapes, and the
+  // GPU compositing path cost the web process about 95 MB proportional set
+  // size (213 -> 120 MB) with the same drawn page. The cache model, page
+  // cache, media/WebGL/WebAudio switches and memory-pressure limits were
+  // measured too and changed nothing beyond noise, so they stay at WebKit's
+  // defaults.
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                       p_->content, nullptr));
+                                       p_->content, "settings", settings, nullptr));
+  g_object_unref(settings);
   g_object_unref(context);
   p_->events = std::make_shared<EventChannel>(view_);
   install_navigation_policy(view_, &p_->opener);

@@ -75,6 +75,9 @@ Result<nlohmann::ordered_json> WebWindow::open(const std::string& url) {
 
 void WebWindow::create(const std::string& address) {
   // Ephemeral: cookies, storage and cache live only as long as the window.
+  // Made here, when a web window first opens, so its web process never
+  // runs before then. Outside pages may use WebGL or video, so this view
+  // keeps WebKit's default hardware acceleration.
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(
