@@ -40,19 +40,6 @@ class Sha256 {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
 };
 
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    if (n == 0) return fail("failed to write whole buffer");
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
 Status sync_file(int fd) {
   while (::fsync(fd) != 0) {
     if (errno != EINTR) return fail(os_error_text(errno));
@@ -164,8 +151,8 @@ std::expected<uint64_t, FetchFailure> fetch_model_file(const std::string& url, c
       cancelled = true;
       return false;
     }
-    if (auto written = write_all(partial.fd(), piece); !written) {
-      file_error = written.error();
+    if (int error = platform::write_all(partial.fd(), piece)) {
+      file_error = os_error_text(error);
       return false;
     }
     if (digest) digest->update(piece);

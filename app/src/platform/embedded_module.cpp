@@ -1,5 +1,7 @@
 #include "platform/embedded_module.h"
 
+#include "platform/write_file.h"
+
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -33,16 +35,6 @@ class Fd {
   int fd_;
 };
 
-Status write_all(int fd, std::span<const std::byte> bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(os_error(n < 0 ? errno : EIO));
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 }  // namespace
 
 Result<void*> open_embedded_module(const char* name, std::span<const std::byte> image, const char* entry) {
@@ -52,7 +44,8 @@ Result<void*> open_embedded_module(const char* name, std::span<const std::byte> 
   if (fd < 0 && errno == EINVAL) fd = ::memfd_create(name, MFD_CLOEXEC);
   if (fd < 0) return fail(what + os_error(errno));
   Fd file(fd);
-  if (auto written = write_all(fd, image); !written) return fail(what + written.error());
+  const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+  if (int error = write_all(fd, bytes)) return fail(what + os_error(error));
 
   // The loader maps the object from the memory file; the mapping keeps it
   // alive once the descriptor is closed.

@@ -83,17 +83,20 @@ void SideFile::discard() {
   side_.clear();
 }
 
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
 Status SideFile::append(std::string_view bytes) {
   if (fd_ < 0) return fail(os_error(EBADF));
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error(errno));
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  if (int error = write_all(fd_, bytes)) return fail(os_error(error));
   return {};
 }
 

@@ -55,6 +55,10 @@ class SideFile {
 // as it was and no side file is left.
 Status write_file_whole(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
 
+// Writes all of `bytes` to `fd`, again after short writes and signals:
+// 0, or the errno of the write that failed (EIO for one that wrote nothing).
+int write_all(int fd, std::string_view bytes);
+
 // Flushes a folder's entries to disk, so a rename or a new file in it
 // survives a crash. Errors are ignored: the data itself is already synced.
 void sync_folder(const std::filesystem::path& folder);
