@@ -31,24 +31,26 @@ void WorkerPool::start_thread() {
   *self = std::thread([this, self] { work(self); });
 }
 
-void WorkerPool::join_ended() {
-  // An ended thread has only its return left to run: joining it is quick.
-  for (auto thread : ended_) {
-    thread->join();
-    threads_.erase(thread);
-  }
+std::list<std::thread> WorkerPool::take_ended() {
+  std::list<std::thread> ended;
+  for (auto thread : ended_) ended.splice(ended.end(), threads_, thread);
   ended_.clear();
+  return ended;
 }
 
 void WorkerPool::submit(std::function<void()> job) {
+  // Threads that ended are joined once the lock is free: their exit work
+  // (thread-local clean-up) must not hold up other callers.
+  std::list<std::thread> ended;
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
-    join_ended();
+    ended = take_ended();
     jobs_.push_back(std::move(job));
     if (idle_ < jobs_.size() && threads_.size() < max_threads_) start_thread();
   }
   wake_.notify_one();
+  for (auto& thread : ended) thread.join();
 }
 
 void WorkerPool::work(Thread self) {

@@ -38,7 +38,9 @@ class WorkerPool {
  private:
   using Thread = std::list<std::thread>::iterator;
   void start_thread();  // with mutex_ held
-  void join_ended();    // with mutex_ held
+  // The threads that ended, out of the list (mutex_ held); the caller joins
+  // them after letting go of the lock.
+  std::list<std::thread> take_ended();
   void work(Thread self);
 
   mutable std::mutex mutex_;

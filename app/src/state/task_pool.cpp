@@ -20,9 +20,12 @@ TaskPool::~TaskPool() {
 }
 
 void TaskPool::spawn(std::function<void()> job) {
+  // Threads that ended are joined once the lock is free: their exit work
+  // (thread-local clean-up) must not hold up other callers.
+  std::list<std::thread> ended;
   {
     std::lock_guard guard(mutex_);
-    join_ended();
+    ended = take_ended();
     queue_.push_back(std::move(job));
     size_t live = threads_.size() - ended_.size();
     if (idle_ < queue_.size() && live < max_threads_) {
@@ -33,6 +36,7 @@ void TaskPool::spawn(std::function<void()> job) {
     }
   }
   wake_.notify_one();
+  for (auto& thread : ended) thread.join();
 }
 
 std::shared_future<void> TaskPool::spawn_with_handle(std::function<void()> job) {
@@ -50,13 +54,11 @@ size_t TaskPool::threads() const {
   return threads_.size() - ended_.size();
 }
 
-void TaskPool::join_ended() {
-  // An ended thread has only its return left to run; joining it is quick.
-  for (auto it : ended_) {
-    it->join();
-    threads_.erase(it);
-  }
+std::list<std::thread> TaskPool::take_ended() {
+  std::list<std::thread> ended;
+  for (auto it : ended_) ended.splice(ended.end(), threads_, it);
   ended_.clear();
+  return ended;
 }
 
 void TaskPool::work(std::list<std::thread>::iterator self) {

@@ -38,7 +38,9 @@ class TaskPool {
 
  private:
   void work(std::list<std::thread>::iterator self);
-  void join_ended();
+  // The threads that ended, out of the list (mutex_ held); the caller joins
+  // them after letting go of the lock.
+  std::list<std::thread> take_ended();
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
