@@ -2,9 +2,9 @@
 // item open on the page. It shows the chat store's active tab and sends
 // each message with the page's context.
 import { MessageSquare, Send, TextCursor, X } from "lucide-react";
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { memo, useEffect, useLayoutEffect, useRef, useState } from "react";
 
-import { MarkdownContent } from "../components";
+import { StreamedMarkdown } from "./StreamedMarkdown";
 import { useShellChat, type ShellChatConfig, type TextAction } from "../shell/shellChat";
 import { ArtifactCard } from "./cards/ArtifactCard";
 import { useChat } from "./ChatProvider";
@@ -39,7 +39,8 @@ export function inlineContextOf(config: ShellChatConfig): InlineContext | undefi
   }
 }
 
-function SideMessage({ message }: { message: ChatMessage }) {
+// Memoised, so a streaming flush redraws only the message that changed.
+const SideMessage = memo(function SideMessage({ message }: { message: ChatMessage }) {
   if (message.role === "tool") {
     if (message.artifact)
       return (
@@ -67,11 +68,11 @@ function SideMessage({ message }: { message: ChatMessage }) {
       ) : message.role === "user" ? (
         <span className="side-chat__text">{message.content}</span>
       ) : (
-        <MarkdownContent content={message.content} />
+        <StreamedMarkdown content={message.content} />
       )}
     </div>
   );
-}
+});
 
 export function SideChatPanel() {
   const { config, isOpen, setIsOpen, hasSelection } = useShellChat();

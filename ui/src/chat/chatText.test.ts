@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import { parseMarkdown } from "../components/markdown";
 import { sanitizeSvg } from "./diagramRender";
@@ -109,6 +109,17 @@ describe("saved sources", () => {
     localStorage.setItem(SAVED_SOURCES_KEY, "{broken");
     saveSource(source, null);
     expect(localStorage.getItem(SAVED_SOURCES_KEY)).toBe("{broken");
+  });
+
+  it("a webview that refuses storage saves nothing and throws nothing", () => {
+    const spy = vi.spyOn(window, "localStorage", "get").mockImplementation(() => {
+      throw new DOMException("The operation is insecure.", "SecurityError");
+    });
+    try {
+      expect(() => saveSource(source, null)).not.toThrow();
+    } finally {
+      spy.mockRestore();
+    }
   });
 });
 

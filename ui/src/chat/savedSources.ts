@@ -1,5 +1,6 @@
 // Web sources the user saved from a search card, newest first, in local
 // storage. A list that cannot be read is left as it is.
+import { readStorage, writeStorage } from "../shell/storage";
 import type { Source } from "./toolResults";
 
 export const SAVED_SOURCES_KEY = "lumra_saved_sources";
@@ -13,9 +14,9 @@ export interface SavedSource {
   projectId: string | null;
 }
 
-export function saveSource(source: Source, projectId: string | null, storage: Storage = window.localStorage): void {
+export function saveSource(source: Source, projectId: string | null): void {
   try {
-    const text = storage.getItem(SAVED_SOURCES_KEY);
+    const text = readStorage(SAVED_SOURCES_KEY);
     const list: unknown = text === null ? [] : JSON.parse(text);
     if (!Array.isArray(list)) return;
     if (list.some((s) => s && typeof s === "object" && (s as SavedSource).url === source.url)) return;
@@ -27,8 +28,8 @@ export function saveSource(source: Source, projectId: string | null, storage: St
       savedAt: new Date().toISOString(),
       projectId,
     };
-    storage.setItem(SAVED_SOURCES_KEY, JSON.stringify([saved, ...list]));
+    writeStorage(SAVED_SOURCES_KEY, JSON.stringify([saved, ...list]));
   } catch {
-    // Unreadable or full storage: the source is simply not saved.
+    // An unreadable list: the source is simply not saved.
   }
 }
