@@ -1,60 +1,56 @@
 #include "mlx/http.h"
 
-#include <curl/curl.h>
-
 #include <map>
-#include <mutex>
+
+#include "mlx/curl_library.h"
 
 namespace lumra::mlx {
 namespace {
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // One transfer with the settings every request shares.
 struct Transfer {
+  const CurlLibrary& curl;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
   char error[CURL_ERROR_SIZE] = {};
 
-  Transfer(const HttpClient& client, const std::string& url, std::optional<std::chrono::milliseconds> timeout) {
-    global_init();
-    easy = curl_easy_init();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  Transfer(const CurlLibrary& lib, const HttpClient& client, const std::string& url,
+           std::optional<std::chrono::milliseconds> timeout)
+      : curl(lib) {
+    easy = curl.easy_init();
+    curl.easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     const auto overall = timeout.value_or(client.timeout);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(overall.count()));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(client.connect_timeout.count()));
+    curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(overall.count()));
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(client.connect_timeout.count()));
   }
   ~Transfer() {
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(easy);
+    curl.slist_free_all(headers);
+    curl.easy_cleanup(easy);
   }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
   void post_json(const std::string& body) {
-    headers = curl_slist_append(headers, "Content-Type: application/json");
+    headers = curl.slist_append(headers, "Content-Type: application/json");
     // No "Expect: 100-continue" round trip before larger bodies.
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    headers = curl.slist_append(headers, "Expect:");
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl.easy_setopt(easy, CURLOPT_POST, 1L);
+    curl.easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+    curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   }
 
   long status() const {
     long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     return code;
   }
 
   std::string error_text(CURLcode code) const {
-    std::string text = curl_easy_strerror(code);
+    std::string text = curl.easy_strerror(code);
     if (error[0] != '\0') text += std::string(": ") + error;
     return text;
   }
@@ -136,21 +132,27 @@ std::string status_text(long status) {
 }
 
 Result<long> http_get_status(const HttpClient& client, const std::string& url) {
-  Transfer t(client, url, std::nullopt);
-  curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, discard);
-  CURLcode rc = curl_easy_perform(t.easy);
+  auto lib = curl_library();
+  if (!lib) return fail(lib.error());
+  const CurlLibrary& curl = **lib;
+  Transfer t(curl, client, url, std::nullopt);
+  curl.easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, discard);
+  CURLcode rc = curl.easy_perform(t.easy);
   if (rc != CURLE_OK) return fail(t.error_text(rc));
   return t.status();
 }
 
 Result<HttpResponse> http_post_json(const HttpClient& client, const std::string& url, const std::string& body,
                                     std::optional<std::chrono::milliseconds> timeout) {
-  Transfer t(client, url, timeout);
+  auto lib = curl_library();
+  if (!lib) return fail(lib.error());
+  const CurlLibrary& curl = **lib;
+  Transfer t(curl, client, url, timeout);
   t.post_json(body);
   HttpResponse response;
-  curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &response.body);
-  CURLcode rc = curl_easy_perform(t.easy);
+  curl.easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, collect);
+  curl.easy_setopt(t.easy, CURLOPT_WRITEDATA, &response.body);
+  CURLcode rc = curl.easy_perform(t.easy);
   if (rc != CURLE_OK) return fail(t.error_text(rc));
   response.status = t.status();
   return response;
@@ -160,22 +162,25 @@ std::expected<StreamOutcome, StreamFailure> http_post_stream(
     const HttpClient& client, const std::string& url, const std::string& body,
     std::optional<std::chrono::milliseconds> timeout, const std::function<bool(std::string_view)>& on_piece,
     const std::atomic<bool>* stop, std::chrono::milliseconds silence) {
-  Transfer t(client, url, timeout);
+  auto lib = curl_library();
+  if (!lib) return std::unexpected(StreamFailure{false, lib.error()});
+  const CurlLibrary& curl = **lib;
+  Transfer t(curl, client, url, timeout);
   t.post_json(body);
   StreamContext ctx{&t, &on_piece, stop, {}, false};
-  curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, stream_piece);
-  curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &ctx);
-  curl_easy_setopt(t.easy, CURLOPT_HEADERFUNCTION, stream_header);
-  curl_easy_setopt(t.easy, CURLOPT_HEADERDATA, &ctx);
+  curl.easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, stream_piece);
+  curl.easy_setopt(t.easy, CURLOPT_WRITEDATA, &ctx);
+  curl.easy_setopt(t.easy, CURLOPT_HEADERFUNCTION, stream_header);
+  curl.easy_setopt(t.easy, CURLOPT_HEADERDATA, &ctx);
 
   // Driven through a multi handle so a silent server does not keep a set
   // stop flag waiting for the next piece.
-  CURLM* multi = curl_multi_init();
-  curl_multi_add_handle(multi, t.easy);
+  CURLM* multi = curl.multi_init();
+  curl.multi_add_handle(multi, t.easy);
   int running = 1;
   bool silent_too_long = false;
   while (running > 0) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    if (curl.multi_perform(multi, &running) != CURLM_OK) break;
     if (stop && stop->load(std::memory_order_relaxed)) {
       ctx.outcome.stopped = true;
       break;
@@ -184,14 +189,14 @@ std::expected<StreamOutcome, StreamFailure> http_post_stream(
       silent_too_long = true;
       break;
     }
-    if (running > 0) curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+    if (running > 0) curl.multi_poll(multi, nullptr, 0, 50, nullptr);
   }
   CURLcode rc = CURLE_OK;
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+  while (CURLMsg* msg = curl.multi_info_read(multi, &left))
     if (msg->msg == CURLMSG_DONE) rc = msg->data.result;
-  curl_multi_remove_handle(multi, t.easy);
-  curl_multi_cleanup(multi);
+  curl.multi_remove_handle(multi, t.easy);
+  curl.multi_cleanup(multi);
 
   if (ctx.outcome.stopped) return ctx.outcome;
   if (!ctx.status_known) ctx.outcome.status = t.status();

@@ -1,21 +1,14 @@
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <mutex>
 
+#include "mlx/curl_library.h"
 #include "mlx/http.h"
 
 namespace lumra::mlx {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -27,16 +20,16 @@ struct UrlParts {
   std::string host;
 };
 
-std::optional<UrlParts> url_parts(const std::string& url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+std::optional<UrlParts> url_parts(const CurlLibrary& curl, const std::string& url) {
+  std::unique_ptr<CURLU, decltype(curl.url_cleanup)> handle(curl.url(), curl.url_cleanup);
+  if (!handle || curl.url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
   UrlParts parts;
   char* text = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_SCHEME, &text, 0) == CURLUE_OK && text) parts.scheme = lower(text);
-  curl_free(text);
+  if (curl.url_get(handle.get(), CURLUPART_SCHEME, &text, 0) == CURLUE_OK && text) parts.scheme = lower(text);
+  curl.free(text);
   text = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_HOST, &text, 0) == CURLUE_OK && text) parts.host = lower(text);
-  curl_free(text);
+  if (curl.url_get(handle.get(), CURLUPART_HOST, &text, 0) == CURLUE_OK && text) parts.host = lower(text);
+  curl.free(text);
   return parts;
 }
 
@@ -45,13 +38,13 @@ bool loopback_host(const std::string& host) {
 }
 
 // The rules every hop must pass before it is requested.
-Status check_hop(const std::optional<std::string>& from, const std::string& to, const GetOptions& options) {
-  auto parts = url_parts(to);
+Status check_hop(const CurlLibrary& curl, const std::optional<std::string>& from, const std::string& to, const GetOptions& options) {
+  auto parts = url_parts(curl, to);
   if (!parts) return fail("URL using bad/illegal format or missing URL: " + to);
   if (parts->scheme != "http" && parts->scheme != "https")
     return fail((from ? "Redirect refused: " : "Unsupported protocol: ") + to);
   if (from && options.refuse_https_to_http && parts->scheme == "http") {
-    auto previous = url_parts(*from);
+    auto previous = url_parts(curl, *from);
     if (previous && previous->scheme == "https") return fail("Redirect refused: " + to);
   }
   if (options.http_only_to_loopback && parts->scheme == "http" && !loopback_host(parts->host))
@@ -61,6 +54,7 @@ Status check_hop(const std::optional<std::string>& from, const std::string& to, 
 
 // One request of the chain: a single response, never followed by libcurl.
 struct Hop {
+  const CurlLibrary& curl;
   const GetOptions& options;
   const std::function<bool(const GetHead&)>& on_head;
   const std::function<bool(std::string_view)>& on_piece;
@@ -79,9 +73,9 @@ struct Hop {
   bool begin_body() {
     if (head_sent || is_redirect) return !is_redirect;
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     char* location = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+    curl.easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
     if (options.max_redirects > 0 && status >= 300 && status <= 399 && location && *location) {
       is_redirect = true;
       return false;
@@ -90,10 +84,10 @@ struct Hop {
     outcome.head.status = status;
     outcome.head.url = url;
     curl_off_t length = -1;
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    curl.easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length >= 0) outcome.head.content_length = static_cast<uint64_t>(length);
     char* type = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+    curl.easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
     if (type) outcome.head.content_type = type;
     if (!on_head(outcome.head)) {
       stopped = true;
@@ -128,57 +122,61 @@ struct Hop {
 }  // namespace
 
 bool is_loopback_url(const std::string& url) {
-  auto parts = url_parts(url);
+  auto lib = curl_library();
+  if (!lib) return false;
+  auto parts = url_parts(**lib, url);
   return parts && (parts->scheme == "http" || parts->scheme == "https") && loopback_host(parts->host);
 }
 
 std::expected<GetOutcome, StreamFailure> http_get_stream(const std::string& url, const GetOptions& options,
                                                          const std::function<bool(const GetHead&)>& on_head,
                                                          const std::function<bool(std::string_view)>& on_piece) {
-  global_init();
+  auto lib = curl_library();
+  if (!lib) return std::unexpected(StreamFailure{false, lib.error()});
+  const CurlLibrary& curl = **lib;
   const Clock::time_point started = Clock::now();
   std::optional<std::string> previous;
   std::string current = url;
   for (int hops = 0;; ++hops) {
-    if (auto allowed = check_hop(previous, current, options); !allowed)
+    if (auto allowed = check_hop(curl, previous, current, options); !allowed)
       return std::unexpected(StreamFailure{false, allowed.error()});
 
-    Hop hop{options, on_head, on_piece, current, nullptr, {}};
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
+    Hop hop{curl, options, on_head, on_piece, current, nullptr, {}};
+    std::unique_ptr<CURL, decltype(curl.easy_cleanup)> easy(curl.easy_init(), curl.easy_cleanup);
     hop.easy = easy.get();
     curl_slist* headers = nullptr;
-    for (const std::string& line : options.headers) headers = curl_slist_append(headers, line.c_str());
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(headers, curl_slist_free_all);
+    for (const std::string& line : options.headers) headers = curl.slist_append(headers, line.c_str());
+    std::unique_ptr<curl_slist, decltype(curl.slist_free_all)> header_list(headers, curl.slist_free_all);
 
-    curl_easy_setopt(hop.easy, CURLOPT_URL, current.c_str());
-    curl_easy_setopt(hop.easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(hop.easy, CURLOPT_ERRORBUFFER, hop.error);
-    curl_easy_setopt(hop.easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(hop.easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(hop.easy, CURLOPT_HTTPGET, 1L);
-    if (headers) curl_easy_setopt(hop.easy, CURLOPT_HTTPHEADER, headers);
-    if (options.decode_content) curl_easy_setopt(hop.easy, CURLOPT_ACCEPT_ENCODING, "");
-    if (options.buffer_size > 0) curl_easy_setopt(hop.easy, CURLOPT_BUFFERSIZE, options.buffer_size);
+    curl.easy_setopt(hop.easy, CURLOPT_URL, current.c_str());
+    curl.easy_setopt(hop.easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(hop.easy, CURLOPT_ERRORBUFFER, hop.error);
+    curl.easy_setopt(hop.easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(hop.easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(hop.easy, CURLOPT_HTTPGET, 1L);
+    if (headers) curl.easy_setopt(hop.easy, CURLOPT_HTTPHEADER, headers);
+    if (options.decode_content) curl.easy_setopt(hop.easy, CURLOPT_ACCEPT_ENCODING, "");
+    if (options.buffer_size > 0) curl.easy_setopt(hop.easy, CURLOPT_BUFFERSIZE, options.buffer_size);
     if (options.connect_timeout.count() > 0)
-      curl_easy_setopt(hop.easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+      curl.easy_setopt(hop.easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
     if (options.timeout.count() > 0) {
       const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
       const long left = std::max<long>(1, static_cast<long>((options.timeout - spent).count()));
-      curl_easy_setopt(hop.easy, CURLOPT_TIMEOUT_MS, left);
+      curl.easy_setopt(hop.easy, CURLOPT_TIMEOUT_MS, left);
     }
-    curl_easy_setopt(hop.easy, CURLOPT_HEADERFUNCTION, Hop::on_header);
-    curl_easy_setopt(hop.easy, CURLOPT_HEADERDATA, &hop);
-    curl_easy_setopt(hop.easy, CURLOPT_WRITEFUNCTION, Hop::on_body);
-    curl_easy_setopt(hop.easy, CURLOPT_WRITEDATA, &hop);
+    curl.easy_setopt(hop.easy, CURLOPT_HEADERFUNCTION, Hop::on_header);
+    curl.easy_setopt(hop.easy, CURLOPT_HEADERDATA, &hop);
+    curl.easy_setopt(hop.easy, CURLOPT_WRITEFUNCTION, Hop::on_body);
+    curl.easy_setopt(hop.easy, CURLOPT_WRITEDATA, &hop);
 
     // Driven through a multi handle so the stop flag and the silence bound
     // are seen while the server sends nothing.
-    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
-    curl_multi_add_handle(multi.get(), hop.easy);
+    std::unique_ptr<CURLM, decltype(curl.multi_cleanup)> multi(curl.multi_init(), curl.multi_cleanup);
+    curl.multi_add_handle(multi.get(), hop.easy);
     bool silent_too_long = false;
     int running = 1;
     while (running > 0) {
-      if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+      if (curl.multi_perform(multi.get(), &running) != CURLM_OK) break;
       if (running == 0) break;
       if (options.stop && options.stop->load(std::memory_order_relaxed)) {
         hop.stopped = true;
@@ -188,13 +186,13 @@ std::expected<GetOutcome, StreamFailure> http_get_stream(const std::string& url,
         silent_too_long = true;
         break;
       }
-      curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+      curl.multi_poll(multi.get(), nullptr, 0, 50, nullptr);
     }
     CURLcode rc = CURLE_OK;
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+    while (CURLMsg* message = curl.multi_info_read(multi.get(), &left))
       if (message->msg == CURLMSG_DONE) rc = message->data.result;
-    curl_multi_remove_handle(multi.get(), hop.easy);
+    curl.multi_remove_handle(multi.get(), hop.easy);
 
     if (hop.stopped) {
       hop.outcome.stopped = true;
@@ -209,7 +207,7 @@ std::expected<GetOutcome, StreamFailure> http_get_stream(const std::string& url,
                                                         std::to_string(options.max_redirects) +
                                                         ") redirects followed"});
       char* location = nullptr;
-      curl_easy_getinfo(hop.easy, CURLINFO_REDIRECT_URL, &location);
+      curl.easy_getinfo(hop.easy, CURLINFO_REDIRECT_URL, &location);
       previous = current;
       current = location ? location : "";
       continue;
@@ -219,7 +217,7 @@ std::expected<GetOutcome, StreamFailure> http_get_stream(const std::string& url,
       return hop.outcome;
     }
     if (rc != CURLE_OK) {
-      std::string text = curl_easy_strerror(rc);
+      std::string text = curl.easy_strerror(rc);
       if (hop.error[0] != '\0') text += std::string(": ") + hop.error;
       return std::unexpected(StreamFailure{hop.head_sent, text});
     }

@@ -1,12 +1,11 @@
 #include "web/web_tools.h"
 
-#include <curl/curl.h>
-
 #include <memory>
 #include <thread>
 
 #include "commands/chat/unicode_text.h"
 #include "content/html_text.h"
+#include "mlx/curl_library.h"
 #include "research/research.h"
 #include "web/page_text.h"
 #include "web/web_fetch.h"
@@ -32,21 +31,24 @@ struct ParsedUrl {
 // The address as the URL parser reads it: "Invalid URL: ..." when it does
 // not, and only http and https go further.
 Result<ParsedUrl> parse_page_url(const std::string& text) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  auto lib = mlx::curl_library();
+  if (!lib) return fail("Invalid URL: " + lib.error());
+  const mlx::CurlLibrary& curl = **lib;
+  std::unique_ptr<CURLU, decltype(curl.url_cleanup)> url(curl.url(), curl.url_cleanup);
   if (!url) return fail("Invalid URL: out of memory");
-  const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  const CURLUcode rc = curl.url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
   if (rc != CURLUE_OK) {
     // Without a scheme the text is relative, which the tool cannot place.
     if (text.find("://") == std::string::npos && rc == CURLUE_BAD_SCHEME)
       return fail("Invalid URL: relative URL without a base");
-    return fail(std::string("Invalid URL: ") + curl_url_strerror(rc));
+    return fail(std::string("Invalid URL: ") + curl.url_strerror(rc));
   }
   ParsedUrl out;
   auto part = [&](CURLUPart which) {
     char* value = nullptr;
     std::string s;
-    if (curl_url_get(url.get(), which, &value, 0) == CURLUE_OK && value) s = value;
-    curl_free(value);
+    if (curl.url_get(url.get(), which, &value, 0) == CURLUE_OK && value) s = value;
+    curl.free(value);
     return s;
   };
   out.scheme = part(CURLUPART_SCHEME);

@@ -1,6 +1,6 @@
 // What a run of the real `lumra-ai --headless` maps into its memory: the
-// window toolkit never, the image and PDF engines only once a command needs
-// them (read from /proc/<pid>/maps of the running process).
+// window toolkit never, the image and PDF engines and libcurl only once a
+// command needs them (read from /proc/<pid>/maps of the running process).
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -47,6 +47,8 @@ const std::vector<std::string> kWindow = {"libgtk-3", "libgdk-3", "libwebkit2gtk
                                           "libnotify", "memfd:lumra-window"};
 const std::vector<std::string> kImages = {"libvips", "memfd:lumra-images"};
 const std::vector<std::string> kPdf = {"libpoppler", "libcairo", "libpango", "memfd:lumra-pdf"};
+// libcurl and the TLS, Kerberos and LDAP libraries only it brings.
+const std::vector<std::string> kNet = {"libcurl", "libgnutls", "libkrb5", "libldap", "libssh2"};
 
 json ipc(AppProcess& app, const std::string& command, const json& args) {
   httplib::Client client("127.0.0.1", app.port());
@@ -58,7 +60,9 @@ json ipc(AppProcess& app, const std::string& command, const json& args) {
 }
 
 TEST(LoadedLibraries, AHeadlessRunLoadsTheWindowNeverAndTheEnginesOnFirstUse) {
-  AppProcess app;
+  // Searches go to a closed port on this machine: the request fails, after
+  // libcurl was opened for it.
+  AppProcess app({.env = {{"LUMRA_SEARCH_URL", "http://127.0.0.1:9/html/"}}});
   // Setup has run once a library command answers.
   ASSERT_EQ(ipc(app, "get_notes", json::object())["ok"], true);
   auto objects = mapped_objects(app.pid());
@@ -66,6 +70,12 @@ TEST(LoadedLibraries, AHeadlessRunLoadsTheWindowNeverAndTheEnginesOnFirstUse) {
   EXPECT_EQ(matching(objects, kWindow), "");
   EXPECT_EQ(matching(objects, kImages), "");
   EXPECT_EQ(matching(objects, kPdf), "");
+  EXPECT_EQ(matching(objects, kNet), "");
+
+  json searched = ipc(app, "web_search", {{"query", "lichen"}});
+  ASSERT_EQ(searched["ok"], false) << searched;
+  EXPECT_TRUE(searched["error"].get<std::string>().starts_with("Search request failed: ")) << searched;
+  EXPECT_NE(matching(mapped_objects(app.pid()), {"libcurl"}), "");
 
   // A file named .pdf that is none: read with poppler, refused by it.
   std::filesystem::create_directories(app.data_home() / "Documents");
@@ -109,6 +119,7 @@ TEST(LoadedLibraries, TheUsageTextMapsNoneOfTheModules) {
   std::vector<std::string> all = kWindow;
   all.insert(all.end(), kImages.begin(), kImages.end());
   all.insert(all.end(), kPdf.begin(), kPdf.end());
+  all.insert(all.end(), kNet.begin(), kNet.end());
   for (const auto& part : all) EXPECT_EQ(text.str().find(part), std::string::npos) << part;
 }
 
