@@ -12,7 +12,7 @@ packages=(
   libpoppler-cpp-dev poppler-utils libcairo2-dev libpango1.0-dev libvips-dev
   libssl-dev libsodium-dev libbrotli-dev brotli
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev lld
-  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libx11-dev
   ffmpeg lsof procps psmisc iproute2 util-linux xvfb xauth minisign
   fontconfig fonts-dejavu-core fonts-liberation2
   chromium nodejs npm

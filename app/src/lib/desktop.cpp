@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "assets/resolve.h"
-#include "assets/security_headers.h"
 #include "lib/command_families.h"
 #include "lib/exit_handling.h"
 #include "lib/setup.h"
+#include "lib/window_assets.h"
 #include "platform/embedded_module.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
@@ -27,12 +26,7 @@ shell::ShellHost shell_host(const manifest::AppContext& context, Dispatcher& dis
                                  : Payload::json(nlohmann::json::parse(call.args.dump()));
     if (!dispatcher.invoke(call.name, std::move(payload), reply)) reply(fail(command_not_found(call.name)));
   };
-  const manifest::EmbeddedAssets assets = context.assets;
-  host.asset = [assets](std::string_view path) -> std::optional<shell::Asset> {
-    auto resolved = assets::resolve_request(assets, path);
-    if (!resolved) return std::nullopt;
-    return shell::Asset{std::move(resolved->bytes), std::move(resolved->content_type), assets::response_headers(assets)};
-  };
+  host.asset = window_asset_lookup(context.assets);
   host.on_ready = [&dispatcher, on_setup](shell::EventEmitter emit) {
     auto app = app_setup(dispatcher, default_setup_hooks());
     if (!app) platform::fatal("Failed to setup app: " + app.error());

@@ -8,9 +8,11 @@
 //   - the headless process 5 s after its first answer: resident and
 //     anonymous memory and thread count (counters, read from /proc);
 //   - with a display (run it under app/src/shell/tests/with_display.sh),
-//     the window: time until it is mapped on the display, and the total
-//     proportional set size of the application and its web processes 5 s
-//     later, from each process's smaps_rollup.
+//     the window: time until it is mapped on the display, until its first
+//     paint (the page drawn: the window's pixels read back from the X
+//     server no longer one colour), and the total proportional set size of
+//     the application and its web processes 5 s after that paint, from each
+//     process's smaps_rollup.
 //   startup_bench [--benchmark_repetitions=N]   (LUMRA_APP_BINARY overrides the binary)
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -29,6 +31,10 @@
 #include <vector>
 
 #include "../tests/app_process.h"
+
+// Last: Xlib's macros (Status, None, Bool) would rename words in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -132,15 +138,40 @@ void BM_IdleHeadlessAfter5s(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleHeadlessAfter5s)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// True once a top-level window titled "LUMRA AI" is mapped on the display.
-bool window_shown() {
-  FILE* pipe = popen("xwininfo -root -tree 2>/dev/null", "r");
-  if (!pipe) return false;
-  std::string text;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-  pclose(pipe);
-  return text.find("\"LUMRA AI\"") != std::string::npos;
+// The viewable top-level window titled "LUMRA AI", or 0.
+Window find_window(Display* x) {
+  Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, root, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(x, children[i], &name) && name) {
+      XWindowAttributes attributes;
+      if (std::string(name) == "LUMRA AI" && XGetWindowAttributes(x, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
+        found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// True once the window shows more than one colour: before the web view has
+// drawn the page it is its background alone.
+bool painted(Display* x, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x, window, &attributes)) return false;
+  XImage* image = XGetImage(x, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  const unsigned long first = XGetPixel(image, 0, 0);
+  bool varied = false;
+  for (int row = 0; row < attributes.height && !varied; row += 2)
+    for (int column = 0; column < attributes.width && !varied; column += 2)
+      varied = XGetPixel(image, column, row) != first;
+  XDestroyImage(image);
+  return varied;
 }
 
 void BM_WindowShownThenPss(benchmark::State& state) {
@@ -148,13 +179,27 @@ void BM_WindowShownThenPss(benchmark::State& state) {
     state.SkipWithError("no display: run under app/src/shell/tests/with_display.sh");
     return;
   }
+  Display* x = XOpenDisplay(nullptr);
+  if (!x) {
+    state.SkipWithError("cannot open the display");
+    return;
+  }
+  // A window that goes away between two requests is not an error here.
+  XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
+  auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
   for (auto _ : state) {
-    auto start = Clock::now();
-    AppProcess app({.args = {}, .wait_for_bridge = false});
-    while (!window_shown() && Clock::now() - start < std::chrono::seconds(30))
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    state.counters["window_ms"] =
-        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const auto start = Clock::now();
+    const auto limit = start + std::chrono::seconds(30);
+    AppProcess app({.env = {}, .args = {}, .wait_for_bridge = false});
+    Window window = 0;
+    while (!(window = find_window(x)) && Clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    state.counters["window_ms"] = since(start);
+    while (window && !painted(x, window) && Clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    state.counters["first_paint_ms"] = since(start);
     std::this_thread::sleep_for(std::chrono::seconds(5));
     double total = 0, web = 0;
     int processes = 0;
@@ -169,6 +214,7 @@ void BM_WindowShownThenPss(benchmark::State& state) {
     state.counters["processes"] = processes;
     app.stop(SIGKILL);
   }
+  XCloseDisplay(x);
 }
 BENCHMARK(BM_WindowShownThenPss)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

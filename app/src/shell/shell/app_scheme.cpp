@@ -28,6 +28,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
   if (!asset->headers.empty()) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // Headers given here replace the response's own, the type included:
+    // without it a stylesheet under "nosniff" is refused.
+    soup_message_headers_replace(headers, "Content-Type", asset->content_type.c_str());
     for (const auto& [name, value] : asset->headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers over
   }

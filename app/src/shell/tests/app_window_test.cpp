@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "assets/asset_table.h"
-#include "assets/resolve.h"
 #include "lib/dispatcher.h"
 #include "lib/setup.h"
+#include "lib/window_assets.h"
 #include "shell/manifest_host.h"
 #include "tests/page_script.h"
 #include "tests/shell_fixture.h"
@@ -54,12 +54,8 @@ class AppWindowTest : public ShellTest {
                                         : lib::Payload::json(nlohmann::json::parse(call.args.dump()));
       if (!dispatcher_->invoke(call.name, std::move(payload), reply)) reply(fail(lib::command_not_found(call.name)));
     };
-    const manifest::EmbeddedAssets assets = context_.assets;
-    host.asset = [assets](std::string_view path) -> std::optional<Asset> {
-      auto resolved = assets::resolve_request(assets, path);
-      if (!resolved) return std::nullopt;
-      return Asset{std::move(resolved->bytes), std::move(resolved->content_type)};
-    };
+    // The interface with the headers the application serves it with.
+    host.asset = lib::window_asset_lookup(context_.assets);
     host.on_ready = [this](EventEmitter emit) {
       lib::SetupHooks hooks;  // no model server, watchdog or update check here
       hooks.state_options.data_dir = data_dir_;
@@ -114,6 +110,12 @@ TEST_F(AppWindowTest, EmbeddedInterfaceTalksToTheDispatcher) {
             (Json{{"id", "n1"}, {"text", "</script>\"'\u2028"}}));
 
   ASSERT_TRUE(wait_until([&] { return !webkit_web_view_is_loading(shell->main_view()); }));
+  // The interface's stylesheet is applied: the scheme's own headers name
+  // its type, without which "nosniff" has the stylesheet refused.
+  EXPECT_GT(run_js(shell->main_view(),
+                   "return [...document.styleSheets].reduce((n, s) => n + s.cssRules.length, 0);")["value"]
+                .get<int>(),
+            100);
   fs::path out = fs::path(LUMRA_SHELL_ARTIFACT_DIR) / "app-main-window.png";
   auto width = save_snapshot(shell->main_view(), out);
   ASSERT_TRUE(width) << width.error();
