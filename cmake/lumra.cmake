@@ -101,7 +101,7 @@ std::span<const std::byte> ${_fn}() { return {${_label}_begin, ${_label}_end}; }
 }  // namespace ${_ns}
 ")
   add_library(${name}_image STATIC ${_source} ${_image})
-  set_source_files_properties(${_source} PROPERTIES OBJECT_DEPENDS ${_image})
+  set_source_files_properties(${_source} PROPERTIES OBJECT_DEPENDS ${_image} SKIP_UNITY_BUILD_INCLUSION ON)
   # A compiler cache sees the same source whatever bytes .incbin reads
   # (ccache declines such sources; a cache that does not would hand back an
   # older module), so this object is always compiled.

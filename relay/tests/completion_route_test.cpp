@@ -12,12 +12,6 @@ using nlohmann::ordered_json;
 const std::string kHi = R"([{"role":"user","content":"Hi"}])";
 const std::string kBody = R"({"messages":)" + kHi + "}";
 
-std::vector<std::string> keys_of(const ordered_json& object) {
-  std::vector<std::string> keys;
-  for (const auto& item : object.items()) keys.push_back(item.key());
-  return keys;
-}
-
 std::string forwarded(const std::string& messages, const std::string& max_tokens, const std::string& temperature) {
   return R"({"model":"local","messages":)" + messages + R"(,"max_tokens":)" + max_tokens +
          R"(,"temperature":)" + temperature + R"(,"stream":false})";

@@ -17,6 +17,13 @@ namespace lumra::test {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
+// The member names of a JSON object in their order.
+inline std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
+  std::vector<std::string> keys;
+  for (const auto& item : object.items()) keys.push_back(item.key());
+  return keys;
+}
+
 class RelayProcess {
  public:
   // Starts the relay on a free port with `env` added and waits until its

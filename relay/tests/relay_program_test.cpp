@@ -14,12 +14,6 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-std::vector<std::string> keys_of(const ordered_json& object) {
-  std::vector<std::string> keys;
-  for (const auto& item : object.items()) keys.push_back(item.key());
-  return keys;
-}
-
 TEST(RelayProgram, PrintsTheBannerAndAnswersHealthWithoutAModelServer) {
   const std::string backend = "http://127.0.0.1:" + std::to_string(free_port());
   RelayProcess relay({{"LUMRA_BACKEND_URL", backend}});

@@ -10,9 +10,9 @@ namespace lumra::store {
 
 namespace {
 
-constexpr std::string_view kSourceType = "document";
+constexpr std::string_view kDocumentSource = "document";
 
-Result<Document> get_locked(sqlite3* db, std::string_view id) {
+Result<Document> get_document_locked(sqlite3* db, std::string_view id) {
   auto st = Stmt::prepare(db,
                           "SELECT id, title, doc_type, status, content, scope_id, tags, metadata, created_at, "
                           "updated_at FROM documents WHERE id = ?1");
@@ -75,14 +75,14 @@ Result<Document> doc_create(const LocalStore& store, std::string_view title, std
     st->bind(1, doc.id).bind(2, doc.title).bind(3, doc.doc_type).bind(4, doc.content).bind(5, doc.scope_id);
     st->bind(6, doc.created_at).bind(7, doc.updated_at);
     if (auto s = st->run(); !s) return fail(s.error());
-    detail::rechunk_locked(db, doc.id, kSourceType, doc.title, doc.content);
+    detail::rechunk_locked(db, doc.id, kDocumentSource, doc.title, doc.content);
     if (auto s = txn->commit(); !s) return fail(s.error());
     return doc;
   });
 }
 
 Result<Document> doc_get(const LocalStore& store, std::string_view id) {
-  return with_lock(store, [&](sqlite3* db) { return get_locked(db, id); });
+  return with_lock(store, [&](sqlite3* db) { return get_document_locked(db, id); });
 }
 
 Result<Document> doc_update(const LocalStore& store, std::string_view id, const std::optional<std::string>& title,
@@ -98,7 +98,7 @@ Result<Document> doc_update(const LocalStore& store, std::string_view id, const 
     check->bind(1, id);
     auto found = check->step();
     if (!found || !*found) return missing();
-    if (!title && !content && !status) return get_locked(db, id);
+    if (!title && !content && !status) return get_document_locked(db, id);
     // One transaction: a failing statement leaves the document as it was.
     auto txn = Transaction::begin(db);
     if (!txn) return fail(txn.error());
@@ -122,15 +122,15 @@ Result<Document> doc_update(const LocalStore& store, std::string_view id, const 
         return fail(s.error());
       }
     }
-    if (content) detail::rechunk_locked(db, id, kSourceType, title ? *title : std::string(), *content);
+    if (content) detail::rechunk_locked(db, id, kDocumentSource, title ? *title : std::string(), *content);
     if (auto s = txn->commit(); !s) return fail(s.error());
-    return get_locked(db, id);
+    return get_document_locked(db, id);
   });
 }
 
 Status doc_delete(const LocalStore& store, std::string_view id) {
   return with_lock(store, [&](sqlite3* db) {
-    return detail::delete_with_chunks_locked(db, "DELETE FROM documents WHERE id = ?1", id, kSourceType);
+    return detail::delete_with_chunks_locked(db, "DELETE FROM documents WHERE id = ?1", id, kDocumentSource);
   });
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kPreviewChars = 120;
 constexpr int kSearchLimit = 50;
-constexpr std::string_view kSourceType = "note";
+constexpr std::string_view kNoteSource = "note";
 
 Result<NoteSummary> read_summary(const Stmt& st) {
   Row r(st);
@@ -23,7 +23,7 @@ Result<NoteSummary> read_summary(const Stmt& st) {
   return s;
 }
 
-Result<Note> get_locked(sqlite3* db, std::string_view id) {
+Result<Note> get_note_locked(sqlite3* db, std::string_view id) {
   auto st = Stmt::prepare(db,
                           "SELECT title, content, tags, pinned, scope_id, created_at, updated_at FROM notes "
                           "WHERE id = ?1");
@@ -81,21 +81,21 @@ Result<Note> note_create(const LocalStore& store, std::string_view title, std::s
     st->bind(1, note.id).bind(2, note.title).bind(3, note.content).bind(4, note.scope_id);
     st->bind(5, note.created_at).bind(6, note.updated_at);
     if (auto s = st->run(); !s) return fail(s.error());
-    detail::rechunk_locked(db, note.id, kSourceType, note.title, note.content);
+    detail::rechunk_locked(db, note.id, kNoteSource, note.title, note.content);
     if (auto s = txn->commit(); !s) return fail(s.error());
     return note;
   });
 }
 
 Result<Note> note_get(const LocalStore& store, std::string_view id) {
-  return with_lock(store, [&](sqlite3* db) { return get_locked(db, id); });
+  return with_lock(store, [&](sqlite3* db) { return get_note_locked(db, id); });
 }
 
 Result<Note> note_update(const LocalStore& store, std::string_view id, const std::optional<std::string>& title,
                          const std::optional<std::string>& content) {
   std::string now = now_rfc3339();
   return with_lock(store, [&](sqlite3* db) -> Result<Note> {
-    if (!title && !content) return get_locked(db, id);
+    if (!title && !content) return get_note_locked(db, id);
     // One transaction: a failing statement leaves the note as it was.
     auto txn = Transaction::begin(db);
     if (!txn) return fail(txn.error());
@@ -114,10 +114,10 @@ Result<Note> note_update(const LocalStore& store, std::string_view id, const std
           !s) {
         return fail(s.error());
       }
-      detail::rechunk_locked(db, id, kSourceType, title ? *title : std::string(), *content);
+      detail::rechunk_locked(db, id, kNoteSource, title ? *title : std::string(), *content);
     }
     if (auto s = txn->commit(); !s) return fail(s.error());
-    return get_locked(db, id);
+    return get_note_locked(db, id);
   });
 }
 
@@ -128,7 +128,7 @@ Result<Note> note_set_scope(const LocalStore& store, std::string_view id, const 
     if (!st) return fail(st.error());
     st->bind(1, scope_id).bind(2, now).bind(3, id);
     if (auto s = st->run(); !s) return fail(s.error());
-    return get_locked(db, id);
+    return get_note_locked(db, id);
   });
 }
 
@@ -151,7 +151,7 @@ Result<bool> note_toggle_pin(const LocalStore& store, std::string_view id) {
 
 Status note_delete(const LocalStore& store, std::string_view id) {
   return with_lock(store, [&](sqlite3* db) {
-    return detail::delete_with_chunks_locked(db, "DELETE FROM notes WHERE id = ?1", id, kSourceType);
+    return detail::delete_with_chunks_locked(db, "DELETE FROM notes WHERE id = ?1", id, kNoteSource);
   });
 }
 

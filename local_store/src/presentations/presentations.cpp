@@ -10,10 +10,10 @@ namespace lumra::store {
 
 namespace {
 
-constexpr const char* kColumns =
+constexpr const char* kPresentationColumns =
     "SELECT id, title, data, template_id, scope_id, created_at, updated_at FROM presentations ";
 
-Result<Presentation> read_row(const Stmt& s) {
+Result<Presentation> read_presentation(const Stmt& s) {
   Row r(s);
   Presentation p{r.text(0),     r.text(1), parse_json_or(r.text(2), nullptr), r.opt_text(3),
                  r.opt_text(4), r.text(5), r.text(6)};
@@ -35,10 +35,10 @@ nlohmann::ordered_json to_json(const Presentation& p) {
 
 Result<Presentation> presentation_get(const LocalStore& store, std::string_view id) {
   return with_lock(store, [&](sqlite3* db) -> Result<Presentation> {
-    auto st = Stmt::prepare(db, std::string(kColumns) + "WHERE id = ?1");
+    auto st = Stmt::prepare(db, std::string(kPresentationColumns) + "WHERE id = ?1");
     if (!st) return fail("Query presentation by id");
     st->bind(1, id);
-    auto p = first<Presentation>(*st, read_row);
+    auto p = first<Presentation>(*st, read_presentation);
     if (!p) return fail("Query presentation by id");
     return p;
   });
@@ -46,9 +46,9 @@ Result<Presentation> presentation_get(const LocalStore& store, std::string_view 
 
 Result<std::vector<Presentation>> presentation_list(const LocalStore& store) {
   return with_lock(store, [&](sqlite3* db) -> Result<std::vector<Presentation>> {
-    auto st = Stmt::prepare(db, std::string(kColumns) + "ORDER BY updated_at DESC");
+    auto st = Stmt::prepare(db, std::string(kPresentationColumns) + "ORDER BY updated_at DESC");
     if (!st) return fail("Prepare list query");
-    auto rows = collect<Presentation>(*st, read_row);
+    auto rows = collect<Presentation>(*st, read_presentation);
     if (!rows) return fail("Collect rows");
     return rows;
   });

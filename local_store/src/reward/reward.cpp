@@ -11,11 +11,11 @@ namespace lumra::store {
 
 namespace {
 
-constexpr const char* kColumns =
+constexpr const char* kRewardColumns =
     "SELECT id, intent_class, tool_name, fired_tool, right_tool, canonical, invented, confirm_present, "
     "casual_no_tool, reward, synced, created_at FROM reward_audit ";
 
-Result<RewardRecord> read_row(const Stmt& s) {
+Result<RewardRecord> read_reward(const Stmt& s) {
   Row r(s);
   RewardRecord rec{r.text(0), r.text(1), r.opt_text(2), r.flag(3),  r.flag(4),  r.flag(5),
                    r.flag(6), r.flag(7), r.flag(8),     r.f64(9),   r.flag(10), r.text(11)};
@@ -27,10 +27,10 @@ Result<RewardRecord> read_row(const Stmt& s) {
 nlohmann::json number(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(); }
 
 Result<std::vector<RewardRecord>> unsynced_rows(sqlite3* db, std::uint32_t limit) {
-  auto st = Stmt::prepare(db, std::string(kColumns) + "WHERE synced = 0 ORDER BY created_at ASC LIMIT ?1");
+  auto st = Stmt::prepare(db, std::string(kRewardColumns) + "WHERE synced = 0 ORDER BY created_at ASC LIMIT ?1");
   if (!st) return fail(st.error());
   st->bind(1, static_cast<std::int64_t>(limit));
-  return collect<RewardRecord>(*st, read_row);
+  return collect<RewardRecord>(*st, read_reward);
 }
 
 // Marks every id inside the caller's transaction; the first failure ends it.
@@ -80,9 +80,9 @@ Result<std::string> reward_create(const LocalStore& store, const RewardRecord& r
 
 Result<std::optional<RewardRecord>> reward_last(const LocalStore& store) {
   return with_lock(store, [&](sqlite3* db) -> Result<std::optional<RewardRecord>> {
-    auto st = Stmt::prepare(db, std::string(kColumns) + "ORDER BY created_at DESC LIMIT 1");
+    auto st = Stmt::prepare(db, std::string(kRewardColumns) + "ORDER BY created_at DESC LIMIT 1");
     if (!st) return fail(st.error());
-    auto rows = collect<RewardRecord>(*st, read_row);
+    auto rows = collect<RewardRecord>(*st, read_reward);
     if (!rows) return fail(rows.error());
     if (rows->empty()) return std::optional<RewardRecord>();
     return std::optional<RewardRecord>(std::move(rows->front()));

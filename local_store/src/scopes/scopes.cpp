@@ -22,7 +22,7 @@ Result<Scope> read_scope(const Stmt& s) {
   return sc;
 }
 
-Result<Scope> get_locked(sqlite3* db, std::string_view id) {
+Result<Scope> get_scope_locked(sqlite3* db, std::string_view id) {
   auto st = Stmt::prepare(db, std::string(kColumns) + "WHERE id = ?1");
   if (!st) return fail(st.error());
   st->bind(1, id);
@@ -145,7 +145,7 @@ Result<Scope> scope_update(const LocalStore& store, std::string_view id, const S
       return fail(s.error());
     }
     if (auto s = txn->commit(); !s) return fail(s.error());
-    return get_locked(db, id);
+    return get_scope_locked(db, id);
   });
 }
 
@@ -160,7 +160,7 @@ Result<std::int64_t> scope_doc_count(const LocalStore& store, std::string_view s
 }
 
 Result<Scope> scope_get(const LocalStore& store, std::string_view id) {
-  return with_lock(store, [&](sqlite3* db) { return get_locked(db, id); });
+  return with_lock(store, [&](sqlite3* db) { return get_scope_locked(db, id); });
 }
 
 }  // namespace lumra::store

@@ -10,10 +10,10 @@ namespace lumra::store {
 
 namespace {
 
-constexpr const char* kColumns =
+constexpr const char* kSpreadsheetColumns =
     "SELECT id, title, data, scope_id, linked_doc_id, linked_doc_title, created_at, updated_at FROM spreadsheets ";
 
-Result<Spreadsheet> read_row(const Stmt& s) {
+Result<Spreadsheet> read_spreadsheet(const Stmt& s) {
   Row r(s);
   Spreadsheet sh{r.text(0),     r.text(1),     parse_json_or(r.text(2), nullptr), r.opt_text(3),
                  r.opt_text(4), r.opt_text(5), r.text(6),                         r.text(7)};
@@ -24,10 +24,10 @@ Result<Spreadsheet> read_row(const Stmt& s) {
 Result<std::vector<Spreadsheet>> list_where(const LocalStore& store, const char* where,
                                             const std::optional<std::string>& scope_id, const char* prepare_phrase) {
   return with_lock(store, [&](sqlite3* db) -> Result<std::vector<Spreadsheet>> {
-    auto st = Stmt::prepare(db, std::string(kColumns) + where + "ORDER BY updated_at DESC");
+    auto st = Stmt::prepare(db, std::string(kSpreadsheetColumns) + where + "ORDER BY updated_at DESC");
     if (!st) return fail(prepare_phrase);
     if (scope_id) st->bind(1, *scope_id);
-    auto rows = collect<Spreadsheet>(*st, read_row);
+    auto rows = collect<Spreadsheet>(*st, read_spreadsheet);
     if (!rows) return fail("Collect rows");
     return rows;
   });
@@ -64,10 +64,10 @@ nlohmann::ordered_json to_json(const Spreadsheet& s) {
 
 Result<Spreadsheet> spreadsheet_get(const LocalStore& store, std::string_view id) {
   return with_lock(store, [&](sqlite3* db) -> Result<Spreadsheet> {
-    auto st = Stmt::prepare(db, std::string(kColumns) + "WHERE id = ?1");
+    auto st = Stmt::prepare(db, std::string(kSpreadsheetColumns) + "WHERE id = ?1");
     if (!st) return fail("Query spreadsheet by id");
     st->bind(1, id);
-    auto sheet = first<Spreadsheet>(*st, read_row);
+    auto sheet = first<Spreadsheet>(*st, read_spreadsheet);
     if (!sheet) return fail("Query spreadsheet by id");
     return sheet;
   });

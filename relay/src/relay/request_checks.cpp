@@ -12,7 +12,7 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_blanks(std::string_view text) {
   const char* space = " \t";
   auto begin = text.find_first_not_of(space);
   if (begin == std::string_view::npos) return {};
@@ -41,7 +41,7 @@ bool split_host_port(std::string_view text, std::string_view& name, std::string_
 }  // namespace
 
 bool host_allowed(std::string_view host, const RelaySettings& settings) {
-  const std::string text = lower(trim(host));
+  const std::string text = lower(trim_blanks(host));
   std::string_view name, port;
   if (!split_host_port(text, name, port)) return false;
   // A client leaves out only the default port.
@@ -53,7 +53,7 @@ bool host_allowed(std::string_view host, const RelaySettings& settings) {
 }
 
 bool loopback_origin(std::string_view origin) {
-  const std::string text = lower(trim(origin));
+  const std::string text = lower(trim_blanks(origin));
   std::string_view rest = text;
   if (rest.starts_with("http://")) rest.remove_prefix(7);
   else if (rest.starts_with("https://")) rest.remove_prefix(8);
@@ -63,7 +63,7 @@ bool loopback_origin(std::string_view origin) {
 }
 
 bool json_content_type(std::string_view content_type) {
-  return lower(trim(content_type.substr(0, content_type.find(';')))) == "application/json";
+  return lower(trim_blanks(content_type.substr(0, content_type.find(';')))) == "application/json";
 }
 
 std::optional<Refusal> refuse_request(const RequestHead& head, const RelaySettings& settings) {

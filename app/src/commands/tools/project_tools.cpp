@@ -23,19 +23,19 @@ bool is_done(const Json& item) {
   return done != item.end() && done->is_boolean() && done->get<bool>();
 }
 
-std::string text_member(const Json& item, const char* key) {
+std::string text_or_empty(const Json& item, const char* key) {
   auto it = item.find(key);
   return it != item.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
 std::string task_line(std::size_t position, const Json& item, const std::string& today) {
-  const std::string text = text_member(item, "text");
+  const std::string text = text_or_empty(item, "text");
   std::string priority = "medium";
   if (auto it = item.find("priority"); it != item.end() && it->is_string()) priority = it->get<std::string>();
   const bool done = is_done(item);
   std::string line = std::to_string(position) + ". [" + (done ? "done" : "open") + "] " + text +
                      " (priority: " + priority + ")";
-  if (const std::string deadline = text_member(item, "deadline"); !deadline.empty()) {
+  if (const std::string deadline = text_or_empty(item, "deadline"); !deadline.empty()) {
     line += " — deadline " + deadline;
     if (!done) line += " (" + task_due_status(deadline, today) + ")";
   }
@@ -111,7 +111,7 @@ std::string tool_list_project_tasks(const Json& args, const ToolContext& context
   for (std::size_t i = 0; i < items.size() && i < kTasksListed; ++i) {
     // An item without a usable text writes no line but keeps its number.
     const Json& item = items[i];
-    if (item.is_object() && !text_member(item, "text").empty()) out += task_line(i + 1, item, today);
+    if (item.is_object() && !text_or_empty(item, "text").empty()) out += task_line(i + 1, item, today);
   }
   const std::size_t open = count_open_tasks(items);
   out += std::to_string(open) + " open / " + std::to_string(items.size() - open) + " done\n";

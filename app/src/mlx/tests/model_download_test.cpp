@@ -18,6 +18,7 @@
 #include "tests/scoped_env.h"
 #include "tests/temp_dir.h"
 #include "tests/wait_until.h"
+#include "byte_sizes.h"
 
 namespace lumra::mlx {
 namespace {
@@ -32,7 +33,6 @@ using testing::TempDir;
 using testing::wait_until;
 using namespace std::chrono_literals;
 
-constexpr uint64_t KiB = 1024, MiB = 1024 * 1024;
 
 std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

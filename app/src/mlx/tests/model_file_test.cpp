@@ -11,6 +11,7 @@
 #include "state/app_state.h"
 #include "tests/scoped_env.h"
 #include "tests/temp_dir.h"
+#include "byte_sizes.h"
 
 namespace lumra::mlx {
 namespace {
@@ -18,7 +19,6 @@ namespace {
 using testing::ScopedEnv;
 using testing::TempDir;
 
-constexpr uint64_t MiB = 1ull << 20, GiB = 1ull << 30;
 
 void sparse_file(const std::filesystem::path& path, uint64_t size) {
   std::filesystem::create_directories(path.parent_path());

@@ -1,4 +1,5 @@
 #include "platform/restart.h"
+#include "file_text.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,13 +16,6 @@ namespace lumra::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(RestartInPlace, TheSameProcessStartsTheProgramNowAtItsPathWithItsStartArgumentsAndEnvironment) {
   char name[] = "/tmp/lumra-restart-XXXXXX";

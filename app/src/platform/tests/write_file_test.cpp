@@ -1,4 +1,5 @@
 #include "platform/write_file.h"
+#include "file_text.h"
 
 #include <sys/stat.h>
 
@@ -27,13 +28,6 @@ struct TempFolder {
     return names;
   }
 };
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(WriteFileWhole, CreatesAndReplacesWithTheModeAskedFor) {
   TempFolder dir;

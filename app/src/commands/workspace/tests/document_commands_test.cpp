@@ -6,7 +6,7 @@ namespace {
 
 const std::vector<std::string> kDocumentKeys = {"id",       "title", "doc_type",  "status",    "content",
                                                 "scope_id", "tags",  "metadata", "created_at", "updated_at"};
-const std::vector<std::string> kSummaryKeys = {"id",       "title",     "doc_type", "status",
+const std::vector<std::string> kDocumentSummaryKeys = {"id",       "title",     "doc_type", "status",
                                                "size_bytes", "scope_id", "updated_at"};
 
 TEST_F(Workspace, CreateDocumentAnswersTheNewDraftInDeclaredOrder) {
@@ -83,7 +83,7 @@ TEST_F(Workspace, GetDocumentsListsSummariesNewestFirstFilteredByProject) {
   std::string all = ok("get_documents", R"({"scopeId":null})");
   json list = json::parse(all);
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(keys_in_order(nlohmann::ordered_json::parse(all)[0].dump()), kSummaryKeys);
+  EXPECT_EQ(keys_in_order(nlohmann::ordered_json::parse(all)[0].dump()), kDocumentSummaryKeys);
   EXPECT_EQ(list[0]["title"], "owned");
   EXPECT_EQ(list[1]["title"], "loose");
   EXPECT_EQ(list[1]["size_bytes"], 6);  // bytes, not characters

@@ -6,7 +6,7 @@ namespace {
 
 const std::vector<std::string> kNoteKeys = {"id",     "title",    "content",    "tags",
                                             "pinned", "scope_id", "created_at", "updated_at"};
-const std::vector<std::string> kSummaryKeys = {"id", "title", "preview", "pinned", "scope_id", "updated_at"};
+const std::vector<std::string> kNoteSummaryKeys = {"id", "title", "preview", "pinned", "scope_id", "updated_at"};
 
 TEST_F(Workspace, CreateNoteAnswersTheNewNoteInDeclaredOrder) {
   std::string text = ok("create_note", R"({"title":"Idea"})");
@@ -56,7 +56,7 @@ TEST_F(Workspace, GetNotesPinnedFirstLimitedAndScopedWithUnassigned) {
 
   std::string text = ok("get_notes");
   json all = json::parse(text);
-  EXPECT_EQ(keys_in_order(nlohmann::ordered_json::parse(text)[0].dump()), kSummaryKeys);
+  EXPECT_EQ(keys_in_order(nlohmann::ordered_json::parse(text)[0].dump()), kNoteSummaryKeys);
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0]["title"], "a");  // pinned
   EXPECT_EQ(all[1]["title"], "c");  // then newest

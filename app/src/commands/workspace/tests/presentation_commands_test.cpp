@@ -4,11 +4,11 @@
 namespace lumra::workspace::testing {
 namespace {
 
-const std::vector<std::string> kKeys = {"id", "title", "data", "template_id", "scope_id", "created_at", "updated_at"};
+const std::vector<std::string> kPresentationKeys = {"id", "title", "data", "template_id", "scope_id", "created_at", "updated_at"};
 
 TEST_F(Workspace, CreatePresentationEchoesItsDataSorted) {
   std::string text = ok("create_presentation", R"({"title":"","data":{"b":1,"a":{"y":2,"x":1}}})");
-  EXPECT_EQ(keys_in_order(text), kKeys);
+  EXPECT_EQ(keys_in_order(text), kPresentationKeys);
   json p = json::parse(text);
   EXPECT_NE(text.find(R"("data":{"a":{"x":1,"y":2},"b":1})"), std::string::npos) << text;
   EXPECT_EQ(p["title"], "");

@@ -8,13 +8,13 @@
 namespace lumra::workspace::testing {
 namespace {
 
-const std::vector<std::string> kKeys = {"id",       "name",   "description", "domain",     "scope_type", "parent_id",
+const std::vector<std::string> kProjectKeys = {"id",       "name",   "description", "domain",     "scope_type", "parent_id",
                                         "model_context", "research_enabled", "status", "metadata", "created_at",
                                         "updated_at"};
 
 TEST_F(Workspace, CreateProjectAnswersTheNewProject) {
   std::string text = ok("create_project", R"({"name":"Thesis","description":"","domain":""})");
-  EXPECT_EQ(keys_in_order(text), kKeys);
+  EXPECT_EQ(keys_in_order(text), kProjectKeys);
   json p = json::parse(text);
   EXPECT_EQ(p["name"], "Thesis");
   EXPECT_EQ(p["scope_type"], "project");

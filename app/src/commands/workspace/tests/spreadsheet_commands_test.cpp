@@ -4,12 +4,12 @@
 namespace lumra::workspace::testing {
 namespace {
 
-const std::vector<std::string> kKeys = {"id",           "title",            "data",       "scope_id",
+const std::vector<std::string> kSpreadsheetKeys = {"id",           "title",            "data",       "scope_id",
                                         "linked_doc_id", "linked_doc_title", "created_at", "updated_at"};
 
 TEST_F(Workspace, CreateSpreadsheetAnswersWithoutALink) {
   std::string text = ok("create_spreadsheet_cmd", R"({"title":"Budget","data":{"sheets":[{"name":"S","b":1,"a":0}]}})");
-  EXPECT_EQ(keys_in_order(text), kKeys);
+  EXPECT_EQ(keys_in_order(text), kSpreadsheetKeys);
   EXPECT_NE(text.find(R"("data":{"sheets":[{"a":0,"b":1,"name":"S"}]})"), std::string::npos) << text;
   json s = json::parse(text);
   EXPECT_TRUE(s["scope_id"].is_null());

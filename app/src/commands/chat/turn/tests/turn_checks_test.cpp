@@ -13,10 +13,6 @@ namespace {
 
 const std::string kBrokenCall = "<tool_call>\n{\"name\": \"create_note\", \"arguments\": {\"title\": \"A\" \"content\": \"B\"}}\n";
 
-std::string call(const std::string& name, Json args = Json::object()) {
-  return tagged_call({{"name", name}, {"arguments", std::move(args)}});
-}
-
 // Prose of distinct words, none holding its neighbour, so nothing but its
 // length stands out.
 std::string long_prose(size_t bytes) {

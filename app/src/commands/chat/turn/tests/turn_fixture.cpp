@@ -15,6 +15,10 @@ Json round_steps(const Json& steps) { return {{"when", {{"stream", true}}}, {"st
 
 std::string tagged_call(const Json& call) { return "<tool_call>\n" + call.dump() + "\n"; }
 
+std::string call(const std::string& name, Json args) {
+  return tagged_call({{"name", name}, {"arguments", std::move(args)}});
+}
+
 void TurnTest::start(const std::vector<Json>& rounds, Json extra) {
   Json script = std::move(extra);
   Json replies = script.value("replies", Json::array());

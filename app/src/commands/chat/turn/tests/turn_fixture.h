@@ -34,6 +34,8 @@ Json round_steps(const Json& steps);
 // The text of a tool call block as a model writes it, without the closing
 // tag (a stop string).
 std::string tagged_call(const Json& call);
+// The same for a call of tool `name` with `args`.
+std::string call(const std::string& name, Json args = Json::object());
 
 class TurnTest : public ::testing::Test {
  protected:

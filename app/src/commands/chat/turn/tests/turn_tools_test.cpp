@@ -14,10 +14,6 @@
 namespace lumra::chat::turn::testing {
 namespace {
 
-std::string call(const std::string& name, Json args = Json::object()) {
-  return tagged_call({{"name", name}, {"arguments", std::move(args)}});
-}
-
 // Several calls in one round come as fenced blocks: the stop string ends a
 // tagged call.
 std::string fenced(const std::string& name, Json args) {
