@@ -19,10 +19,11 @@ endfunction()
 # (a test, a driver, a stand-in server). Most of a test file's build time is
 # optimising and describing the code that GoogleTest's macros expand to, so
 # with debug information on (RelWithDebInfo) such a program is built with
-# light optimisation and line tables only (-O1 -g1), about half the time of
-# -O2 -g; the libraries under test keep the build type's flags.
+# the debugging level of optimisation and line tables only (-Og -g1): about
+# half the time of -O2 -g, and a third less than -O1 on a batch of test
+# files; the libraries under test keep the build type's flags.
 function(lumra_test_program target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og -g1>)
 endfunction()
 
 # True when `dir` (relative to the source root) is to be built.

@@ -136,7 +136,7 @@ TEST_F(ModelDownload, CompletesWithAnEventPerPieceInFieldOrderAndTheFileEqualsTh
     const uint64_t now = e["downloaded_bytes"];
     EXPECT_GT(now, previous);
     // One event per full 256 KiB piece, the last one for what is left.
-    if (i + 2 < pieces.size()) EXPECT_GE(now - previous, 256 * KiB);
+    if (i + 2 < pieces.size()) { EXPECT_GE(now - previous, 256 * KiB); }
     EXPECT_LT(now - previous, 512 * KiB);
     EXPECT_EQ(e["total_bytes"], size);
     EXPECT_EQ(e["percent"], now * 100 / size);

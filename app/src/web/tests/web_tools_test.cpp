@@ -137,7 +137,7 @@ TEST_F(WebTools, ReadUrlReadsTitleAndTextAndRecordsTheReading) {
   EXPECT_TRUE(longer.ends_with("\u2026\n\n[Content truncated \u2014 showing first 4000 characters. Use more targeted "
                                "extraction or a shorter page.]"));
   for (const auto& entry : research())
-    if (entry.url == web.url("/long")) EXPECT_EQ(entry.title, "");
+    if (entry.url == web.url("/long")) { EXPECT_EQ(entry.title, ""); }
   EXPECT_EQ(read_url(web.url("/notfound")), "Title: Not here\nURL: " + web.url("/notfound") + "\n\nNot hereMissing page");
   // Windows-1252 text labelled Latin-1, decoded by its charset.
   EXPECT_EQ(read_url(web.url("/latin1")),

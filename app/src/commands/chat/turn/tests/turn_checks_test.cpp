@@ -141,11 +141,11 @@ TEST_F(TurnTest, RoundChecksTable) {
       EXPECT_EQ(messages[messages.size() - 2], (Json{{"content", c.next[i].assistant}, {"role", "assistant"}}));
       EXPECT_EQ(messages.back(), (Json{{"content", c.next[i].user}, {"role", "user"}}));
     }
-    if (!c.log_line.empty()) EXPECT_TRUE(logged(c.log_line)) << c.log_line;
+    if (!c.log_line.empty()) { EXPECT_TRUE(logged(c.log_line)) << c.log_line; }
     const auto kinds = event_types();
     EXPECT_EQ(kinds.back(), "done");
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "tool_blocked"), c.blocked_malformed ? 1 : 0);
-    if (c.blocked_malformed) EXPECT_EQ(state->tool_metrics.tool_calls_malformed.load(), 1u);
+    if (c.blocked_malformed) { EXPECT_EQ(state->tool_metrics.tool_calls_malformed.load(), 1u); }
   }
 }
 

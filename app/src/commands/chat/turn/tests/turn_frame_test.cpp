@@ -151,7 +151,7 @@ TEST_F(TurnTest, TurnsOfTwoTabsNeverOverlapAtTheModel) {
   bool seen_b = false;
   for (auto& e : chat_events()) {
     if (e.payload["tab_id"] == "b") seen_b = true;
-    if (seen_b) EXPECT_EQ(e.payload["tab_id"], "b");
+    if (seen_b) { EXPECT_EQ(e.payload["tab_id"], "b"); }
   }
   EXPECT_EQ(history("a").back().content, "First tab answer, finished.");
   EXPECT_EQ(history("b").back().content, "Second tab answer.");

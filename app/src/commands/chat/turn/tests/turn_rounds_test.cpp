@@ -98,7 +98,7 @@ TEST_F(TurnTest, ABlockRepeatedVerbatimIsRolledBackAndTheReadStopsEarly) {
   // The stand-in saw the client go long before its last step.
   ASSERT_TRUE(server->wait_for("hangup", 1));
   for (const Json& e : server->events())
-    if (e["event"] == "hangup") EXPECT_LT(e["steps_sent"].get<int>(), static_cast<int>(pieces.size()) / 2);
+    if (e["event"] == "hangup") { EXPECT_LT(e["steps_sent"].get<int>(), static_cast<int>(pieces.size()) / 2); }
 }
 
 TEST_F(TurnTest, DoubledTokensRollTheRoundBackToItsLastParagraph) {
