@@ -69,6 +69,15 @@ void print_usage() {
       "              application data folder\n");
 }
 
+// Ends a headless run the way a stopped one ends: the model processes
+// freed, no wait for worker threads (the start-up task's retries would hold
+// a refused start for seconds).
+[[noreturn]] void end_headless(int status) {
+  on_exit();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
 int run_headless(const manifest::AppContext& context, const std::function<void(state::AppHandle)>& on_setup) {
   catch_stop_signals();
   state::Runtime runtime;
@@ -80,12 +89,12 @@ int run_headless(const manifest::AppContext& context, const std::function<void(s
   auto options = bridge::options_from_env(app->state->data_dir);
   if (!options) {
     std::fprintf(stderr, "%s\n", options.error().c_str());
-    return 2;
+    end_headless(2);
   }
   bridge::Bridge server(dispatcher, context.assets, app->state->events, *options);
   if (auto started = server.start(); !started) {
     std::fprintf(stderr, "%s\n", started.error().c_str());
-    return 1;
+    end_headless(1);
   }
   std::printf("LUMRA bridge listening on %s\n", server.url().c_str());
   if (isatty(STDOUT_FILENO)) {
@@ -97,10 +106,8 @@ int run_headless(const manifest::AppContext& context, const std::function<void(s
 
   wait_for_stop_signal();
   server.stop();
-  on_exit();
-  std::fflush(stdout);
   // Worker threads may still be inside long tasks; nothing is left to save.
-  std::_Exit(0);
+  end_headless(0);
 }
 
 }  // namespace

@@ -149,13 +149,15 @@ TEST(HeadlessBridge, PortAndTokenFromTheEnvironment) {
   EXPECT_EQ(app.token(), chosen);
   EXPECT_EQ(ipc(app, "get_Notes")["error"], "Command get_Notes not found");
 
-  // A port that is none, and a token short enough to guess, stop the start.
+  // A port that is none, and a token short enough to guess, stop the start
+  // at once: the model's start-up task, retrying a minute apart here, does
+  // not hold the exit.
   const std::pair<std::string, std::string> bad_settings[] = {
       {"LUMRA_BRIDGE_PORT", "99999"},
       {"LUMRA_BRIDGE_TOKEN", chosen.substr(0, 31)},
   };
   for (const auto& [name, value] : bad_settings) {
-    AppProcess bad({.env = {{name, value}}, .wait_for_bridge = false});
+    AppProcess bad({.env = {{name, value}, {"LUMRA_TEST_TIMINGS", "retry_pause=60000"}}, .wait_for_bridge = false});
     auto status = bad.wait(std::chrono::seconds(15));
     ASSERT_TRUE(status) << name;
     EXPECT_TRUE(WIFEXITED(*status)) << name;
