@@ -131,11 +131,18 @@ Status clean_orphan_chunks(sqlite3* db) {
 Status migrate(LocalStore& store) {
   return with_lock(store, [](sqlite3* db) -> Status {
     rename_legacy_designs(db);
-    for (auto batch : schema::table_batches()) {
-      if (auto s = exec(db, batch); !s) return s;
+    {
+      // One transaction for the tables: a new library is written once, not
+      // once per table.
+      auto txn = Transaction::begin(db);
+      if (!txn) return fail(txn.error());
+      for (auto batch : schema::table_batches()) {
+        if (auto s = exec(db, batch); !s) return s;
+      }
+      if (auto s = exec(db, schema::kChunksTable); !s) return s;
+      if (auto s = txn->commit(); !s) return s;
     }
     store_log()->info("Local store migrations complete");
-    if (auto s = exec(db, schema::kChunksTable); !s) return s;
     // The full-text tables used to be rebuilt at every start; rebuilding
     // only a table that is out of step gives the same index far faster.
     for (const auto& fts : schema::fts_tables()) {
