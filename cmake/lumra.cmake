@@ -153,5 +153,5 @@ function(lumra_fuzz_target name)
       -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}_
       ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus ${F_SEEDS})
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
-  set_tests_properties(${name}_smoke PROPERTIES LABELS fuzz TIMEOUT 60)
+  set_tests_properties(${name}_smoke PROPERTIES LABELS fuzz TIMEOUT 60 COST 17)
 endfunction()

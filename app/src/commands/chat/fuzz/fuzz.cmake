@@ -33,7 +33,7 @@ if(LUMRA_CLANGXX)
       -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz_
       ${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus ${_fuzz_dir}/fuzz/corpus)
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus)
-  set_tests_properties(chat_text_fuzz_smoke PROPERTIES LABELS fuzz TIMEOUT 60)
+  set_tests_properties(chat_text_fuzz_smoke PROPERTIES LABELS fuzz TIMEOUT 60 COST 17)
 else()
   message(STATUS "clang++ not found: the chat text fuzz target is not built")
 endif()
