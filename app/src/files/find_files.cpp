@@ -8,6 +8,7 @@
 #include "commands/chat/unicode_text.h"
 #include "files/file_ops.h"
 #include "files/open_place.h"
+#include "files/unique_fd.h"
 #include "files/path_resolve.h"
 #include "mlx/text.h"
 
@@ -73,7 +74,7 @@ struct Walk {
       ::close(dir_fd);
       return;
     }
-    std::unique_ptr<DIR, decltype(&::closedir)> owner(dir, ::closedir);
+    UniqueDir owner(dir);
     while (const dirent* item = ::readdir(dir)) {
       if (item->d_name[0] == '.') continue;  // ".", ".." and hidden names alike
       const std::string_view raw(item->d_name);
@@ -119,7 +120,7 @@ Result<std::vector<DirectoryEntry>> find_files(const Sandbox& sandbox, std::stri
   if (!judged || !allowed_judged(sandbox, *judged)) return fail("Access denied: " + expanded);
   auto place = open_place(*judged);
   if (!place) return fail("Path does not exist: " + expanded);
-  Walk walk{pattern ? std::optional<std::string>(chat::to_lower(*pattern)) : std::nullopt, extensions, {}, {}};
+  Walk walk{pattern ? std::optional<std::string>(chat::to_lower(*pattern)) : std::nullopt, extensions, {}, {}, {}};
   if (!S_ISDIR(place->st.st_mode)) return walk.found;
   for (const auto* list : {&sandbox.private_dirs, &sandbox.denied})
     for (const auto& root : *list)

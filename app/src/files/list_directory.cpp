@@ -10,6 +10,7 @@
 #include "commands/chat/unicode_text.h"
 #include "files/file_ops.h"
 #include "files/open_place.h"
+#include "files/unique_fd.h"
 #include "mlx/text.h"
 
 namespace lumra::files {
@@ -30,7 +31,7 @@ Result<std::vector<DirectoryEntry>> list_directory(const Sandbox& sandbox, std::
     ::close(dir_fd);
     return fail("Cannot read directory " + expanded + ": " + std::strerror(saved));
   }
-  std::unique_ptr<DIR, decltype(&::closedir)> owner(dir, ::closedir);
+  UniqueDir owner(dir);
 
   struct Listed {
     DirectoryEntry entry;

@@ -1,7 +1,9 @@
 #pragma once
 // A file descriptor closed when it goes out of scope.
+#include <dirent.h>
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 namespace lumra::files {
@@ -31,5 +33,11 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// A directory stream closed when it goes out of scope.
+struct CloseDir {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using UniqueDir = std::unique_ptr<DIR, CloseDir>;
 
 }  // namespace lumra::files
