@@ -105,7 +105,7 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
-std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
+using platform::os_error;
 
 }  // namespace
 

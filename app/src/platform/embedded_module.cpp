@@ -19,8 +19,6 @@
 namespace lumra::platform {
 namespace {
 
-std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
-
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}

@@ -14,7 +14,6 @@
 namespace lumra::platform {
 namespace {
 
-std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 // ".<name>.<pid>-<counter>-<random>.tmp": unique per call, so two writers of
 // one file never share a side file.
@@ -82,6 +81,8 @@ void SideFile::discard() {
   if (!side_.empty()) ::unlink(side_.c_str());
   side_.clear();
 }
+
+std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -59,6 +59,9 @@ Status write_file_whole(const std::filesystem::path& path, std::string_view byte
 // 0, or the errno of the write that failed (EIO for one that wrote nothing).
 int write_all(int fd, std::string_view bytes);
 
+// The system's text for an errno value ("No space left on device").
+std::string os_error(int code);
+
 // Flushes a folder's entries to disk, so a rename or a new file in it
 // survives a crash. Errors are ignored: the data itself is already synced.
 void sync_folder(const std::filesystem::path& folder);

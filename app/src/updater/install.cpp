@@ -14,7 +14,7 @@
 namespace lumra::updater {
 namespace {
 
-std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
+using platform::os_error;
 
 // The file's bytes as the kernel maps them, so a large package is checked
 // without a copy in memory.

@@ -23,7 +23,7 @@ constexpr const char* kUserFile = "user.json";
 constexpr const char* kLibraryFile = "library.json";
 constexpr const char* kImagesFolder = "images";
 
-std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
+using platform::os_error;
 
 std::string pretty(const nlohmann::json& value) {
   return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
