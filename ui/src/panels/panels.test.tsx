@@ -69,7 +69,8 @@ describe("Session Log", () => {
       { scopeId: null, limit: 100 },
       { scopeId: null, limit: 100 },
     ]);
-    fireEvent.click(screen.getByText("Untitled session"));
+    // The second tab's list is drawn once its answer has arrived.
+    fireEvent.click(await screen.findByText("Untitled session"));
     expect(await screen.findByText("(tool call)")).not.toBeNull();
     expect(screen.getByText("(empty)")).not.toBeNull();
     fireEvent.change(screen.getByPlaceholderText("Note (optional)"), { target: { value: "too slow" } });
