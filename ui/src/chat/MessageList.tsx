@@ -2,14 +2,10 @@
 // the typing dots. The list follows a streaming answer while the user is
 // near its end and leaves the view alone when they scrolled up.
 import { Clock } from "lucide-react";
-import { useEffect, useRef } from "react";
-
 import { MessageView } from "./MessageView";
-import { scrollToEnd } from "./scrollToEnd";
+import { useFollowEnd } from "./scrollToEnd";
 import { timingLine } from "./timing";
 import type { ChatMessage, ChatTab } from "./types";
-
-export const NEAR_BOTTOM_PX = 96;
 
 export function TypingDots({ className = "chat-typing" }: { className?: string }) {
   return (
@@ -22,26 +18,11 @@ export function TypingDots({ className = "chat-typing" }: { className?: string }
 }
 
 export function MessageList({ tab, visible }: { tab: ChatTab; visible: ChatMessage[] }) {
-  const list = useRef<HTMLDivElement>(null);
-  const nearBottom = useRef(true);
   const last = visible[visible.length - 1];
-
-  useEffect(() => {
-    const el = list.current;
-    if (!el) return;
-    if (!tab.isRunning) scrollToEnd(el, true);
-    else if (nearBottom.current) scrollToEnd(el, false);
-  }, [visible.length, last?.content, tab.isRunning]);
+  const { list, onScroll } = useFollowEnd<HTMLDivElement>(tab.isRunning, [visible.length, last?.content]);
 
   return (
-    <div
-      ref={list}
-      className="chat-messages"
-      onScroll={(e) => {
-        const el = e.currentTarget;
-        nearBottom.current = el.scrollHeight - el.scrollTop - el.clientHeight < NEAR_BOTTOM_PX;
-      }}
-    >
+    <div ref={list} className="chat-messages" onScroll={onScroll}>
       <div className="chat-messages__inner">
         {visible.map((m) => (
           <MessageView key={m.id} message={m} />

@@ -237,4 +237,31 @@ describe("messages", () => {
     expect(document.querySelector(".side-chat a")).toBeNull();
     expect(document.querySelector(".side-chat__typing")).toBeNull();
   });
+
+  it("a reader who scrolled up keeps their place while the answer streams; its end brings the list down", async () => {
+    await withTurn([{ event_type: "delta", content: "Start" }]);
+    const list = document.querySelector<HTMLElement>(".side-chat__messages")!;
+    let height = 2000;
+    Object.defineProperty(list, "scrollHeight", { configurable: true, get: () => height });
+    Object.defineProperty(list, "clientHeight", { configurable: true, get: () => 500 });
+    const emit = (event_type: string, fields: Record<string, unknown>) =>
+      act(() => testBridge().emit("chat-event", { tab_id: sends()[0].tabId, event_type, ...fields }));
+    const grow = async (text: string) => {
+      height += 100;
+      emit("delta", { content: text });
+      await act(() => new Promise<void>((r) => requestAnimationFrame(() => r())));
+    };
+    list.scrollTop = 100;
+    fireEvent.scroll(list);
+    await grow(" more");
+    expect(list.scrollTop).toBe(100);
+    list.scrollTop = 1510; // 90 px from the end: following again
+    fireEvent.scroll(list);
+    await grow(" again");
+    expect(list.scrollTop).toBe(height);
+    list.scrollTop = 100;
+    fireEvent.scroll(list);
+    emit("done", { conversation_id: "c" });
+    await waitFor(() => expect(list.scrollTop).toBe(height));
+  });
 });

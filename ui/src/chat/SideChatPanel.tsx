@@ -9,7 +9,7 @@ import { useShellChat, type ShellChatConfig, type TextAction } from "../shell/sh
 import { ArtifactCard } from "./cards/ArtifactCard";
 import { useChat } from "./ChatProvider";
 import { TypingDots } from "./MessageList";
-import { scrollToEnd } from "./scrollToEnd";
+import { useFollowEnd } from "./scrollToEnd";
 import { activeTabOf } from "./tabChoice";
 import { isVisibleMessage, type ChatMessage, type InlineContext } from "./types";
 
@@ -79,7 +79,6 @@ export function SideChatPanel() {
   const { tabs, activeTabId, sendMessage, clearTab } = useChat();
   const [text, setText] = useState("");
   const input = useRef<HTMLTextAreaElement>(null);
-  const list = useRef<HTMLDivElement>(null);
 
   const tab = activeTabOf(tabs, activeTabId);
   const visible = tab ? tab.messages.filter(isVisibleMessage) : [];
@@ -96,9 +95,7 @@ export function SideChatPanel() {
     if (shown) input.current?.focus();
   }, [shown]);
 
-  useEffect(() => {
-    if (list.current) scrollToEnd(list.current, true);
-  }, [lastMessage?.id, lastMessage?.content.length, shown]);
+  const { list, onScroll } = useFollowEnd<HTMLDivElement>(running, [lastMessage?.id, lastMessage?.content.length, shown]);
 
   useLayoutEffect(() => {
     const el = input.current;
@@ -145,7 +142,7 @@ export function SideChatPanel() {
             <X size={16} aria-hidden="true" />
           </button>
         </header>
-        <div ref={list} className="side-chat__messages">
+        <div ref={list} className="side-chat__messages" onScroll={onScroll}>
           {visible.length === 0 ? (
             <div className="side-chat__empty">
               <MessageSquare size={28} aria-hidden="true" />
