@@ -1,9 +1,10 @@
 // The Chat page's input: the attachment chip, the attach button, the text
 // area that grows with its text, and send or stop.
 import { ArrowUp, ImageIcon, Paperclip, Square } from "lucide-react";
-import { useLayoutEffect, useRef } from "react";
+import { useRef } from "react";
 
 import type { AttachedImage } from "./attachImage";
+import { useAutoGrow } from "./useAutoGrow";
 
 export const MAX_INPUT_PX = 200;
 
@@ -23,13 +24,7 @@ interface ComposerProps {
 export function Composer({ text, onText, image, onRemoveImage, onAttach, locked, running, onSend, onStop }: ComposerProps) {
   const area = useRef<HTMLTextAreaElement>(null);
 
-  // One row when empty, growing with the text up to its cap.
-  useLayoutEffect(() => {
-    const el = area.current;
-    if (!el) return;
-    el.style.height = "auto";
-    if (text) el.style.height = `${Math.min(el.scrollHeight, MAX_INPUT_PX)}px`;
-  }, [text]);
+  useAutoGrow(area, text, MAX_INPUT_PX);
 
   const canSend = !locked && (text.trim() !== "" || image !== null);
   return (

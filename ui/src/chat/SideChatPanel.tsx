@@ -2,7 +2,7 @@
 // item open on the page. It shows the chat store's active tab and sends
 // each message with the page's context.
 import { MessageSquare, Send, TextCursor, X } from "lucide-react";
-import { memo, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 
 import { StreamedMarkdown } from "./StreamedMarkdown";
 import { useShellChat, type ShellChatConfig, type TextAction } from "../shell/shellChat";
@@ -10,6 +10,7 @@ import { ArtifactCard } from "./cards/ArtifactCard";
 import { useChat } from "./ChatProvider";
 import { TypingDots } from "./MessageList";
 import { useFollowEnd } from "./scrollToEnd";
+import { useAutoGrow } from "./useAutoGrow";
 import { activeTabOf } from "./tabChoice";
 import { isVisibleMessage, type ChatMessage, type InlineContext } from "./types";
 
@@ -97,12 +98,7 @@ export function SideChatPanel() {
 
   const { list, onScroll } = useFollowEnd<HTMLDivElement>(running, [lastMessage?.id, lastMessage?.content.length, shown]);
 
-  useLayoutEffect(() => {
-    const el = input.current;
-    if (!el) return;
-    el.style.height = "auto";
-    if (text) el.style.height = `${Math.min(el.scrollHeight, SIDE_INPUT_MAX_PX)}px`;
-  }, [text, shown]);
+  useAutoGrow(input, text, SIDE_INPUT_MAX_PX, shown);
 
   if (!config || !isOpen) return null;
 
