@@ -15,6 +15,10 @@ export interface ChatValue extends ChatActions {
 }
 
 const ChatContext = createContext<ChatValue | null>(null);
+// The actions alone never change, so a component that only acts (opens a
+// conversation, focuses a scope's chat) is not drawn again at every
+// streamed piece.
+const ChatActionsContext = createContext<ChatActions | null>(null);
 
 function defaultDeps(): ChatDeps {
   return {
@@ -28,11 +32,8 @@ export function ChatProvider({ children, deps }: { children: ReactNode; deps?: C
   const [store] = useState<ChatStore>(() => createChatStore(deps ?? defaultDeps()));
   useEffect(() => store.start(), [store]);
   const { tabs, activeTabId } = useSyncExternalStore(store.subscribe, store.getSnapshot);
-  const value = useMemo<ChatValue>(
+  const actions = useMemo<ChatActions>(
     () => ({
-      tabs,
-      activeTabId,
-      pendingMessage: activeTabOf(tabs, activeTabId)?.pendingMessage?.text ?? null,
       setActiveTabId: store.setActiveTabId,
       sendMessage: store.sendMessage,
       cancelTab: store.cancelTab,
@@ -46,13 +47,32 @@ export function ChatProvider({ children, deps }: { children: ReactNode; deps?: C
       focusScopeChat: store.focusScopeChat,
       focusDocumentChat: store.focusDocumentChat,
     }),
-    [store, tabs, activeTabId],
+    [store],
   );
-  return <ChatContext.Provider value={value}>{children}</ChatContext.Provider>;
+  const value = useMemo<ChatValue>(
+    () => ({
+      ...actions,
+      tabs,
+      activeTabId,
+      pendingMessage: activeTabOf(tabs, activeTabId)?.pendingMessage?.text ?? null,
+    }),
+    [actions, tabs, activeTabId],
+  );
+  return (
+    <ChatActionsContext.Provider value={actions}>
+      <ChatContext.Provider value={value}>{children}</ChatContext.Provider>
+    </ChatActionsContext.Provider>
+  );
 }
 
 export function useChat(): ChatValue {
   const ctx = useContext(ChatContext);
   if (!ctx) throw new Error("useChat must be used within ChatProvider");
+  return ctx;
+}
+
+export function useChatActions(): ChatActions {
+  const ctx = useContext(ChatActionsContext);
+  if (!ctx) throw new Error("useChatActions must be used within ChatProvider");
   return ctx;
 }

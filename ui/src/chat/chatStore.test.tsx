@@ -4,7 +4,7 @@ import { StrictMode, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { testBridge } from "../test/fakeBridge";
-import { ChatProvider, useChat, type ChatValue } from "./ChatProvider";
+import { ChatProvider, useChat, useChatActions, type ChatValue } from "./ChatProvider";
 import { STALLED_TEXT, type ChatDeps } from "./chatStore";
 import { firstCodePoints, normalizeStreamText, StreamText } from "./streamText";
 import { chooseTab } from "./tabChoice";
@@ -627,6 +627,35 @@ describe("the listener", () => {
     second.unmount();
     // Events still in flight after the unmount are ignored.
     act(() => handlers[1]({ tab_id: "x", event_type: "done" }));
+  });
+});
+
+describe("the provider", () => {
+  it("a component that only acts is not drawn again while an answer streams", async () => {
+    testBridge().on("chat_send", () => new Promise(() => {}));
+    let drawn = 0;
+    function OnlyActs() {
+      useChatActions();
+      drawn += 1;
+      return null;
+    }
+    const { result } = mount((c) => (
+      <ChatProvider>
+        <OnlyActs />
+        {c}
+      </ChatProvider>
+    ));
+    await settle();
+    const before = drawn;
+    await act(() => void result.current.sendMessage("q"));
+    await settle();
+    const tabId = testBridge().callsOf("chat_send")[0].tabId as string;
+    emit(tabId, "delta", { content: "one" });
+    await nextFrame();
+    emit(tabId, "delta", { content: " two" });
+    await nextFrame();
+    expect(shown(activeTab(result.current))).toEqual(["user:q", "assistant:one two"]);
+    expect(drawn).toBe(before);
   });
 });
 

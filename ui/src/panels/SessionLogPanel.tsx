@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 
 import { api } from "../api";
-import { useChat } from "../chat/ChatProvider";
+import { useChatActions } from "../chat/ChatProvider";
 import {
   DropdownMenu,
   DropdownMenuContent,
@@ -55,7 +55,7 @@ export function messageText(m: StoredMessage): string {
 
 export function SessionLogPanel() {
   const { activeProject, projects } = useActiveProject();
-  const { openConversation } = useChat();
+  const { openConversation } = useChatActions();
   const navigate = useNavigate();
   const [tab, setTab] = useState<"scope" | "unassigned">("scope");
   const [list, setList] = useState<ConversationRecord[]>([]);

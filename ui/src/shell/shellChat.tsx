@@ -1,6 +1,6 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 
-import { useChat } from "../chat/ChatProvider";
+import { useChatActions } from "../chat/ChatProvider";
 
 export type TextAction = "fix" | "rewrite" | "shorten" | "expand" | "summarize";
 
@@ -31,7 +31,7 @@ export function ShellChatProvider({ children }: { children: ReactNode }) {
   const [config, setConfig] = useState<ShellChatConfig | null>(null);
   const [isOpen, setIsOpen] = useState(false);
   const [hasSelection, setHasSelection] = useState(false);
-  const { focusScopeChat } = useChat();
+  const { focusScopeChat } = useChatActions();
 
   const registerConfig = useCallback((next: ShellChatConfig) => setConfig(next), []);
   const unregisterConfig = useCallback(() => {
