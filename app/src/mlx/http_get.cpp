@@ -38,7 +38,8 @@ bool loopback_host(const std::string& host) {
 }
 
 // The rules every hop must pass before it is requested.
-Status check_hop(const CurlLibrary& curl, const std::optional<std::string>& from, const std::string& to, const GetOptions& options) {
+Status check_hop(const CurlLibrary& curl, const std::optional<std::string>& from, const std::string& to,
+                 const GetOptions& options) {
   auto parts = url_parts(curl, to);
   if (!parts) return fail("URL using bad/illegal format or missing URL: " + to);
   if (parts->scheme != "http" && parts->scheme != "https")

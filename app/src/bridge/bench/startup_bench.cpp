@@ -197,8 +197,10 @@ void BM_WindowShownThenPss(benchmark::State& state) {
     while (!(window = find_window(x)) && Clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     state.counters["window_ms"] = since(start);
+    // Each look reads the whole window back, so it looks every 10 ms: more
+    // often, the reading takes CPU from the application it measures.
     while (window && !painted(x, window) && Clock::now() < limit)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     state.counters["first_paint_ms"] = since(start);
     std::this_thread::sleep_for(std::chrono::seconds(5));
     double total = 0, web = 0;

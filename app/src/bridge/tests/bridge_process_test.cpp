@@ -157,7 +157,8 @@ TEST(HeadlessBridge, PortAndTokenFromTheEnvironment) {
       {"LUMRA_BRIDGE_TOKEN", chosen.substr(0, 31)},
   };
   for (const auto& [name, value] : bad_settings) {
-    AppProcess bad({.env = {{name, value}, {"LUMRA_TEST_TIMINGS", "retry_pause=60000"}}, .wait_for_bridge = false});
+    AppProcess bad({.env = {{name, value}, {"LUMRA_TEST_TIMINGS", "retry_pause=60000"}},
+                    .wait_for_bridge = false});
     auto status = bad.wait(std::chrono::seconds(15));
     ASSERT_TRUE(status) << name;
     EXPECT_TRUE(WIFEXITED(*status)) << name;
