@@ -16,9 +16,9 @@ namespace {
 using Clock = WaitingConnection::Clock;
 
 // A last word to a client that is being closed; it may not be read.
-void tell(int fd, std::string_view status_line) {
-  std::string answer = "HTTP/1.1 " + std::string(status_line) +
-                       "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+void tell(int fd, std::string_view status_line, std::string_view headers = "") {
+  std::string answer = "HTTP/1.1 " + std::string(status_line) + "\r\n" + std::string(headers) +
+                       "Connection: close\r\nContent-Length: 0\r\n\r\n";
   (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
@@ -52,16 +52,23 @@ ConnectionLobby::~ConnectionLobby() {
   ::close(wake_fd_);
 }
 
+void ConnectionLobby::wake() {
+  uint64_t one = 1;
+  (void)::write(wake_fd_, &one, sizeof one);
+}
+
 void ConnectionLobby::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  uint64_t one = 1;
-  (void)::write(wake_fd_, &one, sizeof one);
+  room_.notify_all();
+  wake();
   if (thread_.joinable()) thread_.join();
   std::lock_guard lock(mutex_);
   waiting_.clear();
+  for (const auto& [fd, linger] : lingering_) ::close(fd);
+  lingering_.clear();
 }
 
 std::size_t ConnectionLobby::waiting() const {
@@ -69,39 +76,123 @@ std::size_t ConnectionLobby::waiting() const {
   return waiting_.size();
 }
 
+std::size_t ConnectionLobby::lingering() const {
+  std::lock_guard lock(mutex_);
+  return lingering_.size();
+}
+
 void ConnectionLobby::admit(int fd) {
   auto connection = std::make_unique<WaitingConnection>(fd);
   connection->since = connection->request_started = Clock::now();
   connection->request_begun = true;  // a new connection's header phase runs from its accept
-  enter(std::move(connection));
+  enter(std::move(connection), true);
 }
 
 void ConnectionLobby::readmit(std::unique_ptr<WaitingConnection> connection) {
   connection->since = connection->request_started = Clock::now();
   connection->request_begun = !connection->bytes.empty();
-  enter(std::move(connection));
+  enter(std::move(connection), false);
 }
 
-void ConnectionLobby::enter(std::unique_ptr<WaitingConnection> connection) {
+bool ConnectionLobby::make_room(Clock::time_point now, ReadyList& ready) {
+  auto oldest = std::min_element(waiting_.begin(), waiting_.end(),
+                                 [](const auto& a, const auto& b) { return a.second->since < b.second->since; });
+  if (oldest == waiting_.end()) return false;
+  const int fd = oldest->first;
+  const bool may_go = now - oldest->second->since >= limits_.evict_after;
+  // Its header block may be in the socket already: then it is served, not dropped.
+  const std::size_t before = waiting_.size();
+  if (auto complete = read_from(fd)) {
+    ready.push_back(std::move(complete));
+    return true;
+  }
+  if (waiting_.size() < before) return true;  // it went while being read
+  if (!may_go) return false;
+  // Still in its header phase after waiting this long: it gives way.
+  epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+  waiting_.erase(fd);
+  return true;
+}
+
+void ConnectionLobby::enter(std::unique_ptr<WaitingConnection> connection, bool wait) {
   if (header_complete(connection->bytes)) return ready_(std::move(connection));
+  ReadyList ready;
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;  // closed on leaving
-    if (waiting_.size() >= limits_.max_waiting) {
-      // Clients that hold connections without using them give way to new ones.
-      auto oldest = std::min_element(waiting_.begin(), waiting_.end(),
-                                     [](const auto& a, const auto& b) { return a.second->since < b.second->since; });
-      epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, oldest->first, nullptr);
-      waiting_.erase(oldest);
+    std::unique_lock lock(mutex_);
+    while (!stopping_ && !waiting_.empty() && waiting_.size() >= limits_.max_waiting) {
+      if (make_room(Clock::now(), ready)) continue;
+      if (!wait) break;
+      // Everyone here is newer than `evict_after`: the oldest may give way
+      // once it is that old, unless it leaves sooner.
+      auto oldest = std::min_element(waiting_.begin(), waiting_.end(), [](const auto& a, const auto& b) {
+        return a.second->since < b.second->since;
+      });
+      room_.wait_until(lock, oldest->second->since + limits_.evict_after);
     }
+    if (stopping_) return;  // closed on leaving
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP;
     event.data.fd = connection->fd;
-    if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, connection->fd, &event) != 0) return;
-    waiting_[connection->fd] = std::move(connection);
+    if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, connection->fd, &event) == 0)
+      waiting_[connection->fd] = std::move(connection);
   }
-  uint64_t one = 1;
-  (void)::write(wake_fd_, &one, sizeof one);  // its deadline may be the nearest now
+  wake();  // its deadline may be the nearest now
+  for (auto& complete : ready) ready_(std::move(complete));
+}
+
+void ConnectionLobby::turn_away(std::unique_ptr<WaitingConnection> connection, std::string_view status_line,
+                                std::string_view headers) {
+  tell(connection->fd, status_line, headers);
+  linger(connection->release());
+}
+
+void ConnectionLobby::linger(int fd) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      ::close(fd);
+      return;
+    }
+    start_lingering(fd);
+  }
+  wake();
+}
+
+void ConnectionLobby::start_lingering(int fd) {
+  ::shutdown(fd, SHUT_WR);
+  if (!lingering_.empty() && lingering_.size() >= limits_.max_lingering) {
+    auto oldest = std::min_element(lingering_.begin(), lingering_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.until < b.second.until; });
+    end_lingering(oldest->first);
+  }
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLRDHUP;
+  event.data.fd = fd;
+  if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event) != 0) {
+    ::close(fd);
+    return;
+  }
+  lingering_[fd] = Lingering{Clock::now() + limits_.linger, 0};
+}
+
+void ConnectionLobby::end_lingering(int fd) {
+  epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+  lingering_.erase(fd);
+  ::close(fd);
+}
+
+void ConnectionLobby::drain_lingering(int fd) {
+  auto it = lingering_.find(fd);
+  if (it == lingering_.end()) return;
+  char sink[16384];
+  for (;;) {
+    ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) return end_lingering(fd);  // the client closed too, or broke off
+    it->second.dropped += static_cast<std::size_t>(n);
+    if (it->second.dropped >= limits_.linger_bytes) return end_lingering(fd);
+  }
 }
 
 Clock::time_point ConnectionLobby::deadline_of(const WaitingConnection& c) const {
@@ -111,6 +202,7 @@ Clock::time_point ConnectionLobby::deadline_of(const WaitingConnection& c) const
 std::chrono::milliseconds ConnectionLobby::next_wait(Clock::time_point now) const {
   auto nearest = now + std::chrono::seconds(60);
   for (const auto& [fd, c] : waiting_) nearest = std::min(nearest, deadline_of(*c));
+  for (const auto& [fd, l] : lingering_) nearest = std::min(nearest, l.until);
   auto wait = std::chrono::ceil<std::chrono::milliseconds>(nearest - now);
   return std::max(wait, std::chrono::milliseconds{0});
 }
@@ -164,6 +256,10 @@ void ConnectionLobby::expire(Clock::time_point now) {
     epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, it->first, nullptr);
     it = waiting_.erase(it);
   }
+  std::vector<int> done;
+  for (const auto& [fd, l] : lingering_)
+    if (now >= l.until) done.push_back(fd);
+  for (int fd : done) end_lingering(fd);
 }
 
 void ConnectionLobby::loop() {
@@ -176,7 +272,7 @@ void ConnectionLobby::loop() {
       timeout_ms = static_cast<int>(next_wait(Clock::now()).count());
     }
     const int count = epoll_wait(epoll_fd_, events, 64, timeout_ms);
-    std::vector<std::unique_ptr<WaitingConnection>> ready;
+    ReadyList ready;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
@@ -187,10 +283,15 @@ void ConnectionLobby::loop() {
           (void)::read(wake_fd_, &drained, sizeof drained);
           continue;
         }
+        if (lingering_.contains(fd)) {
+          drain_lingering(fd);
+          continue;
+        }
         if (auto connection = read_from(fd)) ready.push_back(std::move(connection));
       }
       expire(Clock::now());
     }
+    room_.notify_all();
     for (auto& connection : ready) ready_(std::move(connection));
   }
 }

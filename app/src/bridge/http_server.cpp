@@ -25,16 +25,20 @@ class BridgeHttpServer::HandOff : public httplib::TaskQueue {
 BridgeHttpServer::BridgeHttpServer(HttpLimits limits)
     : limits_(limits),
       pool_(limits.workers, limits.kept_workers),
-      lobby_(limits.lobby, [this](std::unique_ptr<WaitingConnection> connection) {
-        auto held = std::make_shared<std::unique_ptr<WaitingConnection>>(std::move(connection));
-        pool_.submit([this, held] { serve(std::move(*held)); });
-      }) {
+      lobby_(limits.lobby, [this](std::unique_ptr<WaitingConnection> connection) { queue(std::move(connection)); }) {
   new_task_queue = [this] { return new HandOff(*this); };
   set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(limits.lobby.idle).count());
   set_keep_alive_max_count(limits.keep_alive_requests);
-  // Any error answer is its connection's last: the request's body may be unread.
+  // Any error answer is its connection's last: the request's body may be
+  // unread. A last answer says so once, without the keep-alive terms the
+  // library adds to every answer it does not close itself.
   set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.status >= 400) common::close_after_response(res);
+    if (common::closing_after_response() || res.get_header_value("Connection") == "close") {
+      res.headers.erase("Keep-Alive");
+      res.headers.erase("Connection");
+      res.set_header("Connection", "close");
+    }
   });
   set_socket_options([this](socket_t sock) {
     int yes = 1;
@@ -61,6 +65,13 @@ bool BridgeHttpServer::process_and_close_socket(socket_t sock) {
   return true;
 }
 
+void BridgeHttpServer::queue(std::unique_ptr<WaitingConnection> connection) {
+  if (pool_.queued() >= limits_.max_queued)
+    return lobby_.turn_away(std::move(connection), "503 Service Unavailable", "Retry-After: 1\r\n");
+  auto held = std::make_shared<std::unique_ptr<WaitingConnection>>(std::move(connection));
+  pool_.submit([this, held] { serve(std::move(*held)); });
+}
+
 void BridgeHttpServer::serve(std::unique_ptr<WaitingConnection> connection) {
   common::StreamLimits stream_limits;
   stream_limits.header_time = limits_.lobby.header_time;
@@ -82,7 +93,7 @@ void BridgeHttpServer::serve(std::unique_ptr<WaitingConnection> connection) {
     connection->bytes = stream.take_buffered();
     lobby_.readmit(std::move(connection));
   } else if (refused) {
-    common::close_lingering(connection->release());
+    lobby_.linger(connection->release());  // on the lobby's thread: the worker is free at once
   }
 }
 

@@ -6,7 +6,9 @@
 // thread until a whole header block is in, then one request at a time
 // runs on a worker of a bounded pool, and a connection goes back to the
 // lobby between requests. An error answer, or a response marked with
-// common::close_after_response, ends its connection.
+// common::close_after_response, ends its connection. A request whose
+// header block is in is never dropped: it waits for a worker, or, past
+// `max_queued`, is answered 503 with "Retry-After".
 #include <algorithm>
 #include <cstdint>
 #include <thread>
@@ -24,6 +26,9 @@ struct HttpLimits {
   std::chrono::milliseconds read_timeout{10'000};   // each wait for body bytes
   std::chrono::milliseconds write_timeout{10'000};  // each wait to write
   std::size_t keep_alive_requests = 100;            // per connection
+  // Requests with their header block in, waiting for a worker. A burst of
+  // a thousand calls at once fits; a flood past it is told to come back.
+  std::size_t max_queued = 4096;
   // Requests served at once (the worker threads); more wait their turn.
   // Far more threads than cores only contend: a burst of calls is
   // answered sooner by fewer.
@@ -49,11 +54,14 @@ class BridgeHttpServer : public httplib::Server {
 
   std::size_t waiting_connections() const { return lobby_.waiting(); }
   std::size_t busy_workers() const { return pool_.busy(); }
+  std::size_t lingering_connections() const { return lobby_.lingering(); }
+  std::size_t queued_requests() const { return pool_.queued(); }
 
  private:
   class HandOff;
   bool process_and_close_socket(socket_t sock) override;
   void serve(std::unique_ptr<WaitingConnection> connection);
+  void queue(std::unique_ptr<WaitingConnection> connection);
 
   const HttpLimits limits_;
   int listening_ = -1;

@@ -24,6 +24,11 @@ std::size_t WorkerPool::busy() const {
   return busy_;
 }
 
+std::size_t WorkerPool::queued() const {
+  std::lock_guard lock(mutex_);
+  return jobs_.size();
+}
+
 void WorkerPool::start_thread() {
   // Each thread has its own place in the list, which stays valid while
   // others come and go.

@@ -34,6 +34,8 @@ class WorkerPool {
   // Threads that exist now, busy or idle.
   std::size_t threads() const;
   std::size_t busy() const;
+  // Jobs waiting for a worker.
+  std::size_t queued() const;
 
  private:
   using Thread = std::list<std::thread>::iterator;

@@ -1,8 +1,10 @@
 // A burst of calls over the loopback bridge of `lumra-ai --headless`: every
 // call opens its own connection, all at once, the way a page that starts
 // many fetches together reaches the bridge. Prints the latency of each
-// call from its connect to the last byte of its answer, per round:
-//   bridge_burst_bench [calls=500] [rounds=5] [command=model_startup_status]
+// call from its connect to the last byte of its answer, per round, and
+// how many calls had no answer or another status than 200 (any makes the
+// exit status 1):
+//   bridge_burst_bench [calls=1000] [rounds=5] [command=model_startup_status]
 // (LUMRA_APP_BINARY overrides the binary.)
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -109,23 +111,26 @@ double percentile(std::vector<double> values, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int calls = argc > 1 ? std::atoi(argv[1]) : 500;
+  const int calls = argc > 1 ? std::atoi(argv[1]) : 1000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   const std::string command = argc > 3 ? argv[3] : "model_startup_status";
   lumra::testing::AppProcess app;
   std::printf("%d calls of %s per round\n", calls, command.c_str());
-  std::printf("%6s %10s %10s %10s %8s\n", "round", "p50 ms", "p99 ms", "max ms", "failed");
+  std::printf("%6s %10s %10s %10s %10s %10s\n", "round", "p50 ms", "p99 ms", "max ms", "unanswered", "not 200");
+  bool all_answered = true;
   for (int round = 1; round <= rounds; ++round) {
     auto all = burst(app.port(), app.token(), command, calls);
     std::vector<double> ms;
-    int failed = 0;
+    int unanswered = 0, other = 0;
     for (const auto& call : all) {
-      if (call.ms >= 0 && call.answer.starts_with("HTTP/1.1 200")) ms.push_back(call.ms);
-      else ++failed;
+      if (call.ms < 0) ++unanswered;
+      else if (!call.answer.starts_with("HTTP/1.1 200")) ++other;
+      else ms.push_back(call.ms);
     }
-    std::printf("%6d %10.2f %10.2f %10.2f %8d\n", round, percentile(ms, 0.5), percentile(ms, 0.99),
-                percentile(ms, 1.0), failed);
+    all_answered = all_answered && unanswered == 0 && other == 0;
+    std::printf("%6d %10.2f %10.2f %10.2f %10d %10d\n", round, percentile(ms, 0.5), percentile(ms, 0.99),
+                percentile(ms, 1.0), unanswered, other);
     std::fflush(stdout);
   }
-  return 0;
+  return all_answered ? 0 : 1;
 }

@@ -254,6 +254,12 @@ TEST_F(HostileBridge, RefusedRequestsCloseTheirConnection) {
     EXPECT_TRUE(answer.starts_with(std::string("HTTP/1.1 ") + c.status)) << c.name << ": " << answer;
     EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << c.name << ": answered what followed";
     EXPECT_TRUE(closed) << c.name;
+    // It says it closes, once, and offers no keep-alive beside that.
+    const std::string head = answer.substr(0, answer.find("\r\n\r\n") + 2);
+    EXPECT_EQ(head.find("Keep-Alive"), std::string::npos) << c.name << ": " << head;
+    const auto close_at = head.find("\r\nConnection: close\r\n");
+    EXPECT_NE(close_at, std::string::npos) << c.name << ": " << head;
+    EXPECT_EQ(head.find("\r\nConnection:", close_at + 1), std::string::npos) << c.name << ": " << head;
     close(fd);
   }
   EXPECT_TRUE(answers());

@@ -1,13 +1,16 @@
 // The bridge's HTTP serving in-process, with short limits: clients that
 // trickle headers, hold idle connections or send oversized headers cost
-// no workers and are closed; refused requests close their connection;
-// requests of one connection are answered in order.
+// no workers and are closed; refused requests close their connection
+// without holding a worker; a burst past the limits is queued or told to
+// come back, never dropped; requests of one connection are answered in
+// order.
 #include "bridge/http_server.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -57,6 +60,19 @@ class BridgeHttpServerTest : public ::testing::Test {
     server->Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.body, "text/plain");
     });
+    // Refused from the request line and headers alone, as the bridge's
+    // guard does, with any body left unread.
+    server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+      if (req.path != "/deny") return httplib::Server::HandlerResponse::Unhandled;
+      res.status = 403;
+      res.set_content("no", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    });
+    server->Get("/wait", [this](const httplib::Request&, httplib::Response& res) {
+      ++waiting_handlers;
+      released.wait();
+      res.set_content("waited", "text/plain");
+    });
     int bound = server->bind_loopback(0);
     ASSERT_GT(bound, 0);
     port = static_cast<uint16_t>(bound);
@@ -65,6 +81,7 @@ class BridgeHttpServerTest : public ::testing::Test {
   }
   void TearDown() override {
     if (!server) return;
+    release_waiting();
     server->stop();
     listener.join();
   }
@@ -77,10 +94,35 @@ class BridgeHttpServerTest : public ::testing::Test {
     return got.bytes;
   }
 
+  void release_waiting() {
+    if (!released_set.exchange(true)) release.set_value();
+  }
+
   std::unique_ptr<BridgeHttpServer> server;
   std::thread listener;
   uint16_t port = 0;
+  // "/wait" answers once the test lets it.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> released_set{false};
+  std::atomic<int> waiting_handlers{0};
 };
+
+// Whether the server still reads what this client sends (it lingers)
+// rather than having closed its socket, which resets the connection.
+bool server_still_reads(int fd) {
+  if (!send_all(fd, std::string(1000, 'b'))) return false;
+  std::this_thread::sleep_for(50ms);  // time for a reset to come back
+  char sink[4096];
+  for (;;) {
+    ssize_t n = recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+    if (n > 0) continue;
+    return !(n < 0 && errno == ECONNRESET);
+  }
+}
+
+// The header block of an answer (its status line and fields).
+std::string head_of(const std::string& answer) { return answer.substr(0, answer.find("\r\n\r\n") + 2); }
 
 TEST_F(BridgeHttpServerTest, HeadersTrickledPastTheirTimeAreCutOffWhileOthersAreServed) {
   HttpLimits limits;
@@ -181,6 +223,7 @@ TEST_F(BridgeHttpServerTest, RequestsOfOneConnectionAreAnsweredInOrderAndARefusa
 TEST_F(BridgeHttpServerTest, PastTheWaitingLimitTheLongestWaitingConnectionGoes) {
   HttpLimits limits;
   limits.lobby.max_waiting = 8;
+  limits.lobby.evict_after = 100ms;
   start(limits);
   std::vector<int> held;
   for (int i = 0; i < 8; ++i) {
@@ -193,6 +236,119 @@ TEST_F(BridgeHttpServerTest, PastTheWaitingLimitTheLongestWaitingConnectionGoes)
   EXPECT_TRUE(receive(held[0], 5s).closed);
   EXPECT_LE(server->waiting_connections(), 8u);
   for (int fd : held) close(fd);
+}
+
+TEST_F(BridgeHttpServerTest, ABurstPastTheWaitingLimitIsAnsweredWhole) {
+  HttpLimits limits;
+  limits.lobby.max_waiting = 8;
+  limits.workers = 4;
+  start(limits);
+  // All connect first and send afterwards, as a page's many fetches do:
+  // the early ones sit in the lobby with nothing sent yet when the later
+  // ones arrive.
+  std::vector<int> calls;
+  for (int i = 0; i < 60; ++i) calls.push_back(connect_to(port));
+  for (int fd : calls) ASSERT_GE(fd, 0);
+  for (int fd : calls) send_all(fd, get("/hello", "Connection: close\r\n"));
+  int answered = 0;
+  for (int fd : calls) {
+    auto got = receive(fd, 10s);
+    answered += got.bytes.starts_with("HTTP/1.1 200") && got.bytes.ends_with("hi");
+    close(fd);
+  }
+  EXPECT_EQ(answered, 60);
+}
+
+TEST_F(BridgeHttpServerTest, PastTheQueueBoundARequestIsToldToRetryAndTheQueuedOnesAreServed) {
+  HttpLimits limits;
+  limits.workers = 1;
+  limits.kept_workers = 1;
+  limits.max_queued = 2;
+  start(limits);
+  std::vector<int> calls;
+  auto send_one = [&] {
+    calls.push_back(connect_to(port));
+    send_all(calls.back(), get("/wait", "Connection: close\r\n"));
+  };
+  send_one();  // takes the only worker
+  ASSERT_TRUE(eventually([&] { return waiting_handlers == 1; }));
+  send_one();
+  send_one();
+  ASSERT_TRUE(eventually([&] { return server->queued_requests() == 2; }));
+  send_one();  // past the bound
+  auto refused = receive(calls.back(), 5s);
+  EXPECT_TRUE(refused.bytes.starts_with("HTTP/1.1 503")) << refused.bytes;
+  EXPECT_NE(refused.bytes.find("\r\nRetry-After: 1\r\n"), std::string::npos) << refused.bytes;
+  EXPECT_TRUE(refused.closed);
+  release_waiting();
+  for (int i = 0; i < 3; ++i) {
+    auto got = receive(calls[i], 10s);
+    EXPECT_TRUE(got.bytes.ends_with("\r\n\r\nwaited")) << i << ": " << got.bytes;
+  }
+  for (int fd : calls) close(fd);
+}
+
+TEST_F(BridgeHttpServerTest, RefusedConnectionsLingerWithoutHoldingAWorker) {
+  HttpLimits limits;
+  limits.workers = 1;
+  limits.kept_workers = 1;
+  limits.lobby.linger = 30s;  // far longer than the test
+  start(limits);
+  // Refused clients that neither read nor close: each keeps sending a body.
+  std::vector<int> refused;
+  for (int i = 0; i < 6; ++i) {
+    refused.push_back(connect_to(port));
+    send_all(refused.back(), "POST /deny HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\npart");
+  }
+  for (int fd : refused) EXPECT_TRUE(read_some(fd, 5s).starts_with("HTTP/1.1 403"));
+  // The one worker is free while all six still linger.
+  int fd = connect_to(port);
+  send_all(fd, get("/hello", "Connection: close\r\n"));
+  EXPECT_TRUE(receive(fd, 5s).bytes.ends_with("hi"));
+  close(fd);
+  EXPECT_EQ(server->lingering_connections(), 6u);
+  for (int r : refused) EXPECT_TRUE(server_still_reads(r)) << "closed before its linger ended";
+  for (int r : refused) close(r);
+  // A client that closes ends its linger at once.
+  EXPECT_TRUE(eventually([&] { return server->lingering_connections() == 0; }));
+}
+
+TEST_F(BridgeHttpServerTest, AnAnswerThatEndsItsConnectionSaysSoOnceAndOffersNoKeepAlive) {
+  HttpLimits limits;
+  limits.lobby.header_bytes = 4096;
+  start(limits);
+  struct Case {
+    const char* name;
+    std::string request;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"refused by its handler", get("/refused"), "403"},
+      {"refused before routing, its body unread", "POST /deny HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 9\r\n\r\n", "403"},
+      {"refused and asked to close", get("/refused", "Connection: close\r\n"), "403"},
+      {"no such route", get("/nowhere"), "404"},
+      {"a garbled request line", "GARBLED\r\n\r\n", "400"},
+      {"headers too large", "GET /hello HTTP/1.1\r\nX-Long: " + std::string(5000, 'x'), "431"},
+      {"served, then closed as asked", get("/hello", "Connection: close\r\n"), "200"},
+  };
+  for (const Case& c : cases) {
+    int fd = connect_to(port);
+    send_all(fd, c.request);
+    auto got = receive(fd);
+    const std::string head = head_of(got.bytes);
+    EXPECT_TRUE(head.starts_with(std::string("HTTP/1.1 ") + c.status)) << c.name << ": " << head;
+    EXPECT_EQ(count(head, "\r\nConnection: close\r\n"), 1) << c.name << ": " << head;
+    EXPECT_EQ(head.find("Keep-Alive"), std::string::npos) << c.name << ": " << head;
+    EXPECT_TRUE(got.closed) << c.name;
+    close(fd);
+  }
+  // An answer that keeps its connection offers keep-alive and no close.
+  int fd = connect_to(port);
+  send_all(fd, get("/hello"));
+  const std::string kept = head_of(receive(fd, 1s).bytes);
+  EXPECT_NE(kept.find("\r\nKeep-Alive: "), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("Connection: close"), std::string::npos) << kept;
+  close(fd);
 }
 
 TEST(WorkerPool, RunsEveryJobOnItsThreadsAndDropsWhatNeverStarted) {
