@@ -70,6 +70,11 @@ Result<std::optional<FeedOffer>> parse_feed(long status, std::string_view body, 
   auto signature = text_member(*entry, "signature", false);
   if (!signature) return fail(signature.error());
   offer.signature = *signature;
+  if (auto size = entry->find("size"); size != entry->end() && !size->is_null()) {
+    if (!size->is_number_unsigned() || size->get<std::uint64_t>() == 0)
+      return fail(invalid("\"size\" is not a number of bytes"));
+    offer.size = size->get<std::uint64_t>();
+  }
   return std::optional<FeedOffer>(std::move(offer));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The update feed: one GET that answers 204 (nothing new) or 200 with
 //   {"version": "0.2.0", "notes": "...",
-//    "platforms": {"linux-x86_64": {"url": "https://...", "signature": "<Base64 of the .minisig text>"}}}
+//    "platforms": {"linux-x86_64": {"url": "https://...", "signature": "<Base64 of the .minisig text>",
+//                                   "size": 31457280}}}
 // There is an update only when this platform has an entry and its version
 // is strictly above the running one.
 #include <cstdint>
@@ -25,6 +26,9 @@ struct FeedOffer {
   std::string notes;      // empty when the feed gives none
   std::string url;        // the new executable
   std::string signature;  // as the feed gives it; empty when unsigned
+  // The package's length in bytes, when the feed declares it ("size"): the
+  // download is checked against it before a byte is written.
+  std::optional<std::uint64_t> size;
 };
 
 // The offer in a feed answer; nothing when there is no update for us.

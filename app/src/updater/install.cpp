@@ -57,6 +57,11 @@ Status download_and_install(const FeedOffer& offer, const std::string& public_ke
   auto signature = parse_signature_base64(offer.signature);
   if (!signature) return fail(signature.error());
 
+  const auto too_large = [](std::uint64_t bytes) {
+    return "the update is too large (" + std::to_string(bytes) + " bytes)";
+  };
+  if (offer.size && *offer.size > limits.max_bytes) return fail(too_large(*offer.size));
+
   auto side = platform::SideFile::create(target, 0600);
   if (!side) return fail("cannot write beside " + target.string() + ": " + side.error());
 
@@ -69,6 +74,8 @@ Status download_and_install(const FeedOffer& offer, const std::string& public_ke
   options.max_body_bytes = limits.max_bytes;
   options.headers = {"Accept: application/octet-stream"};
   std::optional<std::uint64_t> total;
+  std::uint64_t bound = 0;  // set from the answer's head
+  std::uint64_t received = 0;
   std::optional<std::string> refused;
   Status written;
   auto fetched = mlx::http_get_stream(
@@ -78,14 +85,26 @@ Status download_and_install(const FeedOffer& offer, const std::string& public_ke
           refused = "Download request failed with status: " + mlx::status_text(head.status);
           return false;
         }
+        if (head.content_length && offer.size && *head.content_length != *offer.size) {
+          refused = "the download's length (" + std::to_string(*head.content_length) +
+                    " bytes) is not the update's (" + std::to_string(*offer.size) + " bytes)";
+          return false;
+        }
         if (head.content_length && *head.content_length > limits.max_bytes) {
-          refused = "the update is too large (" + std::to_string(*head.content_length) + " bytes)";
+          refused = too_large(*head.content_length);
           return false;
         }
         total = head.content_length;
+        bound = offer.size ? *offer.size : total ? *total : limits.max_undeclared_bytes;
         return true;
       },
       [&](std::string_view piece) {
+        // A piece past the bound is not written at all.
+        if (piece.size() > bound - received) {
+          refused = "the update is too large (more than " + std::to_string(bound) + " bytes)";
+          return false;
+        }
+        received += piece.size();
         written = side->append(piece);
         if (!written) return false;
         if (progress.on_piece) progress.on_piece(piece.size(), total);
@@ -99,6 +118,7 @@ Status download_and_install(const FeedOffer& offer, const std::string& public_ke
   }
   if (fetched->stopped) return fail("the download stopped");
   if (total && fetched->body_bytes != *total) return fail("the download ended early");
+  if (offer.size && fetched->body_bytes != *offer.size) return fail("the download ended early");
   if (progress.on_downloaded) progress.on_downloaded();
 
   {

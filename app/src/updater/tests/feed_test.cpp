@@ -79,6 +79,23 @@ TEST(ParseFeed, NotesAndSignatureMayBeAbsent) {
   auto no_notes = parse_feed(200, R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"x"}}})", current);
   ASSERT_TRUE(no_notes && *no_notes);
   EXPECT_EQ((*no_notes)->notes, "");
+  EXPECT_FALSE((*no_notes)->size);
+}
+
+TEST(ParseFeed, TheDeclaredSizeIsAWholeNumberOfBytes) {
+  const manifest::SemVer current = *manifest::parse_semver("0.1.17");
+  auto entry = [](const std::string& size) { return R"({"url":"https://u.test/x","size":)" + size + "}"; };
+  auto sized = parse_feed(200, feed("0.2.0", "linux-x86_64", entry("31457280")), current);
+  ASSERT_TRUE(sized && *sized) << (sized ? "none" : sized.error());
+  EXPECT_EQ((*sized)->size, 31457280u);
+  auto unsized = parse_feed(200, feed("0.2.0", "linux-x86_64", entry("null")), current);
+  ASSERT_TRUE(unsized && *unsized);
+  EXPECT_FALSE((*unsized)->size);
+  for (const std::string& bad : {"0", "-5", "1.5", "\"100\"", "true", "[1]", "1e30"}) {
+    auto refused = parse_feed(200, feed("0.2.0", "linux-x86_64", entry(bad)), current);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.error(), "Invalid update feed: \"size\" is not a number of bytes") << bad;
+  }
 }
 
 TEST(FetchFeed, OverLoopbackHttpWithItsLimits) {

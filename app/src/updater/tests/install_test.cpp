@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "update_server/minisign_keys.h"
@@ -198,6 +199,73 @@ TEST_F(Install, APackageBeyondTheLimitIsRefusedFromItsAnnouncedOrActualLength) {
   EXPECT_EQ(bin_entries(), std::vector<std::string>{"lumra-ai"});
   small.max_bytes = 5000;
   EXPECT_TRUE(download_and_install(offered, public_key, target(), {}, small));
+}
+
+TEST_F(Install, TheDeclaredLengthIsCheckedFirstAndNothingPastTheBoundIsWritten) {
+  const std::string package(5000, 'p');
+  publish(package, keys.get());
+  const std::string signature = keys->sign_base64(root / "package");
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> feed_size;
+    Route route;
+    std::string error;       // empty: installed
+    std::uint64_t at_most;   // bytes that may have been written
+    bool fetched = true;     // the package was asked for at all
+  };
+  DownloadLimits limits;
+  limits.max_bytes = 10'000;
+  limits.max_undeclared_bytes = 2000;
+  const Route chunked{.body = package, .content_length = false, .piece = 500};
+  for (const Case& c : std::vector<Case>{
+           {"the feed declares more than the limit", 10'001, {.body = package}, "the update is too large (10001 bytes)", 0,
+            false},
+           {"the download announces another length than the feed", 4000, {.body = package},
+            "the download's length (5000 bytes) is not the update's (4000 bytes)", 0},
+           {"sent without a length, past the feed's", 3000, chunked, "the update is too large (more than 3000 bytes)",
+            3000},
+           {"sent without a length, short of the feed's", 6000, chunked, "the download ended early", 5000},
+           {"declared by nobody, past the bound for that", std::nullopt, chunked,
+            "the update is too large (more than 2000 bytes)", 2000},
+           {"declared by the feed only, and right", 5000, chunked, "", 5000},
+           {"declared by the download only", std::nullopt, {.body = package, .piece = 500}, "", 5000},
+       }) {
+    SCOPED_TRACE(c.name);
+    Route route = c.route;
+    route.body = package;
+    server.serve("/fresh", route);
+    const std::size_t asked_before = server.requests().size();
+    std::uint64_t written = 0;
+    InstallProgress counting;
+    counting.on_piece = [&](std::uint64_t length, std::optional<std::uint64_t>) { written += length; };
+    FeedOffer offered{"0.2.0", "", server.url("/fresh"), signature, c.feed_size};
+    auto installed = download_and_install(offered, public_key, target(), counting, limits);
+    if (c.error.empty()) {
+      EXPECT_TRUE(installed) << installed.error();
+      EXPECT_EQ(read_all(target()), package);
+      std::ofstream(target(), std::ios::binary) << old_program;
+    } else {
+      ASSERT_FALSE(installed);
+      EXPECT_EQ(installed.error(), c.error);
+      EXPECT_EQ(read_all(target()), old_program);
+    }
+    EXPECT_LE(written, c.at_most);
+    EXPECT_EQ(server.requests().size() > asked_before, c.fetched);
+    EXPECT_EQ(bin_entries(), std::vector<std::string>{"lumra-ai"});
+  }
+}
+
+TEST_F(Install, ASizeInTheFeedIsHeldToAndReportedAsTheCommandsFailure) {
+  const std::string package(3000, 'q');
+  publish(package, keys.get(), Route{.content_length = false, .piece = 700});
+  offer("0.2.0", server.url("/package"), keys->sign_base64(root / "package"), 2100);
+  auto installed = install_update(*app, hooks);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), "Update install failed: the update is too large (more than 2100 bytes)");
+  EXPECT_EQ(read_all(target()), old_program);
+  offer("0.2.0", server.url("/package"), keys->sign_base64(root / "package"), 3000);
+  ASSERT_TRUE(install_update(*app, hooks));
+  EXPECT_EQ(read_all(target()), package);
 }
 
 TEST_F(Install, ASecondInstallWhileOneRunsIsRefused) {

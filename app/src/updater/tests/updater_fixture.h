@@ -60,11 +60,12 @@ class UpdaterTest : public ::testing::Test {
 
   // The feed offers `version` from now on (a package URL that is never
   // fetched unless a test serves it).
-  void offer(const std::string& version, const std::string& url = "", const std::string& signature = "U0lH") {
+  void offer(const std::string& version, const std::string& url = "", const std::string& signature = "U0lH",
+             std::optional<std::uint64_t> size = std::nullopt) {
     server.serve(update_server::UpdateServer::kFeedPath,
                  {.status = 200,
                   .body = update_server::feed_json(version, "Notes for " + version,
-                                                   url.empty() ? server.url("/package") : url, signature),
+                                                   url.empty() ? server.url("/package") : url, signature, size),
                   .content_type = "application/json"});
   }
   void feed_status(int status) { server.serve(update_server::UpdateServer::kFeedPath, {.status = status}); }

@@ -73,12 +73,13 @@ std::vector<SeenRequest> UpdateServer::requests() const {
 }
 
 std::string feed_json(const std::string& version, const std::string& notes, const std::string& url,
-                      const std::string& signature_base64) {
+                      const std::string& signature_base64, std::optional<std::uint64_t> size) {
   nlohmann::json feed;
   feed["version"] = version;
   feed["notes"] = notes;
   feed["pub_date"] = "2025-01-01T00:00:00Z";
   feed["platforms"]["linux-x86_64"] = {{"url", url}, {"signature", signature_base64}};
+  if (size) feed["platforms"]["linux-x86_64"]["size"] = *size;
   return feed.dump();
 }
 

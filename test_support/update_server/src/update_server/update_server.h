@@ -3,9 +3,11 @@
 // paths it is told to, the way tests describe them (status, body, pieces,
 // with or without Content-Length, redirects), and records every request.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -60,9 +62,10 @@ class UpdateServer {
   std::vector<SeenRequest> seen_;
 };
 
-// The feed body that offers `version` for linux-x86_64.
+// The feed body that offers `version` for linux-x86_64 (declaring the
+// package's `size` when given).
 std::string feed_json(const std::string& version, const std::string& notes, const std::string& url,
-                      const std::string& signature_base64);
+                      const std::string& signature_base64, std::optional<std::uint64_t> size = std::nullopt);
 
 std::string base64(std::string_view bytes);
 
