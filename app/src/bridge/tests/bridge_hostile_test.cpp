@@ -166,6 +166,45 @@ TEST_F(HostileBridge, HeldConnectionsOfEveryKindDoNotKeepCallsFromBeingAnswered)
   EXPECT_TRUE(answers());
 }
 
+TEST_F(HostileBridge, AThousandCallsAtOnceAreEveryOneAnswered) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(app->port()) + "\r\n";
+  const std::string call = "POST /ipc/model_startup_status HTTP/1.1\r\n" + host + "Authorization: Bearer " +
+                           app->token() + "\r\nConnection: close\r\nContent-Length: 2\r\n\r\n{}";
+  // Every connection is made before any request is sent.
+  std::vector<int> calls;
+  for (int i = 0; i < 1000; ++i) calls.push_back(connect_to(app->port()));
+  for (int fd : calls) ASSERT_GE(fd, 0);
+  for (int fd : calls) send_all(fd, call);
+  int answered = 0;
+  for (int fd : calls) {
+    auto got = receive(fd, 10s);
+    answered += got.bytes.starts_with("HTTP/1.1 200") && got.bytes.find("\"ok\":true") != std::string::npos;
+    close(fd);
+  }
+  EXPECT_EQ(answered, 1000);
+}
+
+TEST_F(HostileBridge, RefusedClientsThatHoldTheirConnectionsDoNotDelayCalls) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(app->port()) + "\r\n";
+  // Without the token, announcing a body they never finish, and never closing.
+  const std::string refused = "POST /ipc/get_notes HTTP/1.1\r\n" + host + "Content-Length: 100000\r\n\r\n{\"a\":";
+  std::vector<int> held;
+  for (int i = 0; i < 1000; ++i) {
+    held.push_back(connect_to(app->port()));
+    send_all(held.back(), refused);
+  }
+  // Far beyond a call's time, far below what 1,000 refusals lingering on
+  // the workers would keep it waiting.
+  auto res = post("model_startup_status", "{}", "application/json", 5);
+  ASSERT_TRUE(res) << "the call waited behind the refused connections";
+  EXPECT_EQ(res->status, 200);
+  int told = 0;
+  for (int fd : held) told += read_some(fd, 5s).starts_with("HTTP/1.1 401");
+  EXPECT_EQ(told, 1000);
+  for (int fd : held) close(fd);
+  EXPECT_TRUE(answers());
+}
+
 TEST_F(HostileBridge, OversizedBodiesAreRefusedBeforeTheyAreRead) {
   ASSERT_TRUE(answers());
   const std::string host = "Host: 127.0.0.1:" + std::to_string(app->port()) + "\r\n";
