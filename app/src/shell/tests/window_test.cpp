@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include <httplib.h>
 
@@ -522,11 +523,13 @@ TEST_F(ShellTest, PageDownloadsLandInTheDownloadFolderWithoutOverwriting) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1]["file_name"], "Q3 report (1).csv");
   download("'data:text/csv;charset=utf-8,older%20name'", "older.csv");
+  got = reports(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2]["file_name"], "older (1).csv");
+  EXPECT_EQ(got[2]["url"], nullptr);
   download(blob("escaped"), "../../.bashrc");
   got = reports(4);
   ASSERT_EQ(got.size(), 4u);
-  EXPECT_EQ(got[2]["file_name"], "older (1).csv");
-  EXPECT_EQ(got[2]["url"], nullptr);
   // A hostile name stays inside the folder and is no hidden file.
   const std::string escaped = got[3]["file_name"].is_string() ? got[3]["file_name"].get<std::string>() : "";
   EXPECT_TRUE(!escaped.empty() && escaped[0] != '.' && escaped.find('/') == std::string::npos) << escaped;
@@ -536,6 +539,15 @@ TEST_F(ShellTest, PageDownloadsLandInTheDownloadFolderWithoutOverwriting) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
+  // Two of one name at once: each gets a file of its own.
+  download(blob("one"), "twin.txt");
+  download(blob("two"), "twin.txt");
+  got = reports(6);
+  ASSERT_EQ(got.size(), 6u);
+  const std::set<std::string> twins = {got[4]["file_name"].dump(), got[5]["file_name"].dump()};
+  EXPECT_EQ(twins, (std::set<std::string>{"\"twin.txt\"", "\"twin (1).txt\""}));
+  EXPECT_EQ((std::set<std::string>{read(folder / "twin.txt"), read(folder / "twin (1).txt")}),
+            (std::set<std::string>{"one", "two"}));
   EXPECT_EQ(read(folder / "Q3 report.csv"), "a,b\n1,2\n");
   EXPECT_EQ(read(folder / "Q3 report (1).csv"), "a,b\n3,4\n");
   EXPECT_EQ(read(folder / "older.csv"), "kept");
@@ -543,7 +555,7 @@ TEST_F(ShellTest, PageDownloadsLandInTheDownloadFolderWithoutOverwriting) {
   EXPECT_EQ(read(folder / escaped), "escaped");
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(files, 5u);  // no partial or extra files left behind
+  EXPECT_EQ(files, 7u);  // no partial or extra files left behind
   EXPECT_FALSE(fs::exists(root / ".bashrc"));
   // The window stayed on the app's page throughout.
   EXPECT_STREQ(webkit_web_view_get_uri(view), "lumra://localhost/index.html");
