@@ -17,7 +17,7 @@ namespace lumra::shell {
 //    "file_name": the name it was saved under, null when not saved,
 //    "path": the full path, null when not saved,
 //    "error": null when saved, else why not}
-inline constexpr std::string_view kDownloadEvent = "download-finished";
+inline constexpr std::string_view kDownloadEvent = "file-download-finished";
 
 // True for an address the app's page may hand over as a download: a blob:
 // address of the app's own origin, or a data: address.

@@ -490,7 +490,7 @@ TEST_F(ShellTest, PageDownloadsLandInTheDownloadFolderWithoutOverwriting) {
   WebKitWebView* view = shell->main_view();
   run_js(view, R"(
     window.__downloads = [];
-    await window.__LUMRA_IPC__.listen("download-finished", e => window.__downloads.push(e.payload));)");
+    await window.__LUMRA_IPC__.listen("file-download-finished", e => window.__downloads.push(e.payload));)");
   // As the interface's downloadBlob does it: link, click, remove, revoke.
   auto download = [&](const std::string& href_script, const std::string& name) {
     return run_js(view, "const href = " + href_script + R"(;
