@@ -2,7 +2,7 @@
 // user as downloads. In the browser the browser's own download takes the
 // link; in the desktop window the shell saves it in the download folder
 // and tells the page with "download-finished" how it went.
-import { inAppWindow, listenBackend } from "../api";
+import { listenBackend, transport } from "../api";
 
 export const MAX_FILE_NAME_CHARS = 120;
 
@@ -57,7 +57,8 @@ export interface DownloadDeps {
 
 const defaultDeps = (): DownloadDeps => ({
   doc: document,
-  inWindow: inAppWindow,
+  // Only the desktop window's shell answers; over the loopback bridge the browser downloads.
+  inWindow: transport === "window",
   listen: listenBackend,
   createUrl: (blob) => URL.createObjectURL(blob),
   revokeUrl: (url) => URL.revokeObjectURL(url),
