@@ -33,4 +33,9 @@ std::optional<std::string> file_extension(std::string_view name) {
   return std::string(name.substr(dot + 1));
 }
 
+bool is_pdf_extension(std::string_view extension) {
+  return extension.size() == 3 && (extension[0] | 0x20) == 'p' && (extension[1] | 0x20) == 'd' &&
+         (extension[2] | 0x20) == 'f';
+}
+
 }  // namespace lumra::files

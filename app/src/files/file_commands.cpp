@@ -1,6 +1,7 @@
 #include "files/file_commands.h"
 
 #include "files/file_ops.h"
+#include "files/picked_file.h"
 
 namespace lumra::files {
 namespace {
@@ -45,6 +46,18 @@ void register_file_commands(lib::CommandTable& table) {
     auto file = read_file(command_sandbox(ctx), *path, max_bytes->value_or(kDefaultReadLimit));
     if (!file) return fail(file.error());
     return nlohmann::ordered_json(to_json(*file));
+  });
+
+  (void)table.set("extract_file_text", [](CommandContext& ctx) -> Answer {
+    auto bytes = ctx.args.text("bytesBase64");
+    if (!bytes) return fail(bytes.error());
+    auto file_name = ctx.args.text("fileName");
+    if (!file_name) return fail(file_name.error());
+    auto text = picked_file_text(*bytes, *file_name);
+    if (!text) return fail(text.error());
+    nlohmann::ordered_json out;
+    out["text"] = std::move(*text);
+    return out;
   });
 }
 

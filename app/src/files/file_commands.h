@@ -1,6 +1,7 @@
 #pragma once
 // The interface's commands over the file sandbox: list_directory,
-// find_files and read_file, answering JSON.
+// find_files and read_file, answering JSON; and extract_file_text, the
+// text of a file the user picked, sent as its bytes.
 #include "lib/dispatcher.h"
 
 namespace lumra::files {

@@ -59,4 +59,10 @@ Status read_file_pieces(const Sandbox& sandbox, std::string_view path,
 // The text after a name's last ".", unless that "." is its first character.
 std::optional<std::string> file_extension(std::string_view name);
 
+// "pdf" in any ASCII case: such files are read through the PDF extractor.
+bool is_pdf_extension(std::string_view extension);
+
+// The system's wording for bytes that are not UTF-8.
+inline constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
+
 }  // namespace lumra::files

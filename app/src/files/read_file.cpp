@@ -13,14 +13,6 @@
 namespace lumra::files {
 namespace {
 
-// The system's wording for bytes that are not UTF-8.
-constexpr const char* kNotUtf8 = "stream did not contain valid UTF-8";
-
-bool is_pdf(const std::string& extension) {
-  return extension.size() == 3 && (extension[0] | 0x20) == 'p' && (extension[1] | 0x20) == 'd' &&
-         (extension[2] | 0x20) == 'f';
-}
-
 // Reads up to `limit` bytes (fewer at the end of the file); the error is errno.
 std::expected<std::string, int> read_up_to(int fd, uint64_t limit) {
   std::string out;
@@ -64,7 +56,7 @@ Result<FileContent> read_file(const Sandbox& sandbox, std::string_view path, uin
   out.extension = file_extension(file_name).value_or("");
   auto fd = open_for_reading(opened->place);
 
-  if (is_pdf(out.extension)) {
+  if (is_pdf_extension(out.extension)) {
     if (!fd) return fail("Could not extract PDF text: " + std::string(std::strerror(fd.error())));
     auto text = pdf::extract_text(fd->get(), opened->expanded);
     if (!text) return fail("Could not extract PDF text: " + text.error());
@@ -89,7 +81,7 @@ Result<FileContent> read_file(const Sandbox& sandbox, std::string_view path, uin
   if (!fd) return fail("Cannot read file: " + std::string(std::strerror(fd.error())));
   auto bytes = read_up_to(fd->get(), max_bytes);
   if (!bytes) return fail("Cannot read file: " + std::string(std::strerror(bytes.error())));
-  if (!mlx::is_valid_utf8(*bytes)) return fail(std::string("Cannot read file: ") + kNotUtf8);
+  if (!mlx::is_valid_utf8(*bytes)) return fail("Cannot read file: " + std::string(kNotUtf8));
   out.content = std::move(*bytes);
   return out;
 }

@@ -55,6 +55,7 @@ const std::vector<CommandInfo>& catalog() {
       {"find_files", Task, {{"directory", Text}, {"pattern", OptText}, {"extensions", OptTexts}}},
       {"list_directory", Task, {{"path", Text}}},
       {"read_file", Task, {{"path", Text}, {"maxBytes", OptU64}}},
+      {"extract_file_text", Task, {{"bytesBase64", Text}, {"fileName", Text}}},
       {"generate_image", Task, {{"prompt", Text}, {"style", OptText}, {"aspectRatio", OptText}}},
       {"generate_chart_config", Task, {{"description", Text}}},
       {"generate_diagram_code", Task, {{"description", Text}}},

@@ -45,4 +45,8 @@ Result<std::string> extract_text(int fd, const std::filesystem::path& shown_path
   return text_of(read_all(fd), shown_path);
 }
 
+Result<std::string> extract_text_from_bytes(std::vector<char> bytes, const std::filesystem::path& shown_path) {
+  return text_of(Result<std::vector<char>>(std::move(bytes)), shown_path);
+}
+
 }  // namespace lumra::pdf

@@ -2,6 +2,7 @@
 // Text of a PDF file, page by page, for the file tools.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "store/result.h"
 
@@ -17,5 +18,8 @@ Result<std::string> extract_text(const std::filesystem::path& path);
 // The same from a file already open for reading (read from its current
 // offset); `shown_path` names it in the error texts.
 Result<std::string> extract_text(int fd, const std::filesystem::path& shown_path);
+
+// The same from the file's bytes held in memory (a file the page sent).
+Result<std::string> extract_text_from_bytes(std::vector<char> bytes, const std::filesystem::path& shown_path);
 
 }  // namespace lumra::pdf

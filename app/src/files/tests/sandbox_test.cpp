@@ -8,6 +8,7 @@
 #include "files/file_commands.h"
 #include "files/file_ops.h"
 #include "files/path_resolve.h"
+#include "files/tests/file_command.h"
 #include "files/tests/home_tree.h"
 #include "lib/dispatcher.h"
 
@@ -17,16 +18,7 @@ namespace {
 using testing::EnvVar;
 using testing::HomeTree;
 
-// The read_file command through the dispatcher, as the bridges call it.
-lib::Answer command(const std::string& name, const nlohmann::json& args) {
-  static state::Runtime runtime;
-  lib::CommandTable table;
-  register_file_commands(table);
-  lib::Dispatcher dispatcher(std::move(table), runtime);
-  std::promise<lib::Answer> answer;
-  dispatcher.invoke(name, lib::Payload::json(args), [&](lib::Answer a) { answer.set_value(std::move(a)); });
-  return answer.get_future().get();
-}
+lib::Answer command(const std::string& name, const nlohmann::json& args) { return testing::file_command(name, args); }
 
 struct Row {
   std::string path;     // "~/" is the home

@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-// Every command of the application with its mode: 23 now, 70 task.
+// Every command of the application with its mode: 23 now, 71 task.
 const std::pair<const char*, Mode> kAllCommands[] = {
     {"diag_log", Mode::Now}, {"diag_read", Mode::Now}, {"diag_clear", Mode::Now}, {"cancel_chat", Mode::Now},
     {"restart_app", Mode::Now}, {"get_app_info", Mode::Now}, {"get_current_version", Mode::Now},
@@ -27,7 +27,7 @@ const std::pair<const char*, Mode> kAllCommands[] = {
     {"voice_get_modes", Mode::Now}, {"voice_save_note", Mode::Task},
     {"chat_send", Mode::Task}, {"chat_send_image", Mode::Task},
     {"web_search", Mode::Task}, {"find_files", Mode::Task}, {"list_directory", Mode::Task},
-    {"read_file", Mode::Task}, {"generate_image", Mode::Task}, {"generate_chart_config", Mode::Task},
+    {"read_file", Mode::Task}, {"extract_file_text", Mode::Task}, {"generate_image", Mode::Task}, {"generate_chart_config", Mode::Task},
     {"generate_diagram_code", Mode::Task}, {"apply_image_edits", Mode::Task},
     {"create_document", Mode::Task}, {"update_document", Mode::Task}, {"get_documents", Mode::Task},
     {"get_document", Mode::Task}, {"delete_document", Mode::Task}, {"extract_document", Mode::Task},
@@ -52,7 +52,7 @@ const std::pair<const char*, Mode> kAllCommands[] = {
     {"get_system_health", Mode::Task},
 };
 
-TEST(CommandCatalog, HoldsExactlyTheNinetyThreeCommandsWithTheirModes) {
+TEST(CommandCatalog, HoldsExactlyTheNinetyFourCommandsWithTheirModes) {
   std::set<std::string_view> expected;
   int now = 0;
   for (const auto& [name, mode] : kAllCommands) {
@@ -62,9 +62,9 @@ TEST(CommandCatalog, HoldsExactlyTheNinetyThreeCommandsWithTheirModes) {
     EXPECT_EQ(info->mode, mode) << name;
     if (mode == Mode::Now) ++now;
   }
-  EXPECT_EQ(expected.size(), 93u);
+  EXPECT_EQ(expected.size(), 94u);
   EXPECT_EQ(now, 23);
-  EXPECT_EQ(command_catalog().size(), 93u);
+  EXPECT_EQ(command_catalog().size(), 94u);
   for (const auto& info : command_catalog()) EXPECT_TRUE(expected.contains(info.name)) << info.name;
 }
 

@@ -42,8 +42,11 @@ void prepare_first_round(state::AppState& state, TurnState& turn, const TurnRequ
   PromptChoice choice{request.system_prompt, request.scope_context, load_model_notes_for_prompt(state.data_dir),
                       turn.home_dir};
   turn.system_prompt = build_system_prompt(choice, [] { return lumra_v18_mode(); });
-  FirstRound first = assemble_first_round(turn.system_prompt, history_of(state, turn.tab_id), turn.image,
-                                          turn.user_message, request.inline_context);
+  const std::vector<SessionMessage> history =
+      turn.one_shot ? std::vector<SessionMessage>{new_session_message("user", turn.user_message)}
+                    : history_of(state, turn.tab_id);
+  FirstRound first =
+      assemble_first_round(turn.system_prompt, history, turn.image, turn.user_message, request.inline_context);
   turn.messages = std::move(first.messages);
   turn.open_document_id = std::move(first.open_document_id);
 }
@@ -54,6 +57,9 @@ Result<Ordered> run_chat_turn(state::AppState& state, const TurnRequest& request
   TurnState turn;
   turn.tab_id = request.tab_id.value_or("default");
   turn.user_message = request.message;
+  // A page's own system prompt makes a one-shot call: its prompt holds only
+  // that prompt and the message, so one page's text never reaches another's.
+  turn.one_shot = request.system_prompt.has_value();
   TurnEvents events(state.events, turn.tab_id);
 
   if (!request.image_base64) {
@@ -67,10 +73,12 @@ Result<Ordered> run_chat_turn(state::AppState& state, const TurnRequest& request
   std::lock_guard generation(state.generation_lock);
   if (request.image_base64) turn.image = image_ops::downscale_image_for_vision(*request.image_base64);
 
-  SessionMessage user = new_session_message("user", request.message);
-  seed_history(state, turn.tab_id, request.conversation_id);
-  append_history(state, turn.tab_id, std::move(user));
-  compact_history_if_needed(state, events, turn.tab_id, compaction_budget(std::getenv("LUMRA_CTX_SIZE")));
+  if (!turn.one_shot) {
+    SessionMessage user = new_session_message("user", request.message);
+    seed_history(state, turn.tab_id, request.conversation_id);
+    append_history(state, turn.tab_id, std::move(user));
+    compact_history_if_needed(state, events, turn.tab_id, compaction_budget(std::getenv("LUMRA_CTX_SIZE")));
+  }
 
   if (!state.server_ready.load(std::memory_order_acquire)) {
     events.delta(WARMING_UP_TEXT);

@@ -116,7 +116,7 @@ nlohmann::ordered_json finish_turn(state::AppState& state, TurnState& turn, Turn
   store_reward(state, turn, final);
 
   SessionMessage answer = new_session_message("assistant", final);
-  append_history(state, turn.tab_id, answer);
+  if (!turn.one_shot) append_history(state, turn.tab_id, answer);
   if (conversation_id) store_messages(state, turn, *conversation_id, answer);
 
   Json reply = {{"content", answer.content}, {"id", answer.id}, {"role", "assistant"}, {"timestamp", answer.timestamp}};

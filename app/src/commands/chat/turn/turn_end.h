@@ -2,8 +2,8 @@
 // The end of every turn that got past its readiness check: the final
 // answer is tidied, the interface gets it if it has not seen it and then
 // "done", the conversation is created when the turn had none, a reward
-// record is stored, and the tab's history and the stored conversation get
-// the user's message and the answer.
+// record is stored, and the tab's history (not for a one-shot call) and
+// the stored conversation get the user's message and the answer.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>

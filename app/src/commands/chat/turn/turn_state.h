@@ -45,6 +45,7 @@ struct TurnState {
   std::optional<std::string> image;  // downscaled Base64
   std::string home_dir;
   bool custom_prompt = false;
+  bool one_shot = false;  // reads and adds no tab history
   std::string system_prompt;
   std::vector<nlohmann::json> messages;  // sent with every round, grown by corrections and results
   std::optional<std::string> open_document_id;

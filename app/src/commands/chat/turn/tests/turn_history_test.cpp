@@ -1,5 +1,5 @@
-// A tab's history across turns: seeding from the stored conversation and
-// compaction of older history.
+// A tab's history across turns: seeding from the stored conversation,
+// compaction of older history, and one-shot calls that stay out of it.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -79,6 +79,53 @@ TEST_F(TurnTest, SeedingDoesNotWaitForABusyStore) {
   ASSERT_TRUE(asked) << "the turn waited for the store";
   ASSERT_TRUE(pending.get());
   EXPECT_EQ(streamed_requests().at(0)["messages"].size(), 2u);  // system and the new message only
+}
+
+TEST_F(TurnTest, AOneShotCallReadsAndAddsNoTabHistory) {
+  start({round_text("Lyon has two rivers."), round_text("Extracted table OSPREY-1."), round_text("Noon meeting."),
+         round_text("Take the train.")});
+  ASSERT_TRUE(send("Plan the trip to Lyon"));  // a turn of the tab "default"
+
+  TurnRequest upload = request("Raw content from \"KESTREL-7.csv\": 30000 characters of rows");
+  upload.system_prompt = "You extract tables.";
+  upload.max_tokens = 1536;
+  auto first = send(upload);
+  ASSERT_TRUE(first) << first.error();
+  TurnRequest action = request("Make this shorter: the meeting is at noon, in room four.");
+  action.system_prompt = "You rewrite text.";
+  action.max_tokens = 1536;
+  auto second = send(action);
+  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(send("How do I get there?"));
+
+  auto sent = streamed_requests();
+  ASSERT_EQ(sent.size(), 4u);
+  // Each one-shot prompt is its own system prompt and message, nothing else.
+  EXPECT_EQ(sent[1]["messages"], (Json{{{"content", "You extract tables."}, {"role", "system"}},
+                                      {{"content", upload.message}, {"role", "user"}}}));
+  EXPECT_EQ(sent[2]["messages"], (Json{{{"content", "You rewrite text."}, {"role", "system"}},
+                                      {{"content", action.message}, {"role", "user"}}}));
+  const std::string body = sent[2].dump();
+  for (const char* earlier : {"KESTREL-7", "OSPREY-1", "You extract tables.", "Lyon"})
+    EXPECT_EQ(body.find(earlier), std::string::npos) << earlier;
+  // The tab goes on with its own dialogue only.
+  const std::string later = sent[3].dump();
+  EXPECT_NE(later.find("Lyon has two rivers."), std::string::npos);
+  for (const char* one_shot : {"KESTREL-7", "OSPREY-1", "Noon meeting."})
+    EXPECT_EQ(later.find(one_shot), std::string::npos) << one_shot;
+  auto tab = history();
+  ASSERT_EQ(tab.size(), 4u);
+  EXPECT_EQ(tab[0].content, "Plan the trip to Lyon");
+  EXPECT_EQ(tab[2].content, "How do I get there?");
+
+  // Each one-shot call is still stored, as a conversation of its own.
+  ASSERT_TRUE((*first)["conversation_id"].is_string());
+  ASSERT_TRUE((*second)["conversation_id"].is_string());
+  EXPECT_NE((*first)["conversation_id"], (*second)["conversation_id"]);
+  auto rows = stored((*second)["conversation_id"].get<std::string>());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].content, action.message);
+  EXPECT_EQ(rows[1].content, "Noon meeting.");
 }
 
 Json compaction_reply(Json fields) {
