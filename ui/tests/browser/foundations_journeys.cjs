@@ -11,7 +11,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 
-const { startApp, launchBrowser, Skip, results, setDiagnose, check } = require("./harness.cjs");
+const { startApp, launchBrowser, results, setDiagnose, check } = require("./harness.cjs");
 
 const uiDir = process.env.LUMRA_UI_DIR || path.resolve(__dirname, "..", "..");
 const WAIT = { timeout: 20000 };
@@ -34,6 +34,8 @@ async function buildPage(outDir) {
   await buildPage(pageDir);
   const upload = path.join(work, "Field notes.txt");
   fs.writeFileSync(upload, "Harbour walk, day two.\nThe river runs past two bridges.\n");
+  const binary = path.join(work, "picture.txt");
+  fs.writeFileSync(binary, Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x00, 0x00, 0x01]));
 
   const app = await startApp({ LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100" });
   const browser = await launchBrowser();
@@ -83,10 +85,6 @@ async function buildPage(outDir) {
     });
 
     await check("an upload through the file chooser reaches extract_file_text and answers the file's text", async () => {
-      const probe = await page.evaluate(() =>
-        window.__LUMRA_IPC__ ? window.__LUMRA_IPC__.invoke("extract_file_text", { bytesBase64: "aGk=", fileName: "a.txt" }).then(() => "ok", (e) => String(e)) : "no bridge",
-      );
-      if (/unknown command|not found|not available/i.test(probe)) throw new Skip(`the backend has no extract_file_text yet (${probe})`);
       const chooser = page.waitForEvent("filechooser", WAIT);
       await run("upload");
       await (await chooser).setFiles(upload);
@@ -101,6 +99,16 @@ async function buildPage(outDir) {
         value: { title: "Field notes", content: fs.readFileSync(upload, "utf8") },
       });
       assert.deepEqual(await page.evaluate(() => window.__journey.progress), ["Reading file...", "Asking AI to structure the document...", "Creating document...", ""]);
+    });
+
+    await check("a binary file picked for upload fails with the backend's text and creates nothing", async () => {
+      await page.evaluate(() => (window.__journey.progress = []));
+      const chooser = page.waitForEvent("filechooser", WAIT);
+      await run("upload");
+      await (await chooser).setFiles(binary);
+      await finished("uploaded");
+      assert.deepEqual(await page.evaluate(() => window.__journey.upload), { status: "failed", error: "File appears to be binary" });
+      assert.deepEqual(await page.evaluate(() => window.__journey.progress), ["Reading file...", "Upload failed. Try again.", ""]);
     });
 
     await check("a diagram whose labels hold markup is drawn as text and breaks no script policy", async () => {
