@@ -2,6 +2,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 
+import { LoadFailed } from "../components/LoadFailed";
 import { createLoadGuard, useGuardedLoad } from "./loadGuard";
 
 function deferred<T>() {
@@ -69,11 +70,7 @@ function TaskList({ projectId, loader }: { projectId: string | null; loader: (k:
   return (
     <div>
       <button disabled={!loaded}>Add task</button>
-      {error !== null && (
-        <p role="alert">
-          {error} <button onClick={retry}>Retry</button>
-        </p>
-      )}
+      {error !== null && <LoadFailed error={error} onRetry={retry} />}
       <ul>{value?.map((t) => <li key={t}>{t}</li>)}</ul>
     </div>
   );

@@ -113,6 +113,7 @@ async function buildPage(outDir) {
 
     await check("a diagram whose labels hold markup is drawn as text and breaks no script policy", async () => {
       const hostile = [
+        '%%{init: {"securityLevel": "loose", "flowchart": {"htmlLabels": true}}}%%',
         'flowchart TD',
         '  A["<img src=x onerror=window.__ran=1>"] --> B["<svg><svg onload=window.__ran=2>"]',
         '  B --> C["`<img src=y onerror=window.__ran=3>`"]',
