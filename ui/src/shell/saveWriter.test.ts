@@ -239,6 +239,25 @@ describe("save writer: flush and states", () => {
     expect(states.some((s) => s.state === "failed")).toBe(false);
   });
 
+  it("a command that throws at once fails that save, and the next save is sent", async () => {
+    let calls = 0;
+    const writer = createSaveWriter<string>({
+      commands: {
+        update: (_id, value) => {
+          calls++;
+          if (value === "bad") throw new Error("bad arguments");
+          return Promise.resolve();
+        },
+      },
+    });
+    await writer.save("r", "bad");
+    expect(writer.stateOf("r")).toEqual({ state: "failed", error: "bad arguments" });
+    expect(writer.isBusy("r")).toBe(false);
+    await writer.save("r", "good");
+    expect(calls).toBe(2);
+    expect(writer.stateOf("r")).toEqual({ state: "saved" });
+  });
+
   it("a discarded waiting value is not sent", async () => {
     const { calls, commands } = manualBackend();
     const writer = createSaveWriter<string>({ commands });

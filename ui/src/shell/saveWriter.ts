@@ -122,6 +122,15 @@ export function createSaveWriter<T>(options: SaveWriterOptions<T>): SaveWriter<T
     return id;
   }
 
+  // Async, so even a command that throws at once is awaited: the loop
+  // never ends before `save` has recorded it as running.
+  async function writeStep(e: Entry<T>, value: T): Promise<void> {
+    let recordId = e.recordId;
+    if (recordId === null) recordId = await create(e, value);
+    else await commands.update(recordId, value);
+    await commands.afterWrite?.(recordId, value);
+  }
+
   async function drain(e: Entry<T>): Promise<void> {
     let failure: unknown = null;
     let failed = false;
@@ -130,10 +139,7 @@ export function createSaveWriter<T>(options: SaveWriterOptions<T>): SaveWriter<T
       e.pending = null;
       const creating = e.recordId === null;
       try {
-        let recordId = e.recordId;
-        if (recordId === null) recordId = await create(e, value);
-        else await commands.update(recordId, value);
-        await commands.afterWrite?.(recordId, value);
+        await writeStep(e, value);
         failed = false;
       } catch (err) {
         failed = true;
