@@ -33,6 +33,7 @@ describe("api object", () => {
     ["getResearchHistory given", () => api.getResearchHistory({ limit: 100, kind: "reading", onlySaved: true, scopeId: "p" }), "get_research_history", '{"kind":"reading","scopeId":"p","onlySaved":true,"limit":100}'],
     ["saveResearchEntry", () => api.saveResearchEntry("e", undefined, ["x"]), "save_research_entry", '{"entryId":"e","scopeId":null,"tags":["x"]}'],
     ["saveImage", () => api.saveImage({ bytesBase64: "AA==", extension: "png" }), "save_image", '{"bytesBase64":"AA==","extension":"png"}'],
+    ["extractFileText", () => api.extractFileText("aGk=", "notes.txt"), "extract_file_text", '{"bytesBase64":"aGk=","fileName":"notes.txt"}'],
   ])("%s", async (_name, call, cmd, args) => {
     expect(await sent(call)).toEqual([cmd, args]);
   });

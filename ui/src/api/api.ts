@@ -58,4 +58,7 @@ export const api = {
   saveImage: (image: { bytesBase64: string; extension: string }) =>
     callBackend("save_image", { bytesBase64: image.bytesBase64, extension: image.extension }),
   readImage: (path: string) => callBackend("read_image", { path }),
+  // The text of a file the user picked, from its bytes (no path is needed).
+  extractFileText: (bytesBase64: string, fileName: string) =>
+    callBackend<{ text: string }>("extract_file_text", { bytesBase64, fileName }),
 };

@@ -4,7 +4,7 @@ import { useEffect } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-import { ShellChatProvider, useShellChat, type ShellChatConfig } from "../shell/shellChat";
+import { ShellChatProvider, useShellChat, useShellChatConfig, type ShellChatConfig } from "../shell/shellChat";
 import { testBridge } from "../test/fakeBridge";
 import { ChatProvider, useChat } from "./ChatProvider";
 import { SideChatPanel } from "./SideChatPanel";
@@ -17,12 +17,9 @@ beforeEach(() => {
 let chat: ReturnType<typeof useChat>;
 
 function Page({ config, selection = false }: { config: ShellChatConfig; selection?: boolean }) {
-  const { registerConfig, unregisterConfig, setIsOpen, setHasSelection } = useShellChat();
+  const { setIsOpen, setHasSelection } = useShellChat();
   chat = useChat();
-  useEffect(() => {
-    registerConfig(config);
-    return unregisterConfig;
-  }, [config, registerConfig, unregisterConfig]);
+  useShellChatConfig(config);
   useEffect(() => setHasSelection(selection), [selection, setHasSelection]);
   return (
     <button type="button" onClick={() => setIsOpen(true)}>

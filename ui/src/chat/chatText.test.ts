@@ -2,7 +2,7 @@
 import { describe, expect, it, vi } from "vitest";
 
 import { parseMarkdown } from "../components/markdown";
-import { sanitizeSvg } from "./diagramRender";
+import { sanitizeSvg } from "../graphics/mermaid";
 import { bytesToBase64, BASE64_SLICE } from "./imageBase64";
 import { SAVED_SOURCES_KEY, saveSource } from "./savedSources";
 import { streamSegments } from "./streamSegments";

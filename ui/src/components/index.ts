@@ -2,6 +2,7 @@ export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
 export { DocumentPickerModal, type DocumentPickerModalProps } from "./DocumentPickerModal";
 export * from "./DropdownMenu";
 export { Input, type InputProps } from "./Input";
+export { LoadFailed, type LoadFailedProps } from "./LoadFailed";
 export { LogoMark } from "./LogoMark";
 export { MarkdownContent } from "./MarkdownContent";
 export { Modal, type ModalProps } from "./Modal";

@@ -100,7 +100,7 @@ describe("Quick Note", () => {
     type("draft");
     await wait(1000);
     await flush();
-    expect(creates()).toHaveLength(2); // the one retry
+    expect(creates()).toHaveLength(1); // no second create behind the user's back
     expect(state()).toBe("Not saved");
     expect(console.error).toHaveBeenCalledWith("Quick note save failed:", "Local store not initialized");
     testBridge().on("create_note", () => ({ id: "srv9" }));

@@ -1,7 +1,10 @@
-// Saving quick notes to the notes library. One save runs per note at a
-// time; edits made meanwhile wait and go out next as an update, so a note
-// is created once. A note shows "saved" only after its write succeeded;
-// a failure is logged and the note stays marked until a later save works.
+// Saving quick notes to the notes library through the shared save writer.
+// One save runs per note at a time; edits made meanwhile wait and go out
+// next as an update, so a note is created once, and a failed create is not
+// sent again until the next save asks for it. A note shows "saved" only
+// after its write succeeded; a failure is logged and the note stays marked
+// until a later save works.
+import { createSaveWriter } from "../shell/saveWriter";
 
 export type SaveState = "idle" | "saving" | "saved" | "failed";
 
@@ -28,92 +31,40 @@ export function quickNoteTitle(content: string): string {
   return cut === "" ? "Untitled" : cut;
 }
 
-interface Entry {
-  serverId: string | null;
-  running: Promise<void> | null;
-  next: QuickNoteDraft | null;
-  failed: boolean;
-}
-
-function idOf(answer: unknown): string | null {
-  const id = (answer as { id?: unknown } | null)?.id;
-  return typeof id === "string" && id !== "" ? id : null;
-}
-
 export function createNoteSaver(deps: NoteSaverDeps) {
-  const entries = new Map<string, Entry>();
-  const entry = (id: string): Entry => {
-    let e = entries.get(id);
-    if (!e) {
-      e = { serverId: null, running: null, next: null, failed: false };
-      entries.set(id, e);
-    }
-    return e;
-  };
-
-  async function write(e: Entry, draft: QuickNoteDraft): Promise<void> {
-    const title = quickNoteTitle(draft.content);
-    if (e.serverId) {
-      await deps.updateNote(e.serverId, title, draft.content);
-    } else {
-      let created: unknown;
-      try {
-        created = await deps.createNote(title, draft.content, draft.projectId);
-      } catch {
-        created = await deps.createNote(title, draft.content, draft.projectId);
-      }
-      const id = idOf(created);
-      if (!id) throw new Error("create_note answered no id");
-      e.serverId = id;
-      deps.onServerId(draft.id, id);
-    }
-    await deps.assignNote(e.serverId, draft.projectId);
-  }
-
-  async function drain(e: Entry): Promise<void> {
-    while (e.next) {
-      const draft = e.next;
-      e.next = null;
-      deps.onState(draft.id, "saving");
-      try {
-        await write(e, draft);
-        e.failed = false;
-        if (!e.next) deps.onState(draft.id, "saved");
-      } catch (err) {
-        console.error("Quick note save failed:", err);
-        e.failed = true;
-        if (!e.next) deps.onState(draft.id, "failed");
-      }
-    }
-  }
+  // Keys are the panel's own note ids; the record id is the writer's to keep.
+  const writer = createSaveWriter<QuickNoteDraft>({
+    keysAreNew: true,
+    commands: {
+      create: (d) => deps.createNote(quickNoteTitle(d.content), d.content, d.projectId),
+      update: (id, d) => deps.updateNote(id, quickNoteTitle(d.content), d.content),
+      afterWrite: (id, d) => deps.assignNote(id, d.projectId),
+    },
+    noIdError: "create_note answered no id",
+    onCreated: (noteId, serverId) => deps.onServerId(noteId, serverId),
+    onState: (noteId, s) => deps.onState(noteId, s.state),
+    onError: (_noteId, err) => console.error("Quick note save failed:", err),
+  });
 
   // Saves the draft; resolves when it (or a later draft of the same note)
   // has been written or has failed.
   function save(draft: QuickNoteDraft): Promise<void> {
-    const e = entry(draft.id);
     if (draft.content.trim() === "") {
       // Nothing to store; an edit still waiting is superseded.
-      e.next = null;
-      e.failed = false;
-      if (!e.running) deps.onState(draft.id, "idle");
-      return e.running ?? Promise.resolve();
+      const running = writer.discardPending(draft.id);
+      if (!writer.isBusy(draft.id)) deps.onState(draft.id, "idle");
+      return running;
     }
-    e.next = { ...draft };
-    if (!e.running) {
-      e.running = drain(e).finally(() => {
-        e.running = null;
-      });
-    }
-    return e.running;
+    return writer.save(draft.id, { ...draft });
   }
 
   return {
     save,
-    hasFailed: (noteId: string) => entries.get(noteId)?.failed === true,
-    serverId: (noteId: string) => entries.get(noteId)?.serverId ?? null,
+    hasFailed: (noteId: string) => writer.stateOf(noteId)?.state === "failed",
+    serverId: (noteId: string) => writer.recordId(noteId),
     // Stored already: its project can be changed directly.
     adopt(noteId: string, serverId: string) {
-      entry(noteId).serverId = serverId;
+      writer.adopt(noteId, serverId);
     },
   };
 }

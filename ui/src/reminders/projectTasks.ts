@@ -26,11 +26,14 @@ export function validTasks(list: unknown): ProjectTask[] {
   return Array.isArray(list) ? list.filter(isProjectTask) : [];
 }
 
-// The stored list; rejects when the backend does.
-async function fetchProjectTasks(projectId: string): Promise<ProjectTask[]> {
+// The stored list; rejects when the backend does. Pages that save the
+// list load it with this one (behind the load guard): an empty list in
+// place of a failed load would be saved over the stored tasks.
+export async function fetchProjectTasks(projectId: string): Promise<ProjectTask[]> {
   return validTasks(await callBackend("get_project_tasks", { scopeId: projectId }));
 }
 
+// For readers only (the bell): a failure reads as no tasks.
 export async function loadProjectTasks(projectId: string): Promise<ProjectTask[]> {
   try {
     return await fetchProjectTasks(projectId);

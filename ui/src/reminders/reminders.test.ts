@@ -6,6 +6,7 @@ import { NOTIFIED_KEY, notifiedKeys, runReminderCheck } from "./dueTasks";
 import {
   calendarGrid,
   deadlineStatus,
+  fetchProjectTasks,
   loadProjectTasks,
   migrateLegacyProjectTasks,
   resetLegacyMigrationForTests,
@@ -91,6 +92,14 @@ describe("saving and loading task lists", () => {
     expect(await loadProjectTasks("p")).toEqual([]);
     bridge.on("get_project_tasks", () => Promise.reject("Query project tasks"));
     expect(await loadProjectTasks("p")).toEqual([]);
+  });
+
+  it("the loader for pages that save rejects with the backend's text instead of answering an empty list", async () => {
+    const bridge = testBridge();
+    bridge.on("get_project_tasks", () => Promise.reject("Query project tasks"));
+    await expect(fetchProjectTasks("p")).rejects.toBe("Query project tasks");
+    bridge.on("get_project_tasks", () => [task("a")]);
+    expect((await fetchProjectTasks("p")).map((t) => t.id)).toEqual(["a"]);
   });
 });
 

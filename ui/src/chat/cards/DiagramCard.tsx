@@ -3,9 +3,15 @@
 import { Activity } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 
-import { renderDiagram } from "../diagramRender";
+import { renderDiagram, type DiagramLook } from "../../graphics/mermaid";
 import { parseDiagramResult } from "../toolResults";
 import { ChartCardFrame } from "./ChartCardFrame";
+
+// The chat's own look, set on every render (other pages draw with theirs).
+const CHAT_LOOK: DiagramLook = {
+  theme: "dark",
+  themeVariables: { primaryColor: "#C98A00", background: "#26241f", primaryTextColor: "#f4efe8" },
+};
 
 type Drawn = { svg: string } | { error: string } | null;
 
@@ -17,7 +23,7 @@ export function DiagramCard({ content }: { content: string }) {
   useEffect(() => {
     if (code === null) return;
     let live = true;
-    renderDiagram(code).then(
+    renderDiagram(code, CHAT_LOOK).then(
       (svg) => live && setDrawn({ svg }),
       (err: unknown) => live && setDrawn({ error: err instanceof Error ? err.message : String(err) }),
     );
