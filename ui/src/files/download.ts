@@ -1,7 +1,7 @@
 // Files the interface makes (exports, chart pictures, CSV) handed to the
 // user as downloads. In the browser the browser's own download takes the
 // link; in the desktop window the shell saves it in the download folder
-// and tells the page with "download-finished" how it went.
+// and tells the page with "file-download-finished" how it went.
 import { listenBackend, transport } from "../api";
 
 export const MAX_FILE_NAME_CHARS = 120;
@@ -87,7 +87,7 @@ export async function downloadBlob(blob: Blob, fileName: string, deps: DownloadD
   }
   let settle!: (r: DownloadResult) => void;
   const outcome = new Promise<DownloadResult>((resolve) => (settle = resolve));
-  const stop = await deps.listen("download-finished", (p) => {
+  const stop = await deps.listen("file-download-finished", (p) => {
     if (p.url !== url) return;
     settle(
       p.saved === true
