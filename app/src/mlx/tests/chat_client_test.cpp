@@ -64,6 +64,9 @@ TEST(ChatCompletion, AnswerShapesAndTheirTexts) {
       {{{"status", 200}, {"body", R"({"choices":[{"message":{"content":null}}]})"}}, fail("no content in model response")},
       {{{"status", 200}, {"body", R"({"choices":[]})"}}, fail("no content in model response")},
       {{{"status", 200}, {"body", R"({"choices":[{"message":{"content":""}}]})"}}, ""},
+      // Half of a surrogate pair costs one character, not the reply.
+      {{{"status", 200}, {"body", R"({"choices":[{"message":{"content":"a\ud800b\ud83d\ude00"}}]})"}},
+       "a\xEF\xBF\xBD" "b\xF0\x9F\x98\x80"},
       {{{"status", 200}, {"body", "not json"}}, fail("")},  // parser error, text checked below
       {{{"status", 200}, {"body", R"({"choices":[{"message":{"content":"deep"}}],"x":)" + std::string(100000, '[') +
                                       std::string(100000, ']') + "}"}},
