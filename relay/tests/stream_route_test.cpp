@@ -1,4 +1,10 @@
 // Streamed chat completions through the relay, against the stand-in.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <optional>
 #include <thread>
 
@@ -300,6 +306,39 @@ TEST(StreamRelay, AnUnreachableModelServerEndsTheStreamWithAnError) {
   ASSERT_TRUE(read.error) << response.body;
   EXPECT_EQ((*read.error)["code"], 502);
   EXPECT_NE((*read.error)["message"].get<std::string>().find("Couldn't connect"), std::string::npos) << response.body;
+}
+
+TEST(StreamRelay, AModelServerThatAnswersNoHttpEndsTheStreamWithAnError) {
+  // A listener that answers every connection with bytes that are no HTTP.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::thread server([listener] {
+    pollfd ready{listener, POLLIN, 0};
+    if (::poll(&ready, 1, 10000) != 1) return;  // bounded: the test fails below instead of hanging
+    int connection = ::accept(listener, nullptr, nullptr);
+    if (connection < 0) return;
+    char buffer[4096];
+    (void)::recv(connection, buffer, sizeof buffer, 0);
+    const std::string garbage = "\x01\x02 this is no HTTP at all\r\n\r\n";
+    (void)::send(connection, garbage.data(), garbage.size(), MSG_NOSIGNAL);
+    ::close(connection);
+  });
+  RelayProcess relay({{"LUMRA_BACKEND_URL", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port))}});
+  auto response = http_post(relay.chat_url(), kStreamBody);
+  server.join();
+  ::close(listener);
+  EXPECT_EQ(response.status, 200);
+  EXPECT_TRUE(response.complete()) << response.error;
+  ClientReading read = read_like_a_client(response.body);
+  ASSERT_TRUE(read.error) << response.body;
+  EXPECT_EQ((*read.error)["code"], 502);
+  EXPECT_NE((*read.error)["message"].get<std::string>().find("model server at "), std::string::npos) << response.body;
 }
 
 TEST_F(StreamRelayTest, ALoneSurrogateInADeltaBecomesAReplacementCharacter) {
