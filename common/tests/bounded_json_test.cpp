@@ -86,5 +86,35 @@ TEST(BoundedParse, DescribesItsErrors) {
   EXPECT_TRUE(parse_bounded(nested(10), 10));
 }
 
+TEST(LossyParse, LoneSurrogateEscapesBecomeReplacementCharactersAndTheRestStays) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string grin = "\xF0\x9F\x98\x80";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("\ud800")", fffd},
+      {R"("a\ud800b")", "a" + fffd + "b"},
+      {R"("\udc00x")", fffd + "x"},
+      {R"("\uDBFF\u0041")", fffd + "A"},
+      // A lone half beside a whole pair: only the half is replaced.
+      {R"("x\ud83d\ud83d\ude00y")", "x" + fffd + grin + "y"},
+      {R"("\ud83d\ude00\ude00")", grin + fffd},
+      {R"("\ud83d\ude00")", grin},
+      // An escaped backslash before "ud800" is text, not an escape.
+      {R"("\\ud800")", "\\ud800"},
+      {R"("\\\ud800")", "\\" + fffd},
+  };
+  for (const auto& [text, want] : cases) {
+    auto parsed = parse_bounded_lossy(text);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(parsed.value.get<std::string>(), want) << text;
+    EXPECT_EQ(parse_bounded(text).error == ParseError::kNone, want.find(fffd) == std::string::npos) << text;
+  }
+  // Text without a lone half is read as it is, and nothing is copied.
+  EXPECT_FALSE(replace_lone_surrogate_escapes(R"({"a":"\ud83d\ude00\n\u00e9","b":"\\"})"));
+  EXPECT_EQ(*replace_lone_surrogate_escapes(R"({"delta":{"content":"\ud800"}})"), R"({"delta":{"content":"\ufffd"}})");
+  // Broken escapes are left for the reader to refuse.
+  for (const char* bad : {R"("\ud8")", R"("\ud800\u12")", "\"\\", R"("\uZZZZ")"})
+    EXPECT_EQ(parse_bounded_lossy(bad).error, ParseError::kSyntax) << bad;
+}
+
 }  // namespace
 }  // namespace lumra::common

@@ -79,7 +79,8 @@ TEST_F(CompletionRelayTest, FallsBackToReasoningContentAndKeepsUsageAsSent) {
               {{{"text", ""}, {"reasoning", "thought it through"}, {"omit_usage", true}},
                {{"text", nullptr}, {"reasoning", "null content"}, {"usage", nullptr}},
                {{"text", "content wins"}, {"reasoning", "ignored"}},
-               {{"body", R"({"choices":[{"message":{"content":"x"}}],"usage":{"z":1,"a":{"y":2,"b":3}}})"}}}}});
+               {{"body", R"({"choices":[{"message":{"content":"x"}}],"usage":{"z":1,"a":{"y":2,"b":3}}})"}},
+               {{"body", R"({"choices":[{"message":{"content":"lone \udc00 half"}}]})"}}}}});
   auto first = ordered_json::parse(http_post(relay->chat_url(), kBody).body);
   EXPECT_EQ(first["choices"][0]["message"]["content"], "thought it through");
   EXPECT_EQ(first["usage"], ordered_json::object());
@@ -90,6 +91,9 @@ TEST_F(CompletionRelayTest, FallsBackToReasoningContentAndKeepsUsageAsSent) {
   EXPECT_EQ(third["choices"][0]["message"]["content"], "content wins");
   auto fourth = ordered_json::parse(http_post(relay->chat_url(), kBody).body);
   EXPECT_EQ(fourth["usage"].dump(), R"({"z":1,"a":{"y":2,"b":3}})");
+  // Half of a surrogate pair costs one character, not the reply.
+  auto fifth = ordered_json::parse(http_post(relay->chat_url(), kBody).body);
+  EXPECT_EQ(fifth["choices"][0]["message"]["content"], "lone \xEF\xBF\xBD half");
 }
 
 TEST_F(CompletionRelayTest, SeventeenWordsSampleEightStatesOfThreeBlocks) {

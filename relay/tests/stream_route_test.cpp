@@ -1,8 +1,16 @@
 // Streamed chat completions through the relay, against the stand-in.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
 #include <thread>
 
 #include "model_server/events.h"
 #include "relay/hex.h"
+#include "relay/stream_format.h"
 #include "relay_fixture.h"
 
 namespace lumra::test {
@@ -15,6 +23,41 @@ using standin::done_event;
 using standin::finish_event;
 
 const std::string kStreamBody = R"({"messages":[{"role":"user","content":"Hi"}],"stream":true})";
+
+// The relay's error event for a message already written as a JSON string literal.
+std::string error_event(const std::string& message_literal, int code) {
+  return "data: {\"error\": {\"message\": " + message_literal + ", \"type\": \"server_error\", \"code\": " +
+         std::to_string(code) + "}}\n\n";
+}
+
+// A stream as OpenAI-style clients read it: the fragments of the events up
+// to "[DONE]", or the error they raise at the first event with "error".
+struct ClientReading {
+  std::string text;
+  bool done = false;
+  std::optional<json> error;
+};
+ClientReading read_like_a_client(const std::string& body) {
+  ClientReading out;
+  for (std::size_t at = 0; at < body.size();) {
+    std::size_t end = body.find("\n\n", at);
+    const std::string event = body.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? body.size() : end + 2;
+    if (!event.starts_with("data: ")) continue;
+    const std::string data = event.substr(6);
+    if (data.starts_with("[DONE]")) {
+      out.done = true;
+      break;
+    }
+    json parsed = json::parse(data);
+    if (parsed.contains("error")) {
+      out.error = parsed["error"];
+      break;
+    }
+    out.text += parsed["choices"][0]["delta"]["content"].get<std::string>();
+  }
+  return out;
+}
 
 using StreamRelayTest = RelayTest;
 
@@ -115,13 +158,13 @@ TEST_F(StreamRelayTest, ReadsTheModelServersStreamHoweverItIsCut) {
   }
 }
 
-TEST_F(StreamRelayTest, AStreamCutShortUpstreamReachesTheClientWithoutDone) {
+TEST_F(StreamRelayTest, AStreamCutShortUpstreamEndsWithAnErrorInsteadOfDone) {
   // The model server closes its stream normally, but before "[DONE]" and
-  // before any finish reason: the answer is incomplete and must look so.
+  // before any finish reason: the answer is incomplete and must say so.
   struct Case {
     std::string name;
     json steps;
-    std::string expected;
+    std::string fragments;
   };
   const std::vector<Case> cases = {
       {"closed after two fragments", {{{"delta", "Hel"}}, {{"delta", "lo"}}}, chunk(R"("Hel")") + chunk(R"("lo")")},
@@ -137,8 +180,9 @@ TEST_F(StreamRelayTest, AStreamCutShortUpstreamReachesTheClientWithoutDone) {
   for (const auto& c : cases) {
     auto response = http_post(relay->chat_url(), kStreamBody);
     EXPECT_EQ(response.status, 200) << c.name;
-    EXPECT_FALSE(response.error.empty()) << c.name << ": the stream should have been cut";
-    EXPECT_EQ(response.body, c.expected) << c.name;
+    EXPECT_TRUE(response.complete()) << c.name << ": " << response.error;
+    EXPECT_EQ(response.body, c.fragments + error_event(R"("model server stream ended before it was finished")", 502))
+        << c.name;
   }
   // An empty cut stream is no reason to ask again without streaming.
   EXPECT_EQ(standin->request_bodies().size(), cases.size());
@@ -192,28 +236,123 @@ TEST_F(StreamRelayTest, OnlyDoneMakesItAskAgainWithoutStreaming) {
             R"({"model":"local","messages":[{"role":"user","content":"Hi"}],"max_tokens":7,"temperature":0,"stream":false})");
 }
 
-TEST_F(StreamRelayTest, AFailingModelServerCutsTheStreamWithoutDone) {
-  start(json{{"replies",
-              {{{"status", 503}, {"message", "busy"}},
-               {{"steps", {{{"delta", "Hel"}}, {{"drop", true}}}}},
-               {{"when", {{"stream", true}}}, {"steps", {{{"done", true}}}}},
-               {{"when", {{"stream", false}}}, {"status", 500}}}}});
-  for (const std::string& expected_body : {std::string(), chunk(R"("Hel")"), std::string()}) {
+TEST_F(StreamRelayTest, AFailingModelServerEndsTheStreamWithItsStatusAndMessage) {
+  const std::string mid_stream_error =
+      "data: {\"error\":{\"code\":500,\"message\":\"boom mid-stream\",\"type\":\"server_error\"}}\n\n";
+  struct Case {
+    std::string name;
+    json reply;
+    std::string fragments;
+    json error;  // as the client reads it
+  };
+  const std::vector<Case> cases = {
+      {"500 with a message", {{"status", 500}, {"message", "model exploded"}}, "",
+       {{"message", "model exploded"}, {"type", "server_error"}, {"code", 500}}},
+      {"503 with a plain-text body", {{"status", 503}, {"body", "  busy\n"}}, "",
+       {{"message", "busy"}, {"type", "server_error"}, {"code", 503}}},
+      {"an error of its own type, a code that is no status",
+       {{"status", 429}, {"body", R"({"error":{"message":"slow down, caf\u00e9","type":"rate_limit_error","code":"rl"}})"}},
+       "", {{"message", "slow down, caf\xC3\xA9"}, {"type", "rate_limit_error"}, {"code", 429}}},
+      {"500 without a body", {{"status", 500}, {"body", ""}}, "",
+       {{"message", "model server answered status 500"}, {"type", "server_error"}, {"code", 500}}},
+      {"garbage in place of events", {{"status", 200}, {"body", "<html>not an event stream</html>"}}, "",
+       {{"message", "model server stream ended before it was finished"}, {"type", "server_error"}, {"code", 502}}},
+      {"an error event mid-stream",
+       {{"steps", {{{"delta", "Hel"}}, {{"raw", mid_stream_error}}, {{"delta", "never"}}, {{"done", true}}}}},
+       chunk(R"("Hel")"), {{"message", "boom mid-stream"}, {"type", "server_error"}, {"code", 500}}},
+  };
+  json replies = json::array();
+  for (const auto& c : cases) replies.push_back(c.reply);
+  // A stream of nothing, then a failing second ask without streaming.
+  replies.push_back({{"when", {{"stream", true}}}, {"steps", {{{"done", true}}}}});
+  replies.push_back({{"when", {{"stream", false}}}, {"status", 500}, {"message", "second ask failed"}});
+  // Cut off in the middle.
+  replies.push_back({{"steps", {{{"delta", "Hel"}}, {{"drop", true}}}}});
+  start(json{{"replies", replies}});
+
+  for (const auto& c : cases) {
     auto response = http_post(relay->chat_url(), kStreamBody);
-    EXPECT_EQ(response.status, 200);
-    EXPECT_FALSE(response.error.empty()) << "the stream should have been cut";
-    EXPECT_EQ(response.body, expected_body);
+    EXPECT_EQ(response.status, 200) << c.name;
+    EXPECT_TRUE(response.complete()) << c.name << ": " << response.error;
+    ClientReading read = read_like_a_client(response.body);
+    EXPECT_EQ(read.error, c.error) << c.name << ": " << response.body;
+    EXPECT_FALSE(read.done) << c.name;
+    EXPECT_TRUE(response.body.starts_with(c.fragments)) << c.name << ": " << response.body;
   }
+  // The exact bytes of one: the relay's own spacing and escapes.
+  EXPECT_EQ(relay::relay_error_event({500, "server_error", "model exploded"}),
+            error_event(R"("model exploded")", 500));
+
+  auto second = http_post(relay->chat_url(), kStreamBody);
+  EXPECT_EQ(second.body, error_event(R"("second ask failed")", 500));
+  auto dropped = http_post(relay->chat_url(), kStreamBody);
+  EXPECT_TRUE(dropped.complete()) << dropped.error;
+  ClientReading read = read_like_a_client(dropped.body);
+  EXPECT_EQ(read.text, "Hel");
+  ASSERT_TRUE(read.error) << dropped.body;
+  EXPECT_EQ((*read.error)["code"], 502);
+  EXPECT_NE((*read.error)["message"].get<std::string>().find("Transferred a partial file"), std::string::npos);
+
   EXPECT_NE(relay->process().stderr_text().find("503"), std::string::npos) << relay->process().stderr_text();
   EXPECT_EQ(http_get(relay->base_url() + "/health").status, 200);
 }
 
-TEST(StreamRelay, AnUnreachableModelServerCutsTheStream) {
+TEST(StreamRelay, AnUnreachableModelServerEndsTheStreamWithAnError) {
   RelayProcess relay({{"LUMRA_BACKEND_URL", "http://127.0.0.1:" + std::to_string(free_port())}});
   auto response = http_post(relay.chat_url(), kStreamBody);
   EXPECT_EQ(response.status, 200);
-  EXPECT_FALSE(response.error.empty());
-  EXPECT_EQ(response.body, "");
+  EXPECT_TRUE(response.complete()) << response.error;
+  ClientReading read = read_like_a_client(response.body);
+  ASSERT_TRUE(read.error) << response.body;
+  EXPECT_EQ((*read.error)["code"], 502);
+  EXPECT_NE((*read.error)["message"].get<std::string>().find("Couldn't connect"), std::string::npos) << response.body;
+}
+
+TEST(StreamRelay, AModelServerThatAnswersNoHttpEndsTheStreamWithAnError) {
+  // A listener that answers every connection with bytes that are no HTTP.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::thread server([listener] {
+    pollfd ready{listener, POLLIN, 0};
+    if (::poll(&ready, 1, 10000) != 1) return;  // bounded: the test fails below instead of hanging
+    int connection = ::accept(listener, nullptr, nullptr);
+    if (connection < 0) return;
+    char buffer[4096];
+    (void)::recv(connection, buffer, sizeof buffer, 0);
+    const std::string garbage = "\x01\x02 this is no HTTP at all\r\n\r\n";
+    (void)::send(connection, garbage.data(), garbage.size(), MSG_NOSIGNAL);
+    ::close(connection);
+  });
+  RelayProcess relay({{"LUMRA_BACKEND_URL", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port))}});
+  auto response = http_post(relay.chat_url(), kStreamBody);
+  server.join();
+  ::close(listener);
+  EXPECT_EQ(response.status, 200);
+  EXPECT_TRUE(response.complete()) << response.error;
+  ClientReading read = read_like_a_client(response.body);
+  ASSERT_TRUE(read.error) << response.body;
+  EXPECT_EQ((*read.error)["code"], 502);
+  EXPECT_NE((*read.error)["message"].get<std::string>().find("model server at "), std::string::npos) << response.body;
+}
+
+TEST_F(StreamRelayTest, ALoneSurrogateInADeltaBecomesAReplacementCharacter) {
+  const auto event = [](const std::string& content_literal) {
+    return "data: {\"choices\":[{\"delta\":{\"content\":" + content_literal + "}}]}\n\n";
+  };
+  start(json{{"replies", {{{"steps",
+                            {{{"raw", event(R"("\ud800")")}},
+                             {{"raw", event(R"("a\ud800b\ud83d\ude00c")")}},
+                             {{"raw", event(R"("\ude00 end")")}},
+                             {{"done", true}}}}}}}});
+  auto response = http_post(relay->chat_url(), kStreamBody);
+  EXPECT_TRUE(response.complete()) << response.error;
+  EXPECT_EQ(response.body, chunk(R"("\ufffd")") + chunk(R"("a\ufffdb\ud83d\ude00c")") + chunk(R"("\ufffd end")") + kDone);
 }
 
 TEST_F(StreamRelayTest, StopsReadingWhenTheClientHangsUp) {

@@ -40,7 +40,7 @@ Result<std::string> chat_completion(const HttpClient& client, const std::string&
   std::string text = utf8_lossy(response->body);
   if (response->status < 200 || response->status > 299)
     return fail("Inference error (" + status_text(response->status) + "): " + text);
-  auto parsed = common::parse_bounded(text);
+  auto parsed = common::parse_bounded_lossy(text);
   if (parsed.error == common::ParseError::kTooDeep)
     return fail("model response is " + common::describe_parse_error(parsed.error));
   if (!parsed) {
@@ -81,6 +81,10 @@ bool SseTextStream::feed(std::string_view piece) {
       text_ += *reading.delta;
       if (on_delta_) on_delta_(*reading.delta);
     }
+    if (reading.error) {
+      error_ = std::move(reading.error);
+      return !(stopped_ = true);
+    }
     if (stop_requested()) return !(stopped_ = true);
     if (reading.finish_reason == "length")
       logger()->warn("Model hit the output/context ceiling (finish_reason=length) — response truncated");
@@ -90,11 +94,18 @@ bool SseTextStream::feed(std::string_view piece) {
 
 void SseTextStream::finish() {
   if (stopped_) return;
-  const std::string rest = utf8_lossy(splitter_.rest());
-  if (auto fragment = parse_sse_delta(rest)) {
-    text_ += *fragment;
-    if (on_delta_) on_delta_(*fragment);
+  SseReading reading = read_sse_event(utf8_lossy(splitter_.rest()));
+  if (reading.delta) {
+    text_ += *reading.delta;
+    if (on_delta_) on_delta_(*reading.delta);
   }
+  error_ = std::move(reading.error);
+}
+
+std::string stream_error_text(const SseError& error) {
+  std::string text = "Inference stream error";
+  if (error.code > 0) text += " (" + status_text(error.code) + ")";
+  return text + ": " + (error.message.empty() ? "the server reported an error in its stream" : error.message);
 }
 
 Result<std::string> chat_stream_text(const HttpClient& client, const std::string& base_url,
@@ -109,6 +120,7 @@ Result<std::string> chat_stream_text(const HttpClient& client, const std::string
       client, completions_url(base_url), chat_request_body(messages, temperature, max_tokens, true),
       std::chrono::milliseconds{0}, [&](std::string_view piece) { return stream.feed(piece); }, &cancel_flag,
       silence_bound);
+  if (stream.error()) return fail(stream_error_text(*stream.error()));
   if (!outcome) {
     if (outcome.error().while_reading) return fail("stream read error: " + outcome.error().text);
     return fail(outcome.error().text);
@@ -117,6 +129,7 @@ Result<std::string> chat_stream_text(const HttpClient& client, const std::string
   if (outcome->status < 200 || outcome->status > 299)
     return fail("Inference stream error (" + status_text(outcome->status) + "): " + utf8_lossy(outcome->error_body));
   stream.finish();
+  if (stream.error()) return fail(stream_error_text(*stream.error()));
   return stream.text();
 }
 

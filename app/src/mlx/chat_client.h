@@ -52,6 +52,8 @@ class SseTextStream {
   void finish();
   const std::string& text() const { return text_; }
   bool stopped() const { return stopped_; }
+  // The failure the server reported inside the stream; reading stops there.
+  const std::optional<SseError>& error() const { return error_; }
 
  private:
   bool stop_requested() const;
@@ -61,8 +63,13 @@ class SseTextStream {
   const std::optional<size_t>* rollback_point_;
   SseSplitter splitter_;
   std::string text_;
+  std::optional<SseError> error_;
   bool stopped_ = false;
 };
+
+// "Inference stream error (500 Internal Server Error): model exploded", as
+// for an error status before the stream began.
+std::string stream_error_text(const SseError& error);
 
 // One streamed completion; returns every fragment handed to `on_delta`,
 // concatenated. `on_delta` may fill `rollback_point` to stop the stream.

@@ -79,7 +79,17 @@ struct GetOptions {
   uint64_t max_body_bytes = 0;                   // decoded bytes; beyond them a failure; zero means none
   long buffer_size = 0;                          // libcurl's receive buffer; zero means its default
   const std::atomic<bool>* stop = nullptr;       // polled about every 50 ms, also while the server is silent
+  // Connections only to public addresses, judged on each address as it is
+  // about to be connected to (after name resolution, on every hop): one to
+  // a local or private address (see mlx/local_address.h) fails with
+  // local_address_refusal(), unless its address or its URL's host, each
+  // written "host:port", is among `local_allowed`.
+  bool public_addresses_only = false;
+  std::vector<std::string> local_allowed;
 };
+
+// "Refused: {url} connects to a local or private network address ({address})"
+std::string local_address_refusal(const std::string& url, const std::string& address);
 
 // The final response's head, before its first body byte.
 struct GetHead {
@@ -103,6 +113,11 @@ struct GetOutcome {
 std::expected<GetOutcome, StreamFailure> http_get_stream(const std::string& url, const GetOptions& options,
                                                          const std::function<bool(const GetHead&)>& on_head,
                                                          const std::function<bool(std::string_view)>& on_piece);
+
+// "host:port" of a URL as the checks of `local_allowed` write it: the host
+// lower-cased, an IPv6 one in brackets, the scheme's port when none is
+// named. None when the URL does not parse.
+std::optional<std::string> url_authority(const std::string& url);
 
 // True for http and https addresses whose host is 127.0.0.1, [::1] or localhost.
 bool is_loopback_url(const std::string& url);

@@ -2,8 +2,11 @@
 #include <cctype>
 #include <memory>
 
+#include <sys/socket.h>
+
 #include "mlx/curl_library.h"
 #include "mlx/http.h"
+#include "mlx/local_address.h"
 
 namespace lumra::mlx {
 namespace {
@@ -18,6 +21,7 @@ std::string lower(std::string text) {
 struct UrlParts {
   std::string scheme;
   std::string host;
+  std::string port;  // the scheme's own when the URL names none
 };
 
 std::optional<UrlParts> url_parts(const CurlLibrary& curl, const std::string& url) {
@@ -30,8 +34,13 @@ std::optional<UrlParts> url_parts(const CurlLibrary& curl, const std::string& ur
   text = nullptr;
   if (curl.url_get(handle.get(), CURLUPART_HOST, &text, 0) == CURLUE_OK && text) parts.host = lower(text);
   curl.free(text);
+  text = nullptr;
+  if (curl.url_get(handle.get(), CURLUPART_PORT, &text, CURLU_DEFAULT_PORT) == CURLUE_OK && text) parts.port = text;
+  curl.free(text);
   return parts;
 }
+
+std::string authority_of(const UrlParts& parts) { return parts.host + ":" + parts.port; }
 
 bool loopback_host(const std::string& host) {
   return host == "127.0.0.1" || host == "[::1]" || host == "::1" || host == "localhost";
@@ -66,8 +75,30 @@ struct Hop {
   bool is_redirect = false;
   bool stopped = false;
   bool too_large = false;
+  std::string url_authority{};          // "host:port" of `url`
+  std::optional<std::string> refused{};  // the local address a connection was refused to
   Clock::time_point last_byte = Clock::now();
   char error[CURL_ERROR_SIZE] = {};
+
+  bool allowed_local(const std::string& authority) const {
+    return std::find(options.local_allowed.begin(), options.local_allowed.end(), authority) !=
+           options.local_allowed.end();
+  }
+
+  // Every connection of the transfer is made here, after its name was
+  // resolved, so the address judged is the one connected to.
+  static curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto& hop = *static_cast<Hop*>(user);
+    if (is_local_address(&address->addr, address->addrlen)) {
+      const std::string where = socket_address_text(&address->addr, address->addrlen);
+      if (!hop.allowed_local(lower(where)) && !hop.allowed_local(hop.url_authority)) {
+        hop.refused = where;
+        return CURL_SOCKET_BAD;
+      }
+    }
+    // Not inherited by the helper programs the application starts.
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  }
 
   // Called at the first body byte, or after the transfer for an empty body.
   // Answers false when no body is wanted.
@@ -122,6 +153,18 @@ struct Hop {
 
 }  // namespace
 
+std::string local_address_refusal(const std::string& url, const std::string& address) {
+  return "Refused: " + url + " connects to a local or private network address (" + address + ")";
+}
+
+std::optional<std::string> url_authority(const std::string& url) {
+  auto lib = curl_library();
+  if (!lib) return std::nullopt;
+  auto parts = url_parts(**lib, url);
+  if (!parts) return std::nullopt;
+  return authority_of(*parts);
+}
+
 bool is_loopback_url(const std::string& url) {
   auto lib = curl_library();
   if (!lib) return false;
@@ -169,6 +212,11 @@ std::expected<GetOutcome, StreamFailure> http_get_stream(const std::string& url,
     curl.easy_setopt(hop.easy, CURLOPT_HEADERDATA, &hop);
     curl.easy_setopt(hop.easy, CURLOPT_WRITEFUNCTION, Hop::on_body);
     curl.easy_setopt(hop.easy, CURLOPT_WRITEDATA, &hop);
+    if (options.public_addresses_only) {
+      if (auto parts = url_parts(curl, current)) hop.url_authority = authority_of(*parts);
+      curl.easy_setopt(hop.easy, CURLOPT_OPENSOCKETFUNCTION, Hop::open_socket);
+      curl.easy_setopt(hop.easy, CURLOPT_OPENSOCKETDATA, &hop);
+    }
 
     // Driven through a multi handle so the stop flag and the silence bound
     // are seen while the server sends nothing.
@@ -217,6 +265,8 @@ std::expected<GetOutcome, StreamFailure> http_get_stream(const std::string& url,
       hop.outcome.stopped = true;
       return hop.outcome;
     }
+    if (rc != CURLE_OK && hop.refused && !hop.head_sent)
+      return std::unexpected(StreamFailure{false, local_address_refusal(current, *hop.refused)});
     if (rc != CURLE_OK) {
       std::string text = curl.easy_strerror(rc);
       if (hop.error[0] != '\0') text += std::string(": ") + hop.error;

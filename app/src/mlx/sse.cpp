@@ -41,13 +41,34 @@ const Json* at_pointer(const Json& value, const char* first, const char* second)
   return inner == outer->end() ? nullptr : &*inner;
 }
 
+std::optional<SseError> reported_error(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  auto found = value.find("error");
+  if (found == value.end()) return std::nullopt;
+  SseError error;
+  if (found->is_string()) {
+    error.message = found->get<std::string>();
+  } else if (found->is_object()) {
+    auto message = found->find("message");
+    if (message != found->end() && message->is_string()) error.message = message->get<std::string>();
+    auto code = found->find("code");
+    if (code != found->end() && code->is_number_integer()) {
+      const auto status = code->get<int64_t>();
+      if (status >= 100 && status <= 599) error.code = static_cast<long>(status);
+    }
+  } else {
+    return std::nullopt;
+  }
+  return error;
+}
+
 }  // namespace
 
 std::optional<std::string> parse_sse_delta(std::string_view event) {
   std::optional<std::string> result;
   for_each_payload(event, [&](std::string_view payload) {
     if (payload == "[DONE]") return true;
-    auto parsed = common::parse_bounded(payload);
+    auto parsed = common::parse_bounded_lossy(payload);
     if (!parsed) return false;  // not JSON, or nested past the limit
     const Json& value = parsed.value;
     const Json* content = at_pointer(value, "delta", "content");
@@ -64,7 +85,7 @@ std::optional<std::string> sse_finish_reason(std::string_view event) {
   std::optional<std::string> result;
   for_each_payload(event, [&](std::string_view payload) {
     if (payload.empty() || payload == "[DONE]") return false;
-    auto parsed = common::parse_bounded(payload);
+    auto parsed = common::parse_bounded_lossy(payload);
     if (!parsed) return false;  // not JSON, or nested past the limit
     const Json& value = parsed.value;
     const Json* reason = at_pointer(value, "finish_reason", nullptr);
@@ -97,9 +118,10 @@ SseReading read_sse_event(std::string_view event) {
       return out.finish_reason.has_value();
     }
     if (payload.empty()) return delta_done && out.finish_reason.has_value();
-    auto parsed = common::parse_bounded(payload);
+    auto parsed = common::parse_bounded_lossy(payload);
     if (!parsed) return false;  // not JSON, or nested past the limit
     const Json& value = parsed.value;
+    if ((out.error = reported_error(value))) return true;
     if (!delta_done) {
       const Json* content = at_pointer(value, "delta", "content");
       if (content && content->is_string() && !content->get_ref<const std::string&>().empty()) {

@@ -15,12 +15,21 @@ std::optional<std::string> parse_sse_delta(std::string_view event);
 // and "[DONE]" payloads are skipped.
 std::optional<std::string> sse_finish_reason(std::string_view event);
 
+// A failure the server reports inside its stream, as OpenAI-style servers
+// and the relay write it: {"error": {"message": …, "code": …}} (or
+// {"error": "text"}). `code` is the HTTP status it names, zero for none.
+struct SseError {
+  long code = 0;
+  std::string message;
+};
+
 // Both readings of one event from a single pass, each with its own rule
 // (the same results as the two functions above; each JSON line is parsed
-// once).
+// once), and the first error the event reports.
 struct SseReading {
   std::optional<std::string> delta;
   std::optional<std::string> finish_reason;
+  std::optional<SseError> error;
 };
 SseReading read_sse_event(std::string_view event);
 

@@ -1,5 +1,8 @@
 #include "web/web_fetch.h"
 
+#include <optional>
+
+#include "content/utf8_text.h"
 #include "mlx/env.h"
 #include "mlx/http.h"
 #include "mlx/timings.h"
@@ -11,7 +14,27 @@ namespace {
 
 constexpr std::string_view kDefaultSearchBase = "https://html.duckduckgo.com";
 
+// "host:port" of the configured search service; none when it is not set.
+std::optional<std::string> search_service_authority() {
+  const std::string base = mlx::env_text("LUMRA_SEARCH_URL").value_or("");
+  if (base.empty()) return std::nullopt;
+  return mlx::url_authority(base);
+}
+
 }  // namespace
+
+std::vector<std::string> test_allowed_local() {
+  std::vector<std::string> pairs;
+  const std::string text = mlx::env_text("LUMRA_TEST_ALLOW_LOCAL").value_or("");
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t comma = text.find(',', at);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string_view pair = content::trim_unicode(std::string_view(text).substr(at, comma - at));
+    if (!pair.empty()) pairs.push_back(content::ascii_lower(pair));
+    at = comma + 1;
+  }
+  return pairs;
+}
 
 WebTimings web_timings() {
   WebTimings t;
@@ -22,7 +45,8 @@ WebTimings web_timings() {
   return t;
 }
 
-std::expected<std::string, FetchFailure> fetch_text(const std::string& url, std::chrono::milliseconds timeout) {
+std::expected<std::string, FetchFailure> fetch_text(const std::string& url, std::chrono::milliseconds timeout,
+                                                    FetchFor purpose) {
   mlx::GetOptions options;
   options.timeout = timeout;
   options.connect_timeout = web_timings().connect_timeout;
@@ -32,6 +56,10 @@ std::expected<std::string, FetchFailure> fetch_text(const std::string& url, std:
   options.headers = {"User-Agent: " + std::string(kBrowserUserAgent)};
   options.decode_content = true;
   options.max_body_bytes = kMaxBodyBytes;
+  options.public_addresses_only = true;
+  options.local_allowed = test_allowed_local();
+  if (purpose == FetchFor::kSearch)
+    if (auto service = search_service_authority()) options.local_allowed.push_back(*service);
   std::string body;
   auto got = mlx::http_get_stream(
       url, options, [](const mlx::GetHead&) { return true; },

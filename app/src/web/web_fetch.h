@@ -8,6 +8,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumra::web {
 
@@ -32,7 +33,19 @@ struct FetchFailure {
   std::string text;
 };
 
-std::expected<std::string, FetchFailure> fetch_text(const std::string& url, std::chrono::milliseconds timeout);
+// What a fetch is for. Either way it connects only to public addresses
+// (a page the model reads could steer it to a service on this computer or
+// the local network), except to the configured search service when it
+// searches, and to the pairs of LUMRA_TEST_ALLOW_LOCAL.
+enum class FetchFor { kPage, kSearch };
+
+std::expected<std::string, FetchFailure> fetch_text(const std::string& url, std::chrono::milliseconds timeout,
+                                                    FetchFor purpose);
+
+// The local "host:port" pairs the tests' stand-ins listen on, from
+// LUMRA_TEST_ALLOW_LOCAL ("127.0.0.1:4711,[::1]:4712"); meant only for
+// tests, so nothing else sets it.
+std::vector<std::string> test_allowed_local();
 
 // {LUMRA_SEARCH_URL, else the public service}/html/?q={query, percent-encoded}
 std::string search_page_url(std::string_view query);

@@ -65,7 +65,7 @@ Result<ParsedUrl> parse_page_url(const std::string& text) {
 ToolAnswer web_search_tool(const std::optional<std::string>& query) {
   if (!query || query->empty()) return {kNoQuery, std::nullopt};
   if (auto problem = query_problem(*query)) return {*problem, std::nullopt};
-  auto page = fetch_text(search_page_url(*query), web_timings().search_timeout);
+  auto page = fetch_text(search_page_url(*query), web_timings().search_timeout, FetchFor::kSearch);
   if (!page) {
     const char* what = page.error().reading_body ? "Search failed: " : "Search request failed: ";
     return {what + page.error().text, std::nullopt};
@@ -83,7 +83,7 @@ ToolAnswer read_url_tool(const std::optional<std::string>& url) {
   auto failed = [](const std::string& why) { return ToolAnswer{"Failed to read page: " + why, std::nullopt}; };
   auto parsed = parse_page_url(*url);
   if (!parsed) return failed(parsed.error());
-  auto page = fetch_text(parsed->url, web_timings().page_timeout);
+  auto page = fetch_text(parsed->url, web_timings().page_timeout, FetchFor::kPage);
   if (!page) {
     const char* what = page.error().reading_body ? "Failed to read response: " : "Request failed: ";
     return failed(what + page.error().text);
@@ -125,7 +125,7 @@ void update_search_time(state::AppState& state) {
 Result<std::vector<SearchResult>> web_search_command(state::AppState& state, const std::string& query) {
   if (auto problem = query_problem(query)) return fail(*problem);
   if (auto wait = search_cooldown(state); wait.count() > 0) std::this_thread::sleep_for(wait);
-  auto page = fetch_text(search_page_url(query), web_timings().search_timeout);
+  auto page = fetch_text(search_page_url(query), web_timings().search_timeout, FetchFor::kSearch);
   if (!page) {
     const char* what = page.error().reading_body ? "Failed to read response: " : "Search request failed: ";
     return fail(what + page.error().text);

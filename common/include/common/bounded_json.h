@@ -5,6 +5,7 @@
 // the reader stops at the first container past the limit, before any of
 // it is built. Both programs use it, so it is header-only.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -105,6 +106,65 @@ Parsed<Json> parse_bounded(std::string_view text, std::size_t max_depth = kMaxJs
     out.value = Json();  // what was built before the stop is at most `max_depth` deep
   }
   return out;
+}
+
+// Model servers cut their text by tokens, and a token may end inside a
+// character beyond the basic plane: its JSON then holds half of a UTF-16
+// pair ("\ud83d"), which a strict reader refuses, losing the whole event.
+// Here every lone half becomes "\ufffd", as invalid UTF-8 bytes become
+// U+FFFD, and the rest stays. None when the text has no lone half.
+inline std::optional<std::string> replace_lone_surrogate_escapes(std::string_view text) {
+  auto unit_at = [&](std::size_t at, unsigned& unit) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return false;
+    unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+      const char c = text[i];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return false;
+      unit = unit * 16 + static_cast<unsigned>(digit);
+    }
+    return true;
+  };
+  std::optional<std::string> out;
+  std::size_t copied = 0;
+  // Backslashes stand only in strings and each starts one escape, so
+  // walking escape by escape never mistakes an escaped backslash for one.
+  for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at)) {
+    unsigned unit = 0;
+    if (!unit_at(at, unit)) {
+      at += 2;
+      continue;
+    }
+    bool lone = unit >= 0xDC00 && unit <= 0xDFFF;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      unsigned low = 0;
+      if (unit_at(at + 6, low) && low >= 0xDC00 && low <= 0xDFFF) {
+        at += 12;
+        continue;
+      }
+      lone = true;
+    }
+    if (lone) {
+      if (!out) out.emplace();
+      out->append(text.substr(copied, at - copied));
+      *out += "\\ufffd";
+      copied = at + 6;
+    }
+    at += 6;
+  }
+  if (out) out->append(text.substr(copied));
+  return out;
+}
+
+// parse_bounded for text from a model server: lone surrogate escapes are
+// read as U+FFFD instead of failing the whole value.
+template <class Json = nlohmann::json>
+Parsed<Json> parse_bounded_lossy(std::string_view text, std::size_t max_depth = kMaxJsonDepth) {
+  if (auto repaired = replace_lone_surrogate_escapes(text)) return parse_bounded<Json>(*repaired, max_depth);
+  return parse_bounded<Json>(text, max_depth);
 }
 
 }  // namespace lumra::common

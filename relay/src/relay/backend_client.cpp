@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "common/bounded_json.h"
+
 namespace lumra::relay {
 namespace {
 
@@ -81,10 +83,26 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
   return 0;
 }
 
-Status perform(const std::string& url, const std::string& body, double timeout_s, Transfer& transfer) {
+// The model server's error answer: its own message when its body is a
+// JSON error object, else the body's text, else the status alone.
+std::unexpected<UpstreamError> status_failure(long status, const std::string& body) {
+  UpstreamError error;
+  error.text = fmt::format("model server answered status {}: {}", status, body);
+  error.client.code = static_cast<int>(status);
+  auto parsed = common::parse_bounded_lossy(body);
+  if (auto own = parsed ? upstream_error(parsed.value, error.client.code) : std::nullopt) error.client = std::move(*own);
+  if (error.client.message.empty()) {
+    const auto first = body.find_first_not_of(" \t\r\n");
+    error.client.message = first == std::string::npos ? fmt::format("model server answered status {}", status)
+                                                      : body.substr(first, body.find_last_not_of(" \t\r\n") - first + 1);
+  }
+  return std::unexpected(std::move(error));
+}
+
+Upstream<void> perform(const std::string& url, const std::string& body, double timeout_s, Transfer& transfer) {
   ensure_curl_ready();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return fail("cannot create an HTTP client for the model server");
+  if (!curl) return upstream_failure("cannot create an HTTP client for the model server");
   transfer.curl = curl.get();
   transfer.idle_limit_s = timeout_s;
 
@@ -113,29 +131,35 @@ Status perform(const std::string& url, const std::string& body, double timeout_s
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
 
-  if (status != 0 && (status < 200 || status > 299)) {
-    return fail(fmt::format("model server answered status {}: {}", status, transfer.body));
-  }
+  if (status != 0 && (status < 200 || status > 299)) return status_failure(status, transfer.body);
   if (transfer.stopped_by_reader) return {};
-  if (transfer.too_large) return fail("model server reply is too large");
+  if (transfer.too_large) return upstream_failure("model server reply is too large");
   if (transfer.idle_timed_out)
-    return fail(fmt::format("model server did not answer within {} s", timeout_s));
+    return upstream_failure(fmt::format("model server did not answer within {} s", timeout_s), 504);
   if (code == CURLE_OPERATION_TIMEDOUT)
-    return fail(fmt::format("model server at {} could not be reached within {} s", url, timeout_s));
+    return upstream_failure(fmt::format("model server at {} could not be reached within {} s", url, timeout_s), 504);
   if (code != CURLE_OK)
-    return fail(fmt::format("model server at {} failed: {}", url, curl_easy_strerror(code)));
+    return upstream_failure(fmt::format("model server at {} failed: {}", url, curl_easy_strerror(code)));
   return {};
 }
 
 }  // namespace
 
-Result<std::string> post_json(const std::string& url, const std::string& body, double timeout_s) {
+std::unexpected<UpstreamError> upstream_failure(std::string text, int code) {
+  UpstreamError error;
+  error.client.code = code;
+  error.client.message = text;
+  error.text = std::move(text);
+  return std::unexpected(std::move(error));
+}
+
+Upstream<std::string> post_json(const std::string& url, const std::string& body, double timeout_s) {
   Transfer transfer;
-  if (auto ok = perform(url, body, timeout_s, transfer); !ok) return fail(ok.error());
+  if (auto ok = perform(url, body, timeout_s, transfer); !ok) return std::unexpected(std::move(ok.error()));
   return std::move(transfer.body);
 }
 
-Status post_streaming(const std::string& url, const std::string& body, double timeout_s,
+Upstream<void> post_streaming(const std::string& url, const std::string& body, double timeout_s,
                       const std::function<bool(std::string_view)>& on_bytes) {
   Transfer transfer;
   transfer.on_bytes = &on_bytes;

@@ -1,5 +1,7 @@
 #include "relay/generation.h"
 
+#include <optional>
+
 #include "common/bounded_json.h"
 #include "relay/backend_client.h"
 #include "relay/stream_format.h"
@@ -45,7 +47,7 @@ Json member_or(const Json& body, const char* name, Json fallback) {
   return it == body.end() ? fallback : *it;
 }
 
-Result<Generation> generate_with_denoising(const RelayContext& context, const Json& messages,
+Upstream<Generation> generate_with_denoising(const RelayContext& context, const Json& messages,
                                            const Json& max_tokens, const Json& temperature) {
   Json request;
   request["model"] = "local";
@@ -55,20 +57,20 @@ Result<Generation> generate_with_denoising(const RelayContext& context, const Js
   request["stream"] = false;
   auto reply_text = post_json(completions_url(context.settings), request.dump(),
                               context.settings.backend_timeout_s);
-  if (!reply_text) return fail(reply_text.error());
+  if (!reply_text) return std::unexpected(std::move(reply_text.error()));
 
-  auto parsed = common::parse_bounded<Json>(*reply_text);
+  auto parsed = common::parse_bounded_lossy<Json>(*reply_text);
   if (parsed.error == common::ParseError::kTooDeep)
-    return fail("model server reply is " + common::describe_parse_error(parsed.error));
-  if (!parsed || !parsed.value.is_object()) return fail("model server reply is not a JSON object");
+    return upstream_failure("model server reply is " + common::describe_parse_error(parsed.error));
+  if (!parsed || !parsed.value.is_object()) return upstream_failure("model server reply is not a JSON object");
   const Json& reply = parsed.value;
   auto choices = reply.find("choices");
   if (choices == reply.end() || !choices->is_array() || choices->empty() ||
       !choices->front().is_object())
-    return fail("model server reply has no choices");
+    return upstream_failure("model server reply has no choices");
   auto message = choices->front().find("message");
   if (message == choices->front().end() || !message->is_object())
-    return fail("model server reply has no message in its first choice");
+    return upstream_failure("model server reply has no message in its first choice");
 
   Generation generation;
   generation.text = string_member(*message, "content");
@@ -107,16 +109,21 @@ Json proof_answer(const Generation& generation, const std::string& session_id) {
   return answer;
 }
 
-Result<StreamEnd> generate_stream(const RelayContext& context, Json body,
-                                  const std::function<bool(std::string_view)>& write) {
+Upstream<StreamEnd> generate_stream(const RelayContext& context, Json body,
+                                    const std::function<bool(std::string_view)>& write) {
   body["stream"] = true;
   bool client_gone = false;
   bool saw_done = false;
   bool saw_finish = false;
+  std::optional<StreamError> reported;
   int fragments = 0;
   LineSplitter lines;
   auto on_line = [&](std::string_view line) {
     StreamLine parsed = classify_stream_line(line);
+    if (parsed.kind == StreamLine::kError) {
+      reported = std::move(parsed.error);
+      return false;
+    }
     saw_finish = saw_finish || parsed.finished;
     if (parsed.kind == StreamLine::kDone) {
       saw_done = true;
@@ -134,19 +141,24 @@ Result<StreamEnd> generate_stream(const RelayContext& context, Json body,
   auto streamed = post_streaming(completions_url(context.settings), body.dump(),
                                  context.settings.backend_timeout_s,
                                  [&](std::string_view bytes) { return lines.feed(bytes, on_line); });
-  if (!streamed) return fail(streamed.error());
-  if (!client_gone && !saw_done) lines.finish(on_line);
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
+  if (!client_gone && !saw_done && !reported) lines.finish(on_line);
   if (client_gone) return StreamEnd::kClientGone;
+  if (reported) {
+    std::string text = "model server reported an error in its stream (" + std::to_string(reported->code) +
+                       "): " + reported->message;
+    return std::unexpected(UpstreamError{std::move(text), std::move(*reported)});
+  }
   // A stream closed before "[DONE]" and before any finish reason was cut
   // short: passing "[DONE]" on would make a truncated answer look whole.
-  if (!saw_done && !saw_finish) return fail("model server stream ended before it was finished");
+  if (!saw_done && !saw_finish) return upstream_failure("model server stream ended before it was finished");
 
   if (fragments == 0) {
     // The model server streamed nothing: ask once more without streaming.
     auto whole = generate_with_denoising(context, member_or(body, "messages", Json::array()),
                                          member_or(body, "max_tokens", 256),
                                          member_or(body, "temperature", 0.7));
-    if (!whole) return fail(whole.error());
+    if (!whole) return std::unexpected(std::move(whole.error()));
     if (!whole->text.empty() && !write(relay_chunk(whole->text))) return StreamEnd::kClientGone;
   }
   if (!write(kDoneEvent)) return StreamEnd::kClientGone;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "relay/backend_client.h"
 #include "relay/block_walk.h"
 #include "relay/result.h"
 #include "relay/session.h"
@@ -38,7 +39,7 @@ bool is_truthy(const Json& value);
 Json member_or(const Json& body, const char* name, Json fallback);
 
 // Asks the model server without streaming, then runs the paced walk.
-Result<Generation> generate_with_denoising(const RelayContext& context, const Json& messages,
+Upstream<Generation> generate_with_denoising(const RelayContext& context, const Json& messages,
                                            const Json& max_tokens, const Json& temperature);
 
 // The relay's non-streamed answer (`created` in Unix seconds).
@@ -52,8 +53,10 @@ enum class StreamEnd { kCompleted, kClientGone };
 // Forwards `body` with `stream` true and writes one relay chunk per text
 // fragment as it arrives, then "data: [DONE]". `write` answers false once
 // the client is gone; the relay then stops reading from the model server.
-// A failure after the first write must end the client's stream unfinished.
-Result<StreamEnd> generate_stream(const RelayContext& context, Json body,
+// On a failure, also one reported by the model server inside its stream,
+// nothing more is read or written: the caller ends the client's stream
+// with the error and without "[DONE]".
+Upstream<StreamEnd> generate_stream(const RelayContext& context, Json body,
                                   const std::function<bool(std::string_view)>& write);
 
 }  // namespace lumra::relay

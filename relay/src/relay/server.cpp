@@ -94,15 +94,19 @@ void chat_completions(const RelayContext& context, const std::string& text, http
 
   if (auto stream = body.find("stream"); stream != body.end() && is_truthy(*stream)) {
     // Status 200 and the headers go out before the model server is asked; a
-    // failure from here on can only cut the stream short (no "[DONE]").
+    // failure from here on ends the stream with an error event in place of
+    // "[DONE]", which OpenAI-style clients raise with its message.
     res.set_chunked_content_provider(
         "text/event-stream", [&context, body = std::move(body)](size_t, httplib::DataSink& sink) {
           auto ended = generate_stream(context, body, [&sink](std::string_view chunk) {
             return sink.write(chunk.data(), chunk.size());
           });
           if (!ended) {
-            log_warning(fmt::format("stream ended early: {}", ended.error()));
-            return false;
+            log_warning(fmt::format("stream ended early: {}", ended.error().text));
+            const std::string event = relay_error_event(ended.error().client);
+            if (!sink.write(event.data(), event.size())) return false;
+            sink.done();
+            return true;
           }
           if (*ended == StreamEnd::kClientGone) return false;
           sink.done();
@@ -114,7 +118,7 @@ void chat_completions(const RelayContext& context, const std::string& text, http
   auto generation = generate_with_denoising(context, member_or(body, "messages", Json::array()),
                                             member_or(body, "max_tokens", 256),
                                             member_or(body, "temperature", 0.7));
-  if (!generation) return answer_error(res, generation.error());
+  if (!generation) return answer_error(res, generation.error().text);
   res.set_content(to_text(completion_answer(*generation, unix_seconds_now())), "application/json");
 }
 
@@ -128,7 +132,7 @@ void health(httplib::Response& res) {
 void proof(const RelayContext& context, httplib::Response& res) {
   Json messages = Json::array({Json{{"role", "user"}, {"content", "Hello"}}});
   auto generation = generate_with_denoising(context, messages, 32, 0.7);
-  if (!generation) return answer_error(res, generation.error());
+  if (!generation) return answer_error(res, generation.error().text);
   res.set_content(to_text(proof_answer(*generation, context.session.id)), "application/json");
 }
 

@@ -77,6 +77,36 @@ std::string ascii_json_string(std::string_view utf8) {
   return out;
 }
 
+std::string relay_error_event(const StreamError& error) {
+  return "data: {\"error\": {\"message\": " + ascii_json_string(error.message) +
+         ", \"type\": " + ascii_json_string(error.type) + ", \"code\": " + std::to_string(error.code) + "}}\n\n";
+}
+
+std::optional<StreamError> upstream_error(const nlohmann::json& value, int code) {
+  if (!value.is_object()) return std::nullopt;
+  auto found = value.find("error");
+  if (found == value.end()) return std::nullopt;
+  StreamError error;
+  error.code = code;
+  if (found->is_string()) {
+    error.message = found->get<std::string>();
+    return error;
+  }
+  if (!found->is_object()) return std::nullopt;
+  auto text = [&](const char* name) -> const std::string* {
+    auto it = found->find(name);
+    return it != found->end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+  };
+  if (auto* message = text("message")) error.message = *message;
+  if (auto* type = text("type"); type && !type->empty()) error.type = *type;
+  // Only a number that is an HTTP error status stands for the code.
+  if (auto it = found->find("code"); it != found->end() && it->is_number_integer()) {
+    const auto status = it->get<std::int64_t>();
+    if (status >= 400 && status <= 599) error.code = static_cast<int>(status);
+  }
+  return error;
+}
+
 std::string relay_chunk(std::string_view fragment) {
   std::string chunk = "data: {\"choices\": [{\"delta\": {\"content\": ";
   chunk += ascii_json_string(fragment);
@@ -90,10 +120,21 @@ StreamLine classify_stream_line(std::string_view line) {
   if (!line.starts_with("data:")) return {};
   std::string_view payload = trim(line.substr(5));
   if (payload.empty()) return {};
-  if (payload == "[DONE]") return {StreamLine::kDone, {}};
-  auto parsed = common::parse_bounded(payload);
+  if (payload == "[DONE]") {
+    StreamLine done;
+    done.kind = StreamLine::kDone;
+    return done;
+  }
+  auto parsed = common::parse_bounded_lossy(payload);
   if (!parsed || !parsed.value.is_object()) return {};
   const nlohmann::json& event = parsed.value;
+  if (auto error = upstream_error(event, 500)) {
+    StreamLine out;
+    out.kind = StreamLine::kError;
+    out.error = std::move(*error);
+    if (out.error.message.empty()) out.error.message = "model server reported an error in its stream";
+    return out;
+  }
   // An absent or empty `choices` and an absent `delta` count as empty.
   auto choices = event.find("choices");
   if (choices == event.end() || !choices->is_array() || choices->empty()) return {};

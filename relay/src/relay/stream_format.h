@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace lumra::relay {
 
 inline constexpr const char* kRelayModelName = "lumra-rly-shielded";
@@ -20,13 +22,30 @@ std::string ascii_json_string(std::string_view utf8);
 // "lumra-rly-shielded"}" and a blank line.
 std::string relay_chunk(std::string_view fragment);
 
+// A failure as OpenAI-style clients read it from a stream: "data:
+// {"error": {"message": …, "type": …, "code": …}}" and a blank line, the
+// code being the HTTP status that stands for it.
+struct StreamError {
+  int code = 502;
+  std::string type = "server_error";
+  std::string message;
+};
+std::string relay_error_event(const StreamError& error);
+
 // What one line of the model server's stream means to the relay. An
-// event may carry a fragment and its choice's finish reason at once.
+// event may carry a fragment and its choice's finish reason at once; an
+// event with an "error" member is the model server's own failure.
 struct StreamLine {
-  enum Kind { kIgnore, kFragment, kDone } kind = kIgnore;
+  enum Kind { kIgnore, kFragment, kDone, kError } kind = kIgnore;
   std::string fragment;
   bool finished = false;  // the first choice has a finish reason
+  StreamError error;      // kError
 };
+
+// The model server's own account of a failure in a JSON error body or
+// event ({"error": {"message", "type", "code"}} or {"error": "text"});
+// `code` is used when it names none. None when `value` holds no error.
+std::optional<StreamError> upstream_error(const nlohmann::json& value, int code);
 StreamLine classify_stream_line(std::string_view line);
 
 // Cuts a byte stream into lines at "\n", "\r\n" or "\r"; a fragment split

@@ -64,6 +64,9 @@ TEST(ChatCompletion, AnswerShapesAndTheirTexts) {
       {{{"status", 200}, {"body", R"({"choices":[{"message":{"content":null}}]})"}}, fail("no content in model response")},
       {{{"status", 200}, {"body", R"({"choices":[]})"}}, fail("no content in model response")},
       {{{"status", 200}, {"body", R"({"choices":[{"message":{"content":""}}]})"}}, ""},
+      // Half of a surrogate pair costs one character, not the reply.
+      {{{"status", 200}, {"body", R"({"choices":[{"message":{"content":"a\ud800b\ud83d\ude00"}}]})"}},
+       "a\xEF\xBF\xBD" "b\xF0\x9F\x98\x80"},
       {{{"status", 200}, {"body", "not json"}}, fail("")},  // parser error, text checked below
       {{{"status", 200}, {"body", R"({"choices":[{"message":{"content":"deep"}}],"x":)" + std::string(100000, '[') +
                                       std::string(100000, ']') + "}"}},
@@ -163,6 +166,32 @@ TEST(ChatStream, ErrorStatusGivesTheStreamText) {
   ASSERT_FALSE(got.result);
   EXPECT_EQ(got.result.error(), "Inference stream error (503 Service Unavailable): loading");
   EXPECT_TRUE(got.fragments.empty());
+}
+
+TEST(ChatStream, AnErrorEventEndsTheStreamWithItsText) {
+  const std::string error =
+      "data: {\"error\":{\"code\":500,\"message\":\"boom mid-stream\",\"type\":\"server_error\"}}\n\n";
+  json steps = json::array({{{"delta", "partial"}}, {{"raw", error}}, {{"delta", "never"}}, {{"done", true}}});
+  StandinProcess server(reply({{"steps", steps}}));
+  Streamed got = stream(server);
+  ASSERT_FALSE(got.result);
+  EXPECT_EQ(got.result.error(), "Inference stream error (500 Internal Server Error): boom mid-stream");
+  EXPECT_EQ(got.fragments, std::vector<std::string>{"partial"});
+
+  // Also as the stream's last bytes, without the closing blank line.
+  StandinProcess last(reply({{"steps", json::array({{{"raw", R"(data: {"error":"out of memory"})"}}})}}));
+  got = stream(last);
+  ASSERT_FALSE(got.result);
+  EXPECT_EQ(got.result.error(), "Inference stream error: out of memory");
+}
+
+TEST(ChatStream, ALoneSurrogateBesideAPairKeepsTheRestOfTheDelta) {
+  json steps = json::array({{{"raw", R"(data: {"choices":[{"delta":{"content":"a\ud800b\ud83d\ude00c"}}]})" "\n\n"}},
+                            {{"done", true}}});
+  StandinProcess server(reply({{"steps", steps}}));
+  Streamed got = stream(server);
+  ASSERT_TRUE(got.result) << got.result.error();
+  EXPECT_EQ(*got.result, "a\xEF\xBF\xBD" "b\xF0\x9F\x98\x80" "c");
 }
 
 TEST(ChatStream, DroppedConnectionIsAReadErrorAfterTheFragmentsSoFar) {

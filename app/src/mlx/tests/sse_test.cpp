@@ -30,6 +30,9 @@ TEST(ParseSseDelta, CasesOfOneEvent) {
       {R"(data: {"choices":[{"delta":{"role":"assistant"}}]})", std::nullopt},
       {R"(data: {"choices":[]})", std::nullopt},
       {R"(data: {"choices":[{"delta":{"content":"\u00e9\n"}}]})", "\xC3\xA9\n"},
+      // A lone half of a surrogate pair becomes U+FFFD; a whole pair beside it stays.
+      {R"(data: {"choices":[{"delta":{"content":"a\ud800b\ud83d\ude00c"}}]})",
+       "a\xEF\xBF\xBD" "b\xF0\x9F\x98\x80" "c"},
       // An event nested past the limit counts as no JSON at all.
       {R"(data: {"choices":[{"delta":{"content":"deep"}}],"x":)" + std::string(100000, '[') +
            std::string(100000, ']') + "}\n" + delta("next") + "\n\n",
@@ -99,6 +102,29 @@ TEST(ReadSseEvent, AgreesWithTheTwoReadersOnEveryMixOfLines) {
         ASSERT_EQ(reading.delta, parse_sse_delta(event)) << event;
         ASSERT_EQ(reading.finish_reason, sse_finish_reason(event)) << event;
       }
+}
+
+TEST(ReadSseEvent, AnErrorEventIsReadWithItsStatusAndMessage) {
+  struct Case {
+    std::string event;
+    std::optional<long> code;  // none: no error
+    std::string message;
+  };
+  const Case cases[] = {
+      {R"(data: {"error": {"message": "model exploded", "type": "server_error", "code": 500}})", 500, "model exploded"},
+      {R"(data: {"error":{"code":503,"message":"caf\u00e9 \ud800"}})", 503, "caf\xC3\xA9 \xEF\xBF\xBD"},
+      {R"(data: {"error":{"message":"no status","code":"rate_limited"}})", 0, "no status"},
+      {R"(data: {"error":"plain text"})", 0, "plain text"},
+      {R"(data: {"error":null})", std::nullopt, ""},
+      {R"(data: {"choices":[{"delta":{"content":"x"}}]})", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SseReading reading = read_sse_event(c.event + "\n\n");
+    ASSERT_EQ(reading.error.has_value(), c.code.has_value()) << c.event;
+    if (!c.code) continue;
+    EXPECT_EQ(reading.error->code, *c.code) << c.event;
+    EXPECT_EQ(reading.error->message, c.message) << c.event;
+  }
 }
 
 }  // namespace

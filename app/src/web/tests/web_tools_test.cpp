@@ -27,6 +27,7 @@ class WebTools : public ::testing::Test {
  protected:
   void SetUp() override {
     env.set("LUMRA_SEARCH_URL", web.base() + "/");
+    env.set("LUMRA_TEST_ALLOW_LOCAL", "127.0.0.1:" + std::to_string(web.port()));
     env.set("LUMRA_TEST_TIMINGS", "page_timeout=1500,search_timeout=1500");
     auto opened = store::open_at(dir.path() / "LUMRA" / "lumra.db");
     ASSERT_TRUE(opened) << opened.error();
@@ -173,6 +174,70 @@ TEST_F(WebTools, ReadUrlRefusesHostileAddressesAndPages) {
             "Error: URL too long \u2014 keep it under 2048 characters");
   // A failed reading is not kept.
   EXPECT_TRUE(research().empty());
+}
+
+// A service on this computer (the model server, the bridge) or the local
+// network must stay out of the tools' reach however its address is
+// written, directly or through a redirect from a page that may be read.
+TEST_F(WebTools, ReadUrlRefusesLocalAndPrivateAddressesInEveryForm) {
+  test::WebStandin local;  // listening, but not among the allowed pairs
+  const std::string port = std::to_string(local.port());
+  const std::string v4 = "(127.0.0.1:" + port + ")";
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://127.0.0.1:" + port + "/page", v4},
+      {"http://127.1:" + port + "/page", v4},
+      {"http://0x7f000001:" + port + "/page", v4},
+      {"http://2130706433:" + port + "/page", v4},
+      {"http://0177.0.0.1:" + port + "/page", v4},
+      {"http://[::ffff:127.0.0.1]:" + port + "/page", v4},
+      {"http://LOCALHOST:" + port + "/page", ":" + port + ")"},  // [::1] or 127.0.0.1, as the resolver orders them
+      {"http://[::1]:" + port + "/page", "([::1]:" + port + ")"},
+      {"http://0.0.0.0:" + port + "/page", "(0.0.0.0:" + port + ")"},
+      {"http://[::]:" + port + "/page", "([::]:" + port + ")"},
+      {"http://10.20.30.40/", "(10.20.30.40:80)"},
+      {"https://172.31.255.1/", "(172.31.255.1:443)"},
+      {"http://192.168.1.1:8080/", "(192.168.1.1:8080)"},
+      {"http://169.254.169.254/latest/meta-data/", "(169.254.169.254:80)"},
+      {"http://[fe80::1]/", "([fe80::1]:80)"},
+      {"http://[fd12:3456::1]/", "([fd12:3456::1]:80)"},
+      {"http://[::ffff:10.0.0.1]/", "(10.0.0.1:80)"},
+      // Redirects from an allowed page, each hop judged again.
+      {web.url("/redirect?to=http://127.0.0.1:" + port + "/page"), v4},
+      {web.url("/redirect?to=http://127.1:" + port + "/page"), v4},
+      {web.url("/redirect?to=/redirect%3Fto%3Dhttp://localhost:" + port + "/"), ":" + port + ")"},
+  };
+  for (const auto& [url, address] : cases) {
+    const std::string text = read_url(url);
+    EXPECT_TRUE(text.starts_with("Failed to read page: Request failed: Refused: ")) << url << " -> " << text;
+    EXPECT_NE(text.find(" connects to a local or private network address ("), std::string::npos) << url << " -> " << text;
+    EXPECT_TRUE(text.ends_with(address)) << url << " -> " << text;
+  }
+  EXPECT_TRUE(local.seen().empty()) << "a refused address was reached";
+  EXPECT_TRUE(research().empty());
+
+  // The refusal names the hop that was refused, not the page that led there.
+  EXPECT_EQ(read_url(web.url("/redirect?to=http://127.0.0.1:" + port + "/x")),
+            "Failed to read page: Request failed: Refused: http://127.0.0.1:" + port +
+                "/x connects to a local or private network address " + v4);
+  // The test setting lets a named pair through, and only that pair.
+  env.set("LUMRA_TEST_ALLOW_LOCAL", "127.0.0.1:" + std::to_string(web.port()) + ", 127.0.0.1:" + port);
+  EXPECT_TRUE(read_url("http://127.1:" + port + "/page").starts_with("Title: The Page\n"));
+  EXPECT_EQ(local.seen().size(), 1u);
+}
+
+TEST_F(WebTools, TheSearchServiceStaysReachableWithoutTheTestSetting) {
+  env.unset("LUMRA_TEST_ALLOW_LOCAL");
+  // The configured service, also after a redirect of its own.
+  EXPECT_TRUE(tools::tool_web_search({{"query", "topic"}}, context).starts_with("Search results for 'topic':"));
+  EXPECT_TRUE(tools::tool_web_search({{"query", "moved"}}, context).starts_with("Search results for 'moved':"));
+  // Its address is no pass for the model's page reading.
+  EXPECT_TRUE(read_url(web.url("/page")).starts_with("Failed to read page: Request failed: Refused: "));
+  // Another local service is refused to searches too.
+  test::WebStandin other;
+  env.set("LUMRA_SEARCH_URL", web.url("/to-port/" + std::to_string(other.port())));
+  const std::string redirected = tools::tool_web_search({{"query", "x"}}, context);
+  EXPECT_TRUE(redirected.starts_with("Search request failed: Refused: ")) << redirected;
+  EXPECT_TRUE(other.seen().empty());
 }
 
 // The interface's search through the dispatcher, on a state of its own.

@@ -143,6 +143,12 @@ WebStandin::WebStandin() {
   server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
   server_.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
   server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+  server_.Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_redirect(req.get_param_value("to"));
+  });
+  server_.Get(R"(/to-port/(\d+)(/.*))", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_redirect("http://127.0.0.1:" + std::string(req.matches[1]) + std::string(req.matches[2]));
+  });
   server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(std::string(300'000, 'x'), "text/plain");
   });

@@ -28,6 +28,8 @@
 // GET /trickle         one byte a second, for as long as the client stays
 // GET /ok              "hello" as text/plain; /empty: 204 without a body
 // GET /loop            a redirect to itself
+// GET /redirect?to=URL a redirect to URL
+// GET /to-port/P/PATH  a redirect to http://127.0.0.1:P/PATH (the query dropped)
 // GET /big             300 000 bytes of text
 // GET /drip            ten bytes, 100 ms apart
 // GET /stall           one byte, then 1.5 s of silence before the end

@@ -359,5 +359,33 @@ TEST_F(ChatHeadless, ATurnThroughTheRelay) {
   EXPECT_EQ(streamed_bodies().size(), 1u);
 }
 
+TEST_F(ChatHeadless, ARelayedFailureReachesTheTurnWithTheModelServersMessage) {
+  const std::string mid_stream_error =
+      "data: {\"error\":{\"code\":500,\"message\":\"boom mid-stream\",\"type\":\"server_error\"}}\n\n";
+  const std::string lone_half =
+      R"(data: {"choices":[{"delta":{"content":"Lone \ud800 half and a whole \ud83d\ude00 pair."}}]})" "\n\n";
+  start({streamed({{"status", 500}, {"message", "model exploded"}}),
+         streamed({{"steps", Json::array({{{"delta", "Partial answer, "}}, {{"raw", mid_stream_error}}})}}),
+         streamed({{"steps", Json::array({{{"raw", lone_half}}, {{"done", true}}})}})},
+        Json::object(), {{"LUMRA_CHAT_BACKEND", "SDAR"}});
+
+  Ordered exploded = chat_send({{"message", "Summarise the plan"}, {"tabId", "t1"}});
+  EXPECT_EQ(exploded.dump(), R"({"ok":false,"error":"Inference stream error (500 Internal Server Error): model exploded"})");
+  Ordered mid_stream = chat_send({{"message", "Summarise the budget"}, {"tabId", "t2"}});
+  EXPECT_EQ(mid_stream.dump(),
+            R"({"ok":false,"error":"Inference stream error (500 Internal Server Error): boom mid-stream"})");
+
+  // A lone half of a surrogate pair costs one character, not the answer.
+  Ordered answer = chat_send({{"message", "Summarise the plan"}, {"tabId", "t3"}});
+  ASSERT_EQ(answer["ok"], true) << answer.dump();
+  const std::string text = "Lone \xEF\xBF\xBD half and a whole \xF0\x9F\x98\x80 pair.";
+  EXPECT_EQ(answer["value"]["content"], text);
+  const std::string id = answer["value"]["conversation_id"];
+  auto rows = sql("SELECT content FROM messages WHERE conversation_id = '" + id + "' AND role = 'assistant'");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], text);
+  EXPECT_EQ(streamed_bodies().size(), 3u);
+}
+
 }  // namespace
 }  // namespace lumra::chat::turn
