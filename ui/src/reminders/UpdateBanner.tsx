@@ -1,4 +1,6 @@
-// Offers an update the backend found and follows its installation.
+// Offers an update the backend found and follows its installation; a
+// failed installation stays in view with the backend's text until the
+// user tries again or dismisses it.
 import { useEffect, useState } from "react";
 
 import { pageBridge, type LumraBridge } from "../api";
@@ -19,10 +21,16 @@ export function busyText(status: UpdateStatus): string {
   return status.message || "Working…";
 }
 
+// As the Settings page words it; the backend's text reaches the user unchanged.
+export function failureText(err: unknown): string {
+  return typeof err === "string" && err !== "" ? `Update failed (${err})` : "Update failed";
+}
+
 export function UpdateBanner({ bridge = pageBridge() }: { bridge?: LumraBridge }) {
   const [update, setUpdate] = useState<AvailableUpdate | null>(null);
   const [status, setStatus] = useState<UpdateStatus | null>(null);
   const [dismissed, setDismissed] = useState(false);
+  const [failure, setFailure] = useState<string | null>(null);
 
   useEffect(() => {
     if (!bridge) return;
@@ -31,6 +39,7 @@ export function UpdateBanner({ bridge = pageBridge() }: { bridge?: LumraBridge }
       bridge.listen("update-available", (e) => {
         setUpdate(e.payload as AvailableUpdate);
         setDismissed(false);
+        setFailure(null);
       }),
       bridge.listen("update-status", (e) => setStatus(e.payload as UpdateStatus)),
     ];
@@ -53,13 +62,16 @@ export function UpdateBanner({ bridge = pageBridge() }: { bridge?: LumraBridge }
   const busy = status?.status === "downloading" || status?.status === "installing";
 
   const install = () => {
+    setFailure(null);
     bridge.invoke("install_update", {}).catch((err) => {
       console.error("Update failed:", err);
       setStatus(null);
+      setFailure(failureText(err));
     });
   };
   const later = () => {
     setDismissed(true);
+    setFailure(null);
     bridge.invoke("dismiss_update", { version: update.version }).catch((err) => console.error("dismiss_update failed:", err));
   };
 
@@ -72,9 +84,19 @@ export function UpdateBanner({ bridge = pageBridge() }: { bridge?: LumraBridge }
         <strong>{`LUMRA v${update.version}`}</strong>
         {update.notes ? ` — ${update.notes}` : ""}
       </span>
+      {failure !== null && !busy && <span className="update-banner__error">{failure}</span>}
       <span className="update-banner__actions">
         {busy ? (
           <span className="update-banner__status">{busyText(status!)}</span>
+        ) : failure !== null ? (
+          <>
+            <button type="button" className="update-banner__now" onClick={install}>
+              Try again
+            </button>
+            <button type="button" className="update-banner__later" onClick={later}>
+              Dismiss
+            </button>
+          </>
         ) : (
           <>
             <button type="button" className="update-banner__now" onClick={install}>
