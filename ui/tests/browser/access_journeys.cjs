@@ -76,9 +76,9 @@ async function openPanel(page, button) {
 
 (async () => {
   // Short start-up waits: without a model server the runtime gives up in
-  // about a second. The update feed is a loopback port nothing listens on,
-  // so an installation fails with the backend's own text.
-  const app = await startApp({ LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100", LUMRA_UPDATE_URL: "http://127.0.0.1:9/feed.json" });
+  // about a second. This build names no update feed, so an installation
+  // fails with the backend's own text.
+  const app = await startApp({ LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100" });
   const browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   try {
