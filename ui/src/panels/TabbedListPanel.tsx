@@ -43,7 +43,8 @@ export function TabbedListPanel<T extends string>(props: {
             role="tab"
             aria-selected={tab === t.id}
             data-autofocus={tab === t.id ? "" : undefined}
-            className={tab === t.id ? "panel__tab panel__tab--active" : "panel__tab"}             onClick={() => onTab(t.id)}
+            className={tab === t.id ? "panel__tab panel__tab--active" : "panel__tab"}
+            onClick={() => onTab(t.id)}
           >
             {t.label}
           </button>

@@ -4,6 +4,7 @@
 import { useEffect, useState } from "react";
 
 import { pageBridge, type LumraBridge } from "../api";
+import { errorDescription } from "../components/toast";
 
 export interface AvailableUpdate {
   version: string;
@@ -19,11 +20,6 @@ export interface UpdateStatus {
 export function busyText(status: UpdateStatus): string {
   if (status.status === "downloading" && typeof status.percent === "number") return `Downloading… ${status.percent}%`;
   return status.message || "Working…";
-}
-
-// As the Settings page words it; the backend's text reaches the user unchanged.
-export function failureText(err: unknown): string {
-  return typeof err === "string" && err !== "" ? `Update failed (${err})` : "Update failed";
 }
 
 export function UpdateBanner({ bridge = pageBridge() }: { bridge?: LumraBridge }) {
@@ -66,7 +62,8 @@ export function UpdateBanner({ bridge = pageBridge() }: { bridge?: LumraBridge }
     bridge.invoke("install_update", {}).catch((err) => {
       console.error("Update failed:", err);
       setStatus(null);
-      setFailure(failureText(err));
+      // Worded as on the Settings page; the backend's text reaches the user unchanged.
+      setFailure(`Update failed (${errorDescription(err)})`);
     });
   };
   const later = () => {

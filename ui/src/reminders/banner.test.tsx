@@ -44,7 +44,7 @@ describe("update banner", () => {
   it.each<[string, unknown, string]>([
     ["a refused download", "Download request failed with status: 403", "Update failed (Download request failed with status: 403)"],
     ["a package that fails its signature check", "Update install failed: signature mismatch", "Update failed (Update install failed: signature mismatch)"],
-    ["a failure without a text", { code: 7 }, "Update failed"],
+    ["a failure without a text", { code: 7 }, "Update failed (Unknown error)"],
   ])("%s stays in view with its text; Try again installs again and Dismiss hides it", async (_n, error, text) => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const bridge = setup({ version: "0.2.0", notes: null });
