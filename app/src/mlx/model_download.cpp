@@ -93,6 +93,11 @@ std::string model_download_url() {
   return build::kModelUrl;
 }
 
+std::string no_download_address_text(const std::filesystem::path& model_file) {
+  return std::string(kNoDownloadAddress) + " Place a model file at " + model_file.string() +
+         ", or set a download address in the LUMRA_MODEL_URL environment variable, then relaunch LUMRA.";
+}
+
 Result<std::optional<std::string>> expected_model_digest(const std::string& url) {
   std::string expected;
   if (auto value = env_text("LUMRA_MODEL_SHA256"); value && !value->empty()) {
@@ -143,7 +148,9 @@ Status start_model_download(state::AppHandle app, const std::optional<std::strin
     return fail(error);
   };
   if (address.empty()) {
-    const std::string text = "No model download address is set (LUMRA_MODEL_URL)";
+    // Nothing to fetch from: tell the user the two ways forward rather than
+    // blaming a connection.
+    const std::string text = no_download_address_text(dir / kModelFileName);
     return record_failure(text, text);
   }
 

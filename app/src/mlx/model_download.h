@@ -2,6 +2,7 @@
 // The model download on the application state: the commands behind the
 // model start-up overlay, their progress record and events, and the stack
 // start once the file is in place.
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -16,6 +17,12 @@ inline constexpr const char* kDownloadEvent = "model-download-update";
 // LUMRA_MODEL_URL when set (an empty value as it stands), else the build's
 // default address, which is empty unless the build names one.
 std::string model_download_url();
+
+// What a download with no address to fetch from answers: the ways the user
+// can go on (the file at `model_file`, or an address), starting with
+// kNoDownloadAddress so the start-up screen shows it as it stands.
+inline constexpr const char* kNoDownloadAddress = "No model download address is set.";
+std::string no_download_address_text(const std::filesystem::path& model_file);
 
 // The SHA-256 the downloaded file must have, in lower case: LUMRA_MODEL_SHA256
 // when set and not empty, else the build's digest when `url` is the build's

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -36,6 +36,12 @@ beforeEach(() => {
   bridge.on("chat_send", () => new Promise(() => {}));
   bridge.on("cancel_chat", () => null);
 });
+
+// The choose buttons of the chat tab strip, in order.
+const chatTabs = () =>
+  within(screen.getByRole("list", { name: "Chat sessions" }))
+    .getAllByRole("listitem")
+    .map((item) => item.querySelector<HTMLButtonElement>(".chat-tab__main")!);
 
 function Where() {
   return <output data-testid="where">{useLocation().pathname}</output>;
@@ -150,7 +156,7 @@ describe("composer", () => {
     fireEvent.click(screen.getByRole("button", { name: "use project" }));
     await turn();
     expect(testBridge().callsOf("chat_send")[0].scopeId).toBe("p1");
-    expect(screen.getAllByRole("tab").map((t) => t.textContent)).toEqual(["Chat 1", "Chat"]);
+    expect(chatTabs().map((t) => t.textContent)).toEqual(["Chat 1", "Chat"]);
   });
 
   it("while the model starts the composer is locked", async () => {
@@ -263,12 +269,16 @@ describe("messages", () => {
     await readyPage();
     expect(screen.queryByTitle("Close this chat")).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "New chat" }));
-    expect(screen.getAllByRole("tab").map((t) => [t.textContent, t.getAttribute("aria-selected")])).toEqual([
-      ["Chat 1", "false"],
+    expect(chatTabs().map((t) => [t.textContent, t.getAttribute("aria-current")])).toEqual([
+      ["Chat 1", null],
       ["Chat 2", "true"],
     ]);
+    // Each entry holds its choose and close buttons side by side, never one inside the other.
+    const entry = within(screen.getByRole("list", { name: "Chat sessions" })).getAllByRole("listitem")[1];
+    expect(within(entry).getAllByRole("button").map((b) => b.getAttribute("aria-label") ?? b.textContent)).toEqual(["Chat 2", "Close Chat 2"]);
+    expect(entry.querySelector("button button")).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Close Chat 2" }));
-    expect(screen.getAllByRole("tab")).toHaveLength(1);
+    expect(chatTabs()).toHaveLength(1);
   });
 });
 

@@ -9,7 +9,7 @@ import type { ChatMessage, ChatTab } from "./types";
 
 export function TypingDots({ className = "chat-typing" }: { className?: string }) {
   return (
-    <div className={className} aria-label="Assistant is typing">
+    <div className={className} role="status" aria-label="Assistant is typing">
       <span />
       <span />
       <span />
@@ -22,7 +22,8 @@ export function MessageList({ tab, visible }: { tab: ChatTab; visible: ChatMessa
   const { list, onScroll } = useFollowEnd<HTMLDivElement>(tab.isRunning, [visible.length, last?.content]);
 
   return (
-    <div ref={list} className="chat-messages" onScroll={onScroll}>
+    // Focusable, so the keyboard can reach and scroll the conversation.
+    <div ref={list} className="chat-messages" role="region" aria-label="Messages" tabIndex={0} onScroll={onScroll}>
       <div className="chat-messages__inner">
         {visible.map((m) => (
           <MessageView key={m.id} message={m} />

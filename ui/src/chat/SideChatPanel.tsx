@@ -138,7 +138,7 @@ export function SideChatPanel() {
             <X size={16} aria-hidden="true" />
           </button>
         </header>
-        <div ref={list} className="side-chat__messages" onScroll={onScroll}>
+        <div ref={list} className="side-chat__messages" role="region" aria-label="Messages" tabIndex={0} onScroll={onScroll}>
           {visible.length === 0 ? (
             <div className="side-chat__empty">
               <MessageSquare size={28} aria-hidden="true" />

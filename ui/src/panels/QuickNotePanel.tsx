@@ -93,7 +93,7 @@ export function QuickNotePanel() {
     setSelected(0);
   }, [flushPending]);
 
-  const { open, phase, close } = usePanelState(OPEN_QUICK_NOTE, addNote);
+  const { open, phase, close, panelRef, onKeyDown } = usePanelState(OPEN_QUICK_NOTE, addNote);
 
   useEffect(() => {
     if (open && phase === "open") textRef.current?.focus();
@@ -148,7 +148,7 @@ export function QuickNotePanel() {
   const state = current ? states[current.id] ?? "idle" : "idle";
 
   return (
-    <section className={panelClass("notes-panel", phase)} aria-label="Quick Note">
+    <section ref={panelRef} className={panelClass("notes-panel", phase)} aria-label="Quick Note" tabIndex={-1} onKeyDown={onKeyDown}>
       <header className="panel__header">
         <h2 className="panel__title">Quick Note</h2>
         <div className="panel__header-actions">

@@ -41,7 +41,7 @@ export function ResearchHistoryPanel() {
   const [loading, setLoading] = useState(false);
   const [confirming, setConfirming] = useState<Record<string, boolean>>({});
   const confirmTimers = useRef(new Map<string, ReturnType<typeof setTimeout>>());
-  const { open, phase, close } = usePanelState(OPEN_RESEARCH_HISTORY);
+  const { open, phase, close, panelRef, onKeyDown } = usePanelState(OPEN_RESEARCH_HISTORY);
   const scopeId = activeProject?.id ?? null;
   const latest = useRef(0);
 
@@ -109,6 +109,8 @@ export function ResearchHistoryPanel() {
       title="Research History"
       phase={phase}
       onClose={close}
+      panelRef={panelRef}
+      onKeyDown={onKeyDown}
       tabs={[
         { id: "history", label: activeProject?.name ?? "History" },
         { id: "saved", label: "Saved Readings" },

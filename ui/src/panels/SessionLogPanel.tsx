@@ -64,7 +64,7 @@ export function SessionLogPanel() {
   const [messages, setMessages] = useState<StoredMessage[]>([]);
   const [notes, setNotes] = useState<Record<string, string>>({});
   const [choice, setChoice] = useState<string>("");
-  const { open, phase, close, animating } = usePanelState(OPEN_SESSION_LOG);
+  const { open, phase, close, animating, panelRef, onKeyDown } = usePanelState(OPEN_SESSION_LOG);
 
   const scopeId = tab === "scope" ? activeProject?.id ?? null : null;
   const latest = useRef(0);
@@ -157,6 +157,8 @@ export function SessionLogPanel() {
       title="Session Log"
       phase={phase}
       onClose={close}
+      panelRef={panelRef}
+      onKeyDown={onKeyDown}
       tabs={[
         { id: "scope", label: activeProject?.name ?? "Project" },
         { id: "unassigned", label: "Unassigned" },
@@ -174,10 +176,11 @@ export function SessionLogPanel() {
     >
       {list.map((c) => (
         <div key={c.id} className={expanded === c.id ? "panel__item panel__item--expanded" : "panel__item"} onClick={() => void toggle(c.id)}>
-          <div className="session-log__row">
+          {/* The row is a button, so the keyboard opens it too; its click reaches the item's handler. */}
+          <button type="button" className="session-log__row" aria-expanded={expanded === c.id}>
             <span className="session-log__title truncate">{c.title || "Untitled session"}</span>
             <span className="session-log__time">{timeAgo(c.updated_at)}</span>
-          </div>
+          </button>
           {sessionTags(c).length > 0 && (
             <div className="session-log__tags">
               {sessionTags(c).map((t, i) => (

@@ -2,7 +2,7 @@
 // title with a close button, the tabs, then "Loading…", the empty text or
 // the list.
 import { X } from "lucide-react";
-import type { ReactNode } from "react";
+import type { KeyboardEvent, ReactNode, RefObject } from "react";
 
 import { panelClass, type PanelPhase } from "./usePanelState";
 
@@ -16,6 +16,8 @@ export function TabbedListPanel<T extends string>(props: {
   title: string;
   phase: PanelPhase;
   onClose: () => void;
+  panelRef: RefObject<HTMLElement | null>;
+  onKeyDown: (e: KeyboardEvent) => void;
   tabs: ReadonlyArray<PanelTab<T>>;
   tab: T;
   onTab: (tab: T) => void;
@@ -24,9 +26,9 @@ export function TabbedListPanel<T extends string>(props: {
   empty: ReactNode | null;
   children: ReactNode;
 }) {
-  const { name, title, phase, onClose, tabs, tab, onTab, loading, empty, children } = props;
+  const { name, title, phase, onClose, panelRef, onKeyDown, tabs, tab, onTab, loading, empty, children } = props;
   return (
-    <section className={panelClass(name, phase)} aria-label={title}>
+    <section ref={panelRef} className={panelClass(name, phase)} aria-label={title} tabIndex={-1} onKeyDown={onKeyDown}>
       <header className="panel__header">
         <h2 className="panel__title">{title}</h2>
         <button type="button" className="panel__icon-btn" aria-label="Close" title="Close" onClick={onClose}>
@@ -35,7 +37,15 @@ export function TabbedListPanel<T extends string>(props: {
       </header>
       <div className="panel__tabs" role="tablist">
         {tabs.map((t) => (
-          <button key={t.id} type="button" role="tab" aria-selected={tab === t.id} className={tab === t.id ? "panel__tab panel__tab--active" : "panel__tab"} onClick={() => onTab(t.id)}>
+          <button
+            key={t.id}
+            type="button"
+            role="tab"
+            aria-selected={tab === t.id}
+            data-autofocus={tab === t.id ? "" : undefined}
+            className={tab === t.id ? "panel__tab panel__tab--active" : "panel__tab"}
+            onClick={() => onTab(t.id)}
+          >
             {t.label}
           </button>
         ))}

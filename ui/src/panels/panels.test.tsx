@@ -129,3 +129,53 @@ describe("Research History", () => {
     await waitFor(() => expect(bridge.callsOf("delete_research_entry")).toEqual([{ entryId: "a" }]));
   });
 });
+
+describe("panels and the keyboard", () => {
+  it.each<[string, string, () => React.ReactNode, string]>([
+    ["Session Log", OPEN_SESSION_LOG, () => <SessionLogPanel />, "Project"],
+    ["Research History", OPEN_RESEARCH_HISTORY, () => <ResearchHistoryPanel />, "History"],
+  ])("%s: focus moves to its chosen tab, Escape closes it and focus returns to the opener", async (name, event, panel, tab) => {
+    testBridge().on("get_scoped_conversations", () => []);
+    testBridge().on("get_research_history", () => []);
+    setup(
+      <>
+        <button type="button" onClick={() => window.dispatchEvent(new Event(event))}>
+          opener
+        </button>
+        {panel()}
+      </>,
+    );
+    const opener = screen.getByRole("button", { name: "opener" });
+    opener.focus();
+    act(() => opener.click());
+    const region = await screen.findByRole("region", { name });
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("tab", { name: tab })));
+    // An Escape meant for something outside the panel leaves it open.
+    fireEvent.keyDown(opener, { key: "Escape" });
+    expect(region.className).not.toContain("--exiting");
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(document.activeElement).toBe(opener);
+    await waitFor(() => expect(screen.queryByRole("region", { name })).toBeNull());
+  });
+
+  it("closing after the user clicked elsewhere leaves the focus where they put it", async () => {
+    testBridge().on("get_scoped_conversations", () => []);
+    setup(
+      <>
+        <button type="button" onClick={() => window.dispatchEvent(new Event(OPEN_SESSION_LOG))}>
+          opener
+        </button>
+        <input aria-label="elsewhere" />
+        <SessionLogPanel />
+      </>,
+    );
+    const opener = screen.getByRole("button", { name: "opener" });
+    opener.focus();
+    act(() => opener.click());
+    await waitFor(() => expect(document.activeElement?.getAttribute("role")).toBe("tab"));
+    const elsewhere = screen.getByRole("textbox", { name: "elsewhere" });
+    elsewhere.focus();
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    expect(document.activeElement).toBe(elsewhere);
+  });
+});

@@ -1,7 +1,9 @@
 // Opening and closing shared by the floating panels: an entering class
 // for two frames, then the ease into place; an exiting class for 200 ms
-// before the panel stops drawing.
-import { useCallback, useEffect, useRef, useState } from "react";
+// before the panel stops drawing. Keyboard: once open, focus moves into
+// the panel (its `data-autofocus` element, else the panel itself); Escape
+// inside it closes it, and closing hands focus back to what opened it.
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
 
 export const PANEL_EXIT_MS = 200;
 
@@ -14,6 +16,9 @@ export function usePanelState(openEvent: string, onOpen?: () => void) {
   const exitTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const onOpenRef = useRef(onOpen);
   onOpenRef.current = onOpen;
+  const panelRef = useRef<HTMLElement>(null);
+  const opener = useRef<HTMLElement | null>(null);
+  const focusPending = useRef(false);
 
   const clearPending = () => {
     for (const f of frames.current) cancelAnimationFrame(f);
@@ -22,6 +27,12 @@ export function usePanelState(openEvent: string, onOpen?: () => void) {
   };
 
   const show = useCallback(() => {
+    const active = document.activeElement;
+    // Asked again from inside the panel: the first opener stays.
+    if (!panelRef.current?.contains(active)) {
+      opener.current = active instanceof HTMLElement && active !== document.body ? active : null;
+    }
+    focusPending.current = true;
     clearPending();
     setOpen(true);
     setPhase("entering");
@@ -34,6 +45,13 @@ export function usePanelState(openEvent: string, onOpen?: () => void) {
   }, []);
 
   const close = useCallback(() => {
+    const panel = panelRef.current;
+    const back = opener.current;
+    opener.current = null;
+    focusPending.current = false;
+    // Only when focus is still ours to give: a click elsewhere has already moved it on.
+    const active = document.activeElement;
+    if (back?.isConnected && (!panel || !active || active === document.body || panel.contains(active))) back.focus();
     clearPending();
     setPhase("exiting");
     exitTimer.current = setTimeout(() => {
@@ -50,7 +68,27 @@ export function usePanelState(openEvent: string, onOpen?: () => void) {
     };
   }, [openEvent, show]);
 
-  return { open, phase, close, animating: phase !== "open" };
+  useEffect(() => {
+    if (!open || phase !== "open" || !focusPending.current) return;
+    focusPending.current = false;
+    const panel = panelRef.current;
+    if (!panel || panel.contains(document.activeElement)) return;
+    (panel.querySelector<HTMLElement>("[data-autofocus]") ?? panel).focus();
+  }, [open, phase]);
+
+  // For the panel's outer element; a menu opened from the panel lives in a
+  // portal outside it and handles its own Escape.
+  const onKeyDown = useCallback(
+    (e: KeyboardEvent) => {
+      if (e.key !== "Escape" || e.defaultPrevented || !panelRef.current?.contains(e.target as Node)) return;
+      e.preventDefault();
+      e.stopPropagation();
+      close();
+    },
+    [close],
+  );
+
+  return { open, phase, close, animating: phase !== "open", panelRef, onKeyDown };
 }
 
 export function panelClass(base: string, phase: PanelPhase): string {

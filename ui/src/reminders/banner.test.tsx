@@ -41,16 +41,28 @@ describe("update banner", () => {
     expect(banner()).toBeNull();
   });
 
-  it("a failed install brings the buttons back", async () => {
+  it.each<[string, unknown, string]>([
+    ["a refused download", "Download request failed with status: 403", "Update failed (Download request failed with status: 403)"],
+    ["a package that fails its signature check", "Update install failed: signature mismatch", "Update failed (Update install failed: signature mismatch)"],
+    ["a failure without a text", { code: 7 }, "Update failed (Unknown error)"],
+  ])("%s stays in view with its text; Try again installs again and Dismiss hides it", async (_n, error, text) => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const bridge = setup({ version: "0.2.0", notes: null });
-    bridge.on("install_update", () => Promise.reject("No update available"));
+    bridge.on("install_update", () => Promise.reject(error));
     await waitFor(() => expect(banner()).not.toBeNull());
     expect(banner()!.textContent).not.toContain(" — ");
     fireEvent.click(screen.getByRole("button", { name: "Update Now" }));
     act(() => bridge.emit("update-status", { status: "downloading", message: "Downloading update..." }));
-    await waitFor(() => expect(console.error).toHaveBeenCalledWith("Update failed:", "No update available"));
-    expect(screen.getByRole("button", { name: "Update Now" })).not.toBeNull();
+    await waitFor(() => expect(banner()!.textContent).toContain(text));
+    expect(console.error).toHaveBeenCalledWith("Update failed:", error);
+    expect(screen.queryByRole("button", { name: "Update Now" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    expect(banner()!.textContent).not.toContain("Update failed");
+    await waitFor(() => expect(bridge.callsOf("install_update")).toHaveLength(2));
+    await waitFor(() => expect(banner()!.textContent).toContain(text));
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(banner()).toBeNull();
+    expect(bridge.callsOf("dismiss_update")).toEqual([{ version: "0.2.0" }]);
   });
 
   it("Later hides it at once even when dismiss_update fails; a new announcement shows it again", async () => {

@@ -21,7 +21,8 @@ export function ProjectSwitcher() {
   return (
     <DropdownMenu>
       <DropdownMenuTrigger asChild>
-        <button type="button" className="shell-topbar__switcher" aria-label="Select project">
+        {/* Named by what it shows (the active project), as a speech user would say it; the title tells its job. */}
+        <button type="button" className="shell-topbar__switcher" title="Select project">
           <span className="truncate">{activeProject ? activeProject.name : "All Projects"}</span>
           <ChevronDown size={12} aria-hidden="true" />
         </button>

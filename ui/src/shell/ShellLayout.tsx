@@ -1,6 +1,6 @@
 // The frame around every page: sidebar, top bar, the floating panels and
-// the routed page, the side chat over the right edge, with the update
-// banner above everything.
+// the routed page, the side chat over the right edge; the update banner
+// takes a row of its own above them all.
 import { useCallback, useState, type ReactNode } from "react";
 
 import { SideChatPanel } from "../chat/SideChatPanel";

@@ -360,7 +360,8 @@ describe("leave flush", () => {
 describe("project switcher", () => {
   it("lists All Projects, the projects and + New Project; choosing sets or clears the active project", async () => {
     renderAt("/chat");
-    const trigger = await screen.findByRole("button", { name: "Select project" });
+    // Its name is the text it shows, so voice control and screen readers agree with the eye.
+    const trigger = await screen.findByRole("button", { name: "All Projects" });
     await waitFor(() => expect(testBridge().callsOf("get_projects")).toHaveLength(1));
     const open = async () => {
       trigger.focus();
@@ -370,6 +371,7 @@ describe("project switcher", () => {
     expect((await open()).map((i) => i.textContent)).toEqual(["All Projects", "Thesis", "Garden"]);
     fireEvent.click(screen.getByRole("menuitemradio", { name: "Garden" }));
     await waitFor(() => expect(trigger.textContent).toBe("Garden"));
+    expect(screen.getByRole("button", { name: "Garden" })).toBe(trigger);
     await open();
     fireEvent.click(screen.getByRole("menuitemradio", { name: "All Projects" }));
     await waitFor(() => expect(trigger.textContent).toBe("All Projects"));

@@ -27,6 +27,11 @@ export const ROTATING_LINES = [
 export const GAVE_UP_TEXT = "Your local model could not start. Everything else in LUMRA works normally — relaunch LUMRA to try again.";
 export const SLOW_TEXT = "Still bringing your model up — it's taking a while on this machine. Chat unlocks the moment it's ready.";
 
+// How the backend's answer begins when there is no address to download the
+// model from: the rest says what the user can do, so it is shown as it
+// stands, with no word about the connection.
+export const NO_DOWNLOAD_ADDRESS = "No model download address is set.";
+
 export function speedText(bytesPerSecond: number): string {
   return `${(bytesPerSecond / 1_048_576).toFixed(1)} MB/s`;
 }
@@ -36,6 +41,7 @@ export function overlayHeading(view: StartupView): { text: string; dots: boolean
   if (view.gaveUp) return { text: GAVE_UP_TEXT, dots: false };
   if (view.slow) return { text: SLOW_TEXT, dots: false };
   const d = view.download;
+  if (d?.kind === "error" && d.message?.startsWith(NO_DOWNLOAD_ADDRESS)) return { text: d.message, dots: false };
   if (d?.kind === "error") return { text: `Model download failed — ${d.message}. Check your connection and relaunch LUMRA.`, dots: false };
   if (d?.kind === "progress") {
     const speed = d.speed > 0 ? ` · ${speedText(d.speed)}` : "";

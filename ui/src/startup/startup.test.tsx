@@ -148,6 +148,20 @@ describe("start-up overlay", () => {
     expect(heading()).toBe(`Model download failed — ${message}. Check your connection and relaunch LUMRA.`);
   });
 
+  const ADVICE =
+    "No model download address is set. Place a model file at /home/u/.local/share/lumra-ai/models/lumra-Q4_K_M.gguf, or set a download address in the LUMRA_MODEL_URL environment variable, then relaunch LUMRA.";
+  it.each<[string, () => unknown, unknown]>([
+    ["the download is refused at once", () => Promise.reject(ADVICE), null],
+    ["the error comes as an event", () => null, { status: { Error: { message: ADVICE } } }],
+  ])("with no download address the heading is the backend's advice as it stands when %s", async (_n, start, event) => {
+    const bridge = createFakeBridge();
+    bridge.on("check_model_exists", () => ({ exists: false }));
+    bridge.on("start_model_download", start);
+    await mount(bridge);
+    if (event) act(() => bridge.emit("model-download-update", event));
+    expect(heading()).toBe(ADVICE);
+  });
+
   it("stops every timer and the download listener when the page goes away", async () => {
     const bridge = createFakeBridge();
     bridge.on("check_model_exists", () => ({ exists: true }));

@@ -234,13 +234,13 @@ const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimation
       let done = answered(page);
       await ask(page, "A question in the second tab QJTABTWO");
       await waitForAssistant(page, "Second tab answer, first half");
-      await page.getByRole("tab", { name: /Chat 1/ }).getByRole("button").first().click();
+      await page.getByRole("button", { name: /^Chat 1/ }).click();
       await openGate("t2");
       await done;
       await frames(page);
       assert.ok(!(await assistantText(page)).includes("Second tab"));
       assert.ok((await assistantText(page)).includes("Alpha part"));
-      await page.getByRole("tab", { name: /Chat 2/ }).getByRole("button").first().click();
+      await page.getByRole("button", { name: /^Chat 2/ }).click();
       await waitForAssistant(page, "Second tab answer, the end.");
       assert.equal(sent[2].conversationId, null);
       assert.notEqual(sent[2].tabId, sent[0].tabId);

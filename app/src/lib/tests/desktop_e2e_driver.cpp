@@ -108,9 +108,29 @@ void drive() {
   });
   report("event", run_page_script(main, "return window.__e2eEvents;"));
 
+  // The faces the interface ships, as the window draws them: none is left
+  // to the fonts this machine happens to have.
+  report("fonts", run_page_script(main, R"(
+    const loaded = [];
+    for (const family of ["Inter", "JetBrains Mono", "Sora"]) {
+      const faces = await document.fonts.load(`16px "${family}"`);
+      if (faces.length > 0) loaded.push(family);
+    }
+    return loaded;)"));
+
   auto png = std::filesystem::path(LUMRA_E2E_ARTIFACT_DIR) / "desktop-e2e-main-window.png";
   auto width = lumra::shell::testing::save_snapshot(main, png);
   report("screenshot", width ? Json{{"path", png.string()}, {"width", *width}} : Json{{"error", width.error()}});
+
+  // And the window in the other theme, so both can be looked at.
+  report("other_theme", run_page_script(main, R"(
+    document.querySelector('button[aria-label="Toggle theme"]').click();
+    await new Promise((r) => setTimeout(r, 400));
+    return document.documentElement.getAttribute("data-theme");)"));
+  auto other = std::filesystem::path(LUMRA_E2E_ARTIFACT_DIR) / "desktop-e2e-main-window-other-theme.png";
+  auto other_width = lumra::shell::testing::save_snapshot(main, other);
+  report("screenshot_other_theme",
+         other_width ? Json{{"path", other.string()}, {"width", *other_width}} : Json{{"error", other_width.error()}});
 
   // A web window opened from the page: no bridge reaches into it.
   report("open_web", run_page_script(main, invoke("open_webview_url", {{"url", "lumra://web"}})));

@@ -70,6 +70,7 @@ TEST(DesktopEndToEnd, TheWindowRunsTheInterfaceAgainstTheBackend) {
   ASSERT_GT(relay, 0);
   std::filesystem::path png = std::filesystem::path(LUMRA_E2E_ARTIFACT_DIR) / "desktop-e2e-main-window.png";
   std::filesystem::remove(png);
+  std::filesystem::remove(png.parent_path() / "desktop-e2e-main-window-other-theme.png");
 
   // A model file stands at its place, as after a download, so the start-up
   // view does not begin one and its events stay the driver's own.
@@ -119,9 +120,14 @@ TEST(DesktopEndToEnd, TheWindowRunsTheInterfaceAgainstTheBackend) {
   EXPECT_EQ(seen["event"]["value"],
             Json::array({{{"status", "Downloading"}, {"percent", 42}, {"message", "</script>\"'\u2028 ${x}"}}}));
 
+  // The window draws the shipped faces, not whatever the machine has.
+  EXPECT_EQ(seen["fonts"]["value"], Json::array({"Inter", "JetBrains Mono", "Sora"})) << seen["fonts"];
   EXPECT_EQ(seen["screenshot"]["width"], 1200) << seen["screenshot"];
   ASSERT_TRUE(std::filesystem::exists(png));
   EXPECT_GT(std::filesystem::file_size(png), 1000u);
+  const Json& other_theme = seen["other_theme"]["value"];
+  EXPECT_TRUE(other_theme == "light" || other_theme == "dark") << seen["other_theme"];
+  EXPECT_EQ(seen["screenshot_other_theme"]["width"], 1200) << seen["screenshot_other_theme"];
 
   EXPECT_EQ(seen["open_web"], Json::parse(R"({"value": null})"));
   EXPECT_EQ(seen["web_window"]["value"],

@@ -275,7 +275,11 @@ TEST_F(ModelDownload, TheAddressIsTheArgumentElseTheVariableElseNone) {
   std::filesystem::remove(target());
   EXPECT_EQ(model_download_url(), "");
   Status none = download(std::nullopt);
-  expect_error_record(none, "No model download address is set (LUMRA_MODEL_URL)");
+  // The text says what to do, with the very path the model is looked for at.
+  const std::string expected = "No model download address is set. Place a model file at " + target().string() +
+                               ", or set a download address in the LUMRA_MODEL_URL environment variable, then relaunch LUMRA.";
+  expect_error_record(none, expected);
+  EXPECT_EQ(none.error(), expected);
 }
 
 TEST_F(ModelDownload, ASecondStartIsRefusedAndTheRunningDownloadGoesOn) {
