@@ -249,6 +249,9 @@ RoundJudgement judge_round(TurnState& turn, TurnEvents& events, state::ToolMetri
   // 12. A call inside a flood of text is not run.
   if (echo_or_exploded) {
     turn_log()->warn("Model output exploded ({} chars) on round {} — force-ending tool loop", raw_text.size(), round);
+    // The user learns that the call was not run, or a long note or
+    // document would vanish without a word.
+    for (const ToolCall& c : calls) events.tool_blocked(tool_call_name(c), echo ? ECHOED_CALL_REASON : OVERSIZED_CALL_REASON);
     return judge.end(exploded_answer(raw_text), false);
   }
 
