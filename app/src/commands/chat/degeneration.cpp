@@ -19,15 +19,7 @@ constexpr std::size_t HIT_SPACING = 20;
 // Letters and digits a repeated block needs to count as a loop.
 constexpr std::size_t MIN_TEXT_CHARS = TAIL_CHARS / 4;
 
-bool alphanumeric_only(std::string_view word) {
-  for (std::size_t i = 0; i < word.size();) {
-    const DecodedChar c = decode_at(word, i);
-    if (!c.valid || !is_alphanumeric(c.code)) return false;
-    i += c.size;
-  }
-  return true;
-}
-
+// Letters and digits in `text` (an invalid byte is neither).
 std::size_t text_chars(std::string_view text) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < text.size();) {
@@ -53,13 +45,14 @@ std::size_t start_of_last_chars(std::string_view text, std::size_t count) {
 // or indirect", "`bench/`: benchmarks") or writes the longer first
 // ("constexpr const"), and none of those count.
 bool stutters(std::string_view first, std::string_view second) {
+  if (!second.empty() && std::string_view(".,;:!?").find(second.back()) != std::string_view::npos)
+    second.remove_suffix(1);
+  // Cheap tests first: most neighbours fail them.
+  if (first.size() <= 3 || second.size() <= first.size()) return false;
+  if (text_chars(first) != char_count(first) || text_chars(second) != char_count(second)) return false;
   const std::string a = to_lower(first);
-  std::string_view b_raw = second;
-  if (!b_raw.empty() && std::string_view(".,;:!?").find(b_raw.back()) != std::string_view::npos)
-    b_raw.remove_suffix(1);
-  const std::string b = to_lower(b_raw);
-  if (a.size() <= 3 || b.size() <= a.size() || !b.starts_with(a)) return false;
-  return alphanumeric_only(first) && alphanumeric_only(b_raw);
+  const std::string b = to_lower(second);
+  return a.size() > 3 && b.size() > a.size() && b.starts_with(a);
 }
 
 }  // namespace
