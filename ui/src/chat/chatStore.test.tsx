@@ -699,15 +699,30 @@ describe("stream text", () => {
     ["one\n2", "one\n2"],
     ["x\n-y", "x\n-y"],
     ["é\nb", "é\nb"],
-    ["```\n  indented\tcode\n```", "```\n indented code\n```"],
+    ["```\n  indented\tcode\n```", "```\n  indented\tcode\n```"],
     ["\n\n \t Start", "Start"],
     ["keep trailing \n", "keep trailing \n"],
   ])("%j shows as %j", (raw, out) => {
     expect(normalizeStreamText(raw)).toBe(out);
   });
 
+  // Fenced code is shown as written: line breaks, indentation and blanks
+  // from a fence to its closing fence, or to the end while it streams.
+  it.each([
+    ["javascript", "```javascript\nconsole.log(1)\n```", "```javascript\nconsole.log(1)\n```"],
+    ["python", "Code:\n```python\ndef f(x):\n    if x:\n\treturn  x\n```\nafter  it", "Code:\n```python\ndef f(x):\n    if x:\n\treturn  x\n```\nafter it"],
+    ["shell", "```bash\nfor f in *; do\n  echo \"$f\"\ndone\n```", "```bash\nfor f in *; do\n  echo \"$f\"\ndone\n```"],
+    ["mermaid", "```mermaid\nflowchart TD\n  a --> b\n```", "```mermaid\nflowchart TD\n  a --> b\n```"],
+    ["bare", "  \n```\nbare\n    kept\n```", "```\nbare\n    kept\n```"],
+    ["text between two blocks", "```js\na()\n```\nthen\nmore  words\n```sh\nls  -l\n```", "```js\na()\n```\nthenmore words\n```sh\nls  -l\n```"],
+    ["a block still streaming", "Look:\n```python\nx = 1\n    y  =  2\n  ", "Look:\n```python\nx = 1\n    y  =  2\n  "],
+    ["a tool block beside a code block", "```python\nprint(1)\n```\n\n```tool\n{\"action\":  \"x\"}\n```", "```python\nprint(1)\n```\n\n```tool\n{\"action\":  \"x\"}\n```"],
+  ])("%s code is kept", (_name, raw, out) => {
+    expect(normalizeStreamText(raw)).toBe(out);
+  });
+
   it("kept up delta by delta, the text equals the whole text normalised", () => {
-    const pieces = ["a", "b", "Z", " ", "  ", "\t", "\n", "\n\n", "\r\n", "\u00a0", ".", "7", "😀", "é", "```"];
+    const pieces = ["a", "b", "Z", " ", "  ", "\t", "\n", "\n\n", "\r\n", "\u00a0", ".", "7", "😀", "é", "```", "`", "``"];
     let s = 11;
     for (let run = 0; run < 300; run++) {
       const stream = new StreamText();

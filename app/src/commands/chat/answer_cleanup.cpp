@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "commands/chat/fenced_code.h"
 #include "commands/chat/unicode_regex.h"
 #include "commands/chat/unicode_text.h"
 
@@ -23,6 +24,13 @@ const RE2& broken_word_re() {
 const RE2& blank_run_re() {
   static const RE2* re = compile_or_die("[ \t]+", "valid regex");
   return *re;
+}
+
+std::string clean_prose(std::string_view text) {
+  std::string s(text);
+  RE2::GlobalReplace(&s, broken_word_re(), "\\1\\2");
+  RE2::GlobalReplace(&s, blank_run_re(), " ");
+  return s;
 }
 
 }  // namespace
@@ -57,10 +65,21 @@ std::string strip_trailing_ack(std::string_view text) {
 }
 
 std::string clean_stream_text(std::string_view text) {
-  std::string s(text);
-  RE2::GlobalReplace(&s, broken_word_re(), "\\1\\2");
-  RE2::GlobalReplace(&s, blank_run_re(), " ");
-  return std::string(trim(s));
+  // Code keeps its line breaks and indentation: only the prose between
+  // fenced blocks is tidied. A fence is never a letter or a blank, so no
+  // rule reaches across one.
+  std::string out;
+  std::size_t pos = 0;
+  bool ends_in_code = false;
+  for (const CodeSpan& span : fenced_code_spans(text)) {
+    out += clean_prose(text.substr(pos, span.begin - pos));
+    out.append(text.substr(span.begin, span.end - span.begin));
+    pos = span.end;
+    ends_in_code = !span.closed;
+  }
+  if (!ends_in_code) out += clean_prose(text.substr(pos));
+  const std::string_view kept = ends_in_code ? trim_start(out) : trim(out);
+  return std::string(kept);
 }
 
 std::string sanitize_tool_result(std::string_view text) {

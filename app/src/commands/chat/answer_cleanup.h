@@ -22,7 +22,9 @@ std::string strip_repeated_ack(std::string_view text, std::string_view first_rou
 std::string strip_trailing_ack(std::string_view text);
 
 // Joins lower-case words broken by a line feed, squeezes runs of spaces and
-// tabs to one space and trims both ends.
+// tabs to one space and trims both ends, outside fenced code only: a fenced
+// block (to its closing fence, or to the end while it is open) stays byte
+// for byte.
 std::string clean_stream_text(std::string_view text);
 
 // Wraps every markup or instruction phrase as "[FILTERED: phrase]".

@@ -16,12 +16,43 @@ constexpr std::array<std::string_view, 8> REPLAY_PHRASES = {
 constexpr std::size_t MIN_CHARS = 600;
 constexpr std::size_t TAIL_CHARS = 200;
 constexpr std::size_t HIT_SPACING = 20;
+// Letters and digits a repeated block needs to count as a loop.
+constexpr std::size_t MIN_TEXT_CHARS = TAIL_CHARS / 4;
+
+// Letters and digits in `text` (an invalid byte is neither).
+std::size_t text_chars(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const DecodedChar c = decode_at(text, i);
+    if (c.valid && is_alphanumeric(c.code)) ++n;
+    i += c.size;
+  }
+  return n;
+}
 
 // Byte offset where the last `count` characters begin.
 std::size_t start_of_last_chars(std::string_view text, std::size_t count) {
   std::size_t at = text.size();
   for (std::size_t k = 0; k < count && at > 0; ++k) at = previous_char_start(text, at);
   return at;
+}
+
+// A word that a following word restarts and extends, as a stuttering model
+// writes "report reports": the two stand side by side with only white space
+// between, the first is a bare word, the second the same word grown (a
+// closing punctuation mark may follow it). Words of 3 bytes or fewer never
+// count. Ordinary text joins such words by a short word or a mark ("direct
+// or indirect", "`bench/`: benchmarks") or writes the longer first
+// ("constexpr const"), and none of those count.
+bool stutters(std::string_view first, std::string_view second) {
+  if (!second.empty() && std::string_view(".,;:!?").find(second.back()) != std::string_view::npos)
+    second.remove_suffix(1);
+  // Cheap tests first: most neighbours fail them.
+  if (first.size() <= 3 || second.size() <= first.size()) return false;
+  if (text_chars(first) != char_count(first) || text_chars(second) != char_count(second)) return false;
+  const std::string a = to_lower(first);
+  const std::string b = to_lower(second);
+  return a.size() > 3 && b.size() > a.size() && b.starts_with(a);
 }
 
 }  // namespace
@@ -34,6 +65,9 @@ std::optional<std::size_t> repeated_block_start(std::string_view text) {
   const std::string_view tail = text.substr(tail_start);
   const auto p1 = find_bytes(head, tail);
   if (!p1) return std::nullopt;
+  // Rule lines and blanks repeat by design (the borders between a table's
+  // rows, a row of dashes, indentation); a model that loops repeats words.
+  if (text_chars(tail) < MIN_TEXT_CHARS) return std::nullopt;
   std::size_t previous = *p1;
   for (int again = 0; again < 2; ++again) {
     const std::size_t from = char_boundary_at_or_after(head, previous + HIT_SPACING);
@@ -63,15 +97,10 @@ std::vector<std::string> normalize_words(std::string_view text) {
 std::optional<std::string> detect_round_degeneration(std::string_view round_text,
                                                      bool previous_round_replayed) {
   if (trim(round_text).size() < 12) return std::nullopt;
-  const std::vector<std::string> words = normalize_words(round_text);
+  const std::vector<std::string_view> pieces = split_white_space(round_text);
   int counting_pairs = 0;
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    const std::string& a = words[i - 1];
-    const std::string& b = words[i];
-    if (a.size() == b.size()) continue;
-    const std::string& longer = a.size() > b.size() ? a : b;
-    const std::string& shorter = a.size() > b.size() ? b : a;
-    if (contains(longer, shorter) && ++counting_pairs == 2) return "token-doubling";
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    if (stutters(pieces[i - 1], pieces[i]) && ++counting_pairs == 2) return "token-doubling";
   }
   if (previous_round_replayed && detect_replay_narration(round_text)) return "replay-narration";
   return std::nullopt;

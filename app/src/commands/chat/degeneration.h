@@ -12,14 +12,18 @@ namespace lumra::chat {
 
 // The character position where a loop began: the last 200 characters of
 // the text occur three times in the text before them (hits at least 20
-// bytes apart). None below 600 characters.
+// bytes apart) and at least a quarter of them are letters or digits (a
+// table's repeated borders are no loop). None below 600 characters.
 std::optional<std::size_t> repeated_block_start(std::string_view visible_text);
 
 // Words split at white space, reduced to letters and digits, lower-cased,
 // kept when longer than 3 bytes.
 std::vector<std::string> normalize_words(std::string_view text);
 
-// "token-doubling" or "replay-narration", or none.
+// "token-doubling" when two words are each followed by themselves grown
+// ("report reports", "inform information": side by side, bare words, the
+// longer second), else "replay-narration" when this round and the previous
+// one announce a re-read, or none.
 std::optional<std::string> detect_round_degeneration(std::string_view round_text,
                                                      bool previous_round_replayed);
 

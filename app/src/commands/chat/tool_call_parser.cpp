@@ -144,13 +144,64 @@ std::optional<nlohmann::json> parse_tool_call_json(std::string_view text) {
   return parse_json(repair_strings(u));
 }
 
+std::optional<ToolCall> block_call(std::string_view body) {
+  auto v = parse_tool_call_json(body);
+  if (v && v->is_object() && (v->contains("name") || v->contains("action"))) return v;
+  return std::nullopt;
+}
+
+namespace {
+
+struct CallBlock {
+  PatternMatch match;
+  ToolCall call;
+};
+
+// The fenced calls, tried at every fence: a block that is not a call (code,
+// or the text between two code blocks that the pattern pairs wrongly) is
+// passed over without hiding the fences after it, so a call written after
+// a JavaScript block is still found.
+std::vector<CallBlock> call_blocks(std::string_view text) {
+  std::vector<CallBlock> calls;
+  const re2::StringPiece whole(text.data(), text.size());
+  re2::StringPiece groups[2];
+  std::size_t pos = 0;
+  while (auto fence = find_bytes(text, "```", pos)) {
+    pos = *fence + 1;
+    if (!tool_block_re().Match(whole, *fence, text.size(), RE2::ANCHOR_START, groups, 2)) continue;
+    const std::string_view body(groups[1].data(), groups[1].size());
+    auto call = block_call(body);
+    if (!call) continue;
+    const std::size_t end = *fence + groups[0].size();
+    calls.push_back({{*fence, end, body}, std::move(*call)});
+    pos = end;
+  }
+  return calls;
+}
+
+}  // namespace
+
+std::string remove_tool_calls(std::string_view text) {
+  std::string out;
+  std::size_t pos = 0;
+  for (const CallBlock& block : call_blocks(text)) {
+    out.append(text.substr(pos, block.match.begin - pos));
+    pos = block.match.end;
+  }
+  out.append(text.substr(pos));
+  return remove_matches(tool_tag_re(), out);
+}
+
+std::optional<std::size_t> first_tool_call(std::string_view text) {
+  std::optional<std::size_t> first = find_bytes(text, "<tool_call>");
+  const std::vector<CallBlock> calls = call_blocks(text);
+  if (!calls.empty() && (!first || calls.front().match.begin < *first)) first = calls.front().match.begin;
+  return first;
+}
+
 std::vector<ToolCall> collect_tool_calls(std::string_view round_text) {
   std::vector<ToolCall> blocks;
-  for (const PatternMatch& m : find_all(tool_block_re(), round_text)) {
-    auto v = parse_tool_call_json(m.group);
-    if (v && v->is_object() && (v->contains("name") || v->contains("action")))
-      blocks.push_back(std::move(*v));
-  }
+  for (CallBlock& block : call_blocks(round_text)) blocks.push_back(std::move(block.call));
   if (!blocks.empty()) return blocks;
   std::vector<ToolCall> tags;
   for (const PatternMatch& m : find_all(tool_tag_re(), round_text)) {

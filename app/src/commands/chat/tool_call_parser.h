@@ -38,6 +38,18 @@ std::string remove_matches(const RE2& re, std::string_view text);
 // The JSON object of one captured call, or none.
 std::optional<nlohmann::json> parse_tool_call_json(std::string_view text);
 
+// The call a fenced block's body holds: a JSON object with "name" or
+// "action"; none for anything else (code, data, a broken call).
+std::optional<ToolCall> block_call(std::string_view body);
+
+// The text without its fenced tool calls (the matches of `tool_block_re`
+// whose body is a call) and without its tagged calls. Every other fenced
+// block stays byte for byte: a model's Python or JSON answer is not a call.
+std::string remove_tool_calls(std::string_view text);
+
+// The byte position of the first tagged or fenced call, or none.
+std::optional<std::size_t> first_tool_call(std::string_view text);
+
 // The calls of a round in order of appearance: the fenced calls when there
 // is at least one, else the tagged ones.
 std::vector<ToolCall> collect_tool_calls(std::string_view round_text);

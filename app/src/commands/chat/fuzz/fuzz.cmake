@@ -11,6 +11,7 @@ if(LUMRA_CLANGXX)
     ${_fuzz_dir}/unicode_text.cpp
     ${_fuzz_dir}/unicode_regex.cpp
     ${_fuzz_dir}/tool_call_parser.cpp
+    ${_fuzz_dir}/fenced_code.cpp
     ${_fuzz_dir}/answer_cleanup.cpp
     ${_fuzz_dir}/tool_name_scrubber.cpp
     ${_fuzz_dir}/stream_redactor.cpp)

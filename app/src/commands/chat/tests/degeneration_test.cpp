@@ -1,6 +1,14 @@
 #include "commands/chat/degeneration.h"
+#include "commands/chat/unicode_text.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 
 namespace lumra::chat {
 namespace {
@@ -26,8 +34,15 @@ TEST(RepeatedBlockStart, NeedsTheTailThreeTimesBefore) {
   // Characters, not bytes: a multi-byte intro counts by characters.
   const std::string wide = "\xC3\xA9\xC3\xA9\xC3\xA9 ";
   EXPECT_EQ(repeated_block_start(wide + block + block + block + block), 4u);
-  // A run of one character repeats at every offset; hits 20 bytes apart count.
-  EXPECT_EQ(repeated_block_start("x" + std::string(700, ' ')), 1u);
+  // A short phrase repeats at every period; hits 20 bytes apart count.
+  std::string chant = "x";
+  while (chant.size() < 700) chant += "Sure ";
+  EXPECT_EQ(repeated_block_start(chant), 1u);
+  // Blanks and rule lines repeat without being a loop.
+  EXPECT_EQ(repeated_block_start("x" + std::string(700, ' ')), std::nullopt);
+  std::string borders;
+  for (int row = 0; row < 6; ++row) borders += "+" + std::string(250, '-') + "+\n| row " + std::to_string(row) + " |\n";
+  EXPECT_EQ(repeated_block_start(borders), std::nullopt);
 }
 
 TEST(NormalizeWords, KeepsLettersAndDigitsOfLongerWords) {
@@ -42,6 +57,13 @@ TEST(DetectRoundDegeneration, TokenDoublingAndReplayNarration) {
   EXPECT_EQ(detect_round_degeneration("The report reports on the data today", false), std::nullopt);
   EXPECT_EQ(detect_round_degeneration("data data data data data data", false), std::nullopt);
   EXPECT_EQ(detect_round_degeneration("abc abcd abc abcd abc", false), std::nullopt);
+  EXPECT_EQ(detect_round_degeneration("Report reports, then inform information.", false), "token-doubling");
+  // Ordinary text: joined by a short word or a mark, the longer first, or
+  // the shorter inside the longer.
+  EXPECT_EQ(detect_round_degeneration("direct or indirect, control controlled", false), std::nullopt);
+  EXPECT_EQ(detect_round_degeneration("direct, indirect and cheese, cheeses", false), std::nullopt);
+  EXPECT_EQ(detect_round_degeneration("the relay blockrelay and `bench/`: benchmarks", false), std::nullopt);
+  EXPECT_EQ(detect_round_degeneration("constexpr const a; constexpr const b;", false), std::nullopt);
   EXPECT_EQ(detect_round_degeneration("short", true), std::nullopt);
   EXPECT_EQ(detect_round_degeneration("OK, let me re-read the file.", true), "replay-narration");
   EXPECT_EQ(detect_round_degeneration("OK, let me re-read the file.", false), std::nullopt);
@@ -56,6 +78,60 @@ TEST(DegenerateRollbackChars, KeepsUpToTheLastBreak) {
   EXPECT_EQ(degenerate_rollback_chars("one\ntwo"), 4u);
   EXPECT_EQ(degenerate_rollback_chars("ends with blank\n\n"), 0u);
   EXPECT_EQ(degenerate_rollback_chars("\xC3\xA9t\xC3\xA9\n\nx"), 5u);
+}
+
+// Real documents as a model may write them out: the project's README, licence
+// texts, lists, tables and code. None may be taken for a loop, neither as
+// the stream grows nor as a tool call's argument.
+std::vector<std::pair<std::string, std::string>> real_texts() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& entry : std::filesystem::directory_iterator(LUMRA_REAL_TEXTS_DIR)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    out.emplace_back(entry.path().filename().string(),
+                     std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(RealTexts, NoneIsTakenForALoop) {
+  const auto texts = real_texts();
+  ASSERT_GE(texts.size(), 6u);
+  for (const auto& [name, text] : texts) {
+    SCOPED_TRACE(name);
+    std::optional<std::size_t> first_hit_end;
+    for (std::size_t end = 1; end <= text.size() && !first_hit_end; ++end)
+      if (repeated_block_start(std::string_view(text).substr(0, end))) first_hit_end = end;
+    EXPECT_EQ(first_hit_end, std::nullopt);
+    EXPECT_EQ(detect_round_degeneration(text, false), std::nullopt);
+    const std::string call =
+        "Saving it.\n```tool\n" +
+        nlohmann::json{{"action", "create_note"}, {"arguments", {{"title", name}, {"content", text}}}}.dump() + "\n```";
+    EXPECT_EQ(detect_round_degeneration(call, false), std::nullopt);
+  }
+}
+
+// Real loops over the same texts are still caught: a paragraph written
+// again and again.
+TEST(RealTexts, LoopsOverThemAreStillCaught) {
+  for (const auto& [name, text] : real_texts()) {
+    SCOPED_TRACE(name);
+    const std::string intro = "Here it is once more.\n\n";
+    // The stretch of the text with the most letters and digits.
+    size_t best = 0;
+    size_t best_count = 0;
+    for (size_t at = 0; at + 260 <= text.size(); at += 20) {
+      const size_t n = static_cast<size_t>(std::count_if(text.begin() + at, text.begin() + at + 260,
+                                                         [](unsigned char c) { return std::isalnum(c) != 0; }));
+      if (n > best_count) best = at, best_count = n;
+    }
+    const std::string paragraph = std::string(first_chars(text.substr(best), 260)) + "\n\n";
+    std::string looped = intro;
+    for (int copy = 0; copy < 4; ++copy) looped += paragraph;
+    // The loop is taken to begin where the block's last 200 characters
+    // first occur.
+    EXPECT_EQ(repeated_block_start(looped), char_count(intro + paragraph) - 200);
+  }
 }
 
 }  // namespace

@@ -104,5 +104,36 @@ TEST(ToolPatterns, MatchSpansAndRemoval) {
   EXPECT_EQ(open[0].group, "{\"name\": 1}");
 }
 
+// Only fenced blocks that are calls leave the prose; code of any language,
+// data and the text between two blocks stay byte for byte.
+TEST(RemoveToolCalls, KeepsEveryBlockThatIsNotACall) {
+  const std::string call = "```tool\n{\"action\": \"create_note\", \"arguments\": {\"title\": \"t\"}}\n```";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Here is code:\n\n```python\ndef greet(name):\n    return name\n```\n\nDone.",
+       "Here is code:\n\n```python\ndef greet(name):\n    return name\n```\n\nDone."},
+      {"```json\n{\"title\": \"x\", \"items\": [1, 2]}\n```", "```json\n{\"title\": \"x\", \"items\": [1, 2]}\n```"},
+      {"```js\na()\n```\nbetween\n```\nbare\n```", "```js\na()\n```\nbetween\n```\nbare\n```"},
+      {"```\n  indented\n```", "```\n  indented\n```"},
+      {"Saving.\n" + call + "\nDone.", "Saving.\n\nDone."},
+      {"```python\nprint(1)\n```\n" + call, "```python\nprint(1)\n```\n"},
+      {"```javascript\nrun()\n```\n\n" + call + "\nok", "```javascript\nrun()\n```\n\n\nok"},
+      {"a<tool_call>{\"name\": \"x\"}</tool_call>b", "ab"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(remove_tool_calls(in), out) << in;
+}
+
+TEST(CollectToolCalls, ACallAfterACodeBlockIsFound) {
+  const std::string call = "```tool\n{\"action\": \"create_note\", \"arguments\": {\"title\": \"t\"}}\n```";
+  for (const std::string lead : {"```javascript\nrun()\n```\n\n", "```python\nprint(1)\n```\n", "```\nbare\n```\n"}) {
+    const std::string text = "Here:\n" + lead + call;
+    auto calls = collect_tool_calls(text);
+    ASSERT_EQ(calls.size(), 1u) << text;
+    EXPECT_EQ(tool_call_name(calls[0]), "create_note");
+    EXPECT_EQ(first_tool_call(text), text.find("```tool"));
+  }
+  EXPECT_EQ(first_tool_call("```python\nprint(1)\n```"), std::nullopt);
+  EXPECT_EQ(first_tool_call("x <tool_call>{\"name\": \"a\"}"), 2u);
+}
+
 }  // namespace
 }  // namespace lumra::chat

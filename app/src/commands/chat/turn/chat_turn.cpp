@@ -95,7 +95,7 @@ Result<Ordered> run_chat_turn(state::AppState& state, const TurnRequest& request
 
   while (true) {
     auto raw = stream_round(state, turn, events);
-    if (!raw) return fail(raw.error());
+    if (!raw) return fail(record_failed_turn(state, turn, request, raw.error()));
     RoundJudgement judgement = judge_round(turn, events, state.tool_metrics, *raw);
     if (judgement.verdict == RoundVerdict::EndTurn) break;
     if (judgement.verdict == RoundVerdict::NextRound) continue;

@@ -59,8 +59,11 @@ std::string cut_before(std::string text, std::string_view marker) {
 }
 
 // The prose a force-ended round shows: the text before any call or schema.
+// A code block before the call is prose too.
 std::string exploded_answer(std::string_view raw_text) {
-  std::string text = cut_before(cut_before(cut_before(std::string(raw_text), "<tool_call>"), "```"), "[TOOL SCHEMA");
+  std::string text(raw_text);
+  if (auto call = first_tool_call(text)) text.resize(*call);
+  text = cut_before(std::move(text), "[TOOL SCHEMA");
   return std::string(first_chars(trim(text), kExplodedAnswerChars));
 }
 
@@ -101,7 +104,7 @@ bool claims_unwritten_edit(const TurnState& turn, std::string_view answer) {
 std::string cleaned_round_text(std::string_view raw_text) {
   std::string_view before_echo = raw_text;
   if (auto echo = first_echo(raw_text)) before_echo = raw_text.substr(0, *echo);
-  return remove_matches(tool_tag_re(), remove_matches(tool_block_re(), before_echo));
+  return remove_tool_calls(before_echo);
 }
 
 std::string file_pattern_from(std::string_view message) {
@@ -246,6 +249,9 @@ RoundJudgement judge_round(TurnState& turn, TurnEvents& events, state::ToolMetri
   // 12. A call inside a flood of text is not run.
   if (echo_or_exploded) {
     turn_log()->warn("Model output exploded ({} chars) on round {} — force-ending tool loop", raw_text.size(), round);
+    // The user learns that the call was not run, or a long note or
+    // document would vanish without a word.
+    for (const ToolCall& c : calls) events.tool_blocked(tool_call_name(c), echo ? ECHOED_CALL_REASON : OVERSIZED_CALL_REASON);
     return judge.end(exploded_answer(raw_text), false);
   }
 

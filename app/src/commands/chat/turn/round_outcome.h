@@ -41,8 +41,8 @@ RoundJudgement judge_round(TurnState& turn, TurnEvents& events, state::ToolMetri
 // change after a web lookup, while no edit ran and the nudge is still unused.
 bool claims_unwritten_edit(const TurnState& turn, std::string_view answer);
 
-// The round's text before its first echo marker, without tool blocks and
-// tagged calls.
+// The round's text before its first echo marker, without its tool calls
+// (other fenced blocks stay as written).
 std::string cleaned_round_text(std::string_view raw_text);
 
 // The first word of at least 4 bytes that is not a common filler word,

@@ -173,7 +173,7 @@ ToolRoundEnd run_tool_round(state::AppState& state, TurnState& turn, TurnEvents&
   }
 
   const int round = turn.round_index();
-  std::string prose(trim(remove_matches(tool_tag_re(), remove_matches(tool_block_re(), raw_text))));
+  std::string prose(trim(remove_tool_calls(raw_text)));
   if (round > 0 && !turn.preface.empty()) prose = strip_repeated_ack(prose, turn.preface);
   if (round == 0) turn.preface = clean_stream_text(prose);
   if (!prose.empty()) turn.messages.push_back(Json{{"content", prose}, {"role", "assistant"}});

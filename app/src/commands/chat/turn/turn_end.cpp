@@ -17,6 +17,8 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr size_t kShortAnswerBytes = 120;
+// How the interface shows a failed turn's error.
+constexpr std::string_view FAILED_TURN_PREFIX = "Error: ";
 
 void remove_cancel_flag(state::AppState& state, const std::string& tab_id) {
   std::lock_guard guard(state.cancel_flags_mutex);
@@ -93,6 +95,13 @@ std::string final_answer(const TurnState& turn) {
   std::string joined = turn.answer;
   if (!turn.preface.empty()) joined = turn.answer.empty() ? turn.preface : turn.preface + "\n\n" + turn.answer;
   return strip_trailing_ack(clean_stream_text(joined));
+}
+
+std::string record_failed_turn(state::AppState& state, const TurnState& turn, const TurnRequest& request,
+                               const std::string& error) {
+  if (const std::optional<std::string> conversation_id = conversation_for(state, request))
+    store_messages(state, turn, *conversation_id, new_session_message("assistant", std::string(FAILED_TURN_PREFIX) + error));
+  return error;
 }
 
 nlohmann::ordered_json finish_turn(state::AppState& state, TurnState& turn, TurnEvents& events,

@@ -22,4 +22,11 @@ std::string final_answer(const TurnState& turn);
 nlohmann::ordered_json finish_turn(state::AppState& state, TurnState& turn, TurnEvents& events,
                                    const TurnRequest& request);
 
+// A turn whose model call failed: the user's message and the error as the
+// interface shows it ("Error: " and the text) are stored as the turn's
+// record, in the turn's conversation or a new one, so the question survives
+// a reload and can be sent again. Returns `error` unchanged.
+std::string record_failed_turn(state::AppState& state, const TurnState& turn, const TurnRequest& request,
+                               const std::string& error);
+
 }  // namespace lumra::chat::turn

@@ -22,6 +22,8 @@ inline constexpr std::string_view CASUAL_FALLBACK = "I'm here — what do you ne
 inline constexpr std::string_view ECHO_PLACEHOLDER = "(tool result received)";
 inline constexpr std::string_view MALFORMED_CALL_REASON = "Malformed tool call — JSON could not be parsed.";
 inline constexpr std::string_view UNKNOWN_TOOL_REASON = "Unknown tool '{}' — not available.";
+inline constexpr std::string_view OVERSIZED_CALL_REASON = "Tool call not run — the response around it was too long.";
+inline constexpr std::string_view ECHOED_CALL_REASON = "Tool call not run — the response repeated a tool result.";
 
 // Corrections and notices to the model.
 inline constexpr std::string_view CORRECTION_MALFORMED_TOOL_CALL =

@@ -43,7 +43,7 @@ struct CheckCase {
   std::string answer;
   std::string log_line;  // empty: none expected
   std::optional<std::string> inline_context = std::nullopt;
-  bool blocked_malformed = false;
+  std::string_view blocked_reason = "";  // of the one "tool_blocked" expected, if any
 };
 
 std::vector<CheckCase> cases() {
@@ -57,7 +57,7 @@ std::vector<CheckCase> cases() {
        "Your note is saved.",
        "",
        std::nullopt,
-       true},
+       MALFORMED_CALL_REASON},
       {"refused file access on a task",
        "Find my tax return pdf on the desktop",
        {"I'm sorry, but I can't access your files.", "Found it."},
@@ -116,7 +116,9 @@ std::vector<CheckCase> cases() {
        {},
        exploded_prose.substr(0, 1200),
        "Model output exploded (" + std::to_string(exploded_prose.size() + 1 + call("create_note", {{"title", "Plan"}}).size()) +
-           " chars) on round 0 — force-ending tool loop"},
+           " chars) on round 0 — force-ending tool loop",
+       std::nullopt,
+       OVERSIZED_CALL_REASON},
   };
   return out;
 }
@@ -144,8 +146,11 @@ TEST_F(TurnTest, RoundChecksTable) {
     if (!c.log_line.empty()) { EXPECT_TRUE(logged(c.log_line)) << c.log_line; }
     const auto kinds = event_types();
     EXPECT_EQ(kinds.back(), "done");
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "tool_blocked"), c.blocked_malformed ? 1 : 0);
-    if (c.blocked_malformed) { EXPECT_EQ(state->tool_metrics.tool_calls_malformed.load(), 1u); }
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "tool_blocked"), c.blocked_reason.empty() ? 0 : 1);
+    for (const Event& e : chat_events())
+      if (e.payload["event_type"] == "tool_blocked") { EXPECT_EQ(e.payload["reason"], std::string(c.blocked_reason)); }
+    const bool malformed = c.blocked_reason == MALFORMED_CALL_REASON;
+    EXPECT_EQ(state->tool_metrics.tool_calls_malformed.load(), malformed ? 1u : 0u);
   }
 }
 

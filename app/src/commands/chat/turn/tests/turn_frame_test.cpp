@@ -114,19 +114,51 @@ TEST_F(TurnTest, MaxTokensZeroIsKeptAndDeepThinkRaisesTheTemperature) {
   EXPECT_EQ(sent[1]["max_tokens"], 8192);
 }
 
-TEST_F(TurnTest, AFailedRequestEndsTheTurnWithItsTextAndStoresNothing) {
+// The question the user typed survives a failed model call: it is stored
+// with the error the user saw, in a new conversation or the one it was
+// asked in, so it can be reopened and sent again.
+TEST_F(TurnTest, AFailedRequestEndsTheTurnWithItsTextAndKeepsTheQuestion) {
   start({{{"when", {{"stream", true}}}, {"status", 503}, {"body", "loading model"}}});
   TurnRequest r = request("Summarise the plan");
   r.tab_id = "t1";
   auto answer = send(r);
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), "Inference stream error (503 Service Unavailable): loading model");
+  const std::string error = "Inference stream error (503 Service Unavailable): loading model";
+  EXPECT_EQ(answer.error(), error);
   EXPECT_TRUE(events().empty());  // no delta, no done
   ASSERT_EQ(history("t1").size(), 1u);
   EXPECT_EQ(history("t1")[0].role, "user");
   EXPECT_TRUE(state->cancel_flags.contains("t1"));  // left for the tab's next turn to replace
-  std::lock_guard guard(state->store->mutex);
-  EXPECT_TRUE(store::conv_list(*state->store->store, 10)->empty());
+  std::string id;
+  {
+    std::lock_guard guard(state->store->mutex);
+    auto all = store::conv_list(*state->store->store, 10);
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 1u);
+    id = (*all)[0].id;
+  }
+  auto rows = stored(id);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].role, "user");
+  EXPECT_EQ(rows[0].content, "Summarise the plan");
+  EXPECT_EQ(rows[1].role, "assistant");
+  EXPECT_EQ(rows[1].content, "Error: " + error);
+
+  // A connection dropped in the middle of the answer, in a conversation
+  // that already holds a turn: the question is added after it.
+  start({round_text("The first answer."),
+         round_steps(Json::array({{{"delta", "Part of an answer that "}}, {{"drop", true}}}))});
+  auto first = send("What is the plan?");
+  ASSERT_TRUE(first) << first.error();
+  TurnRequest again = request("And the budget?");
+  again.conversation_id = (*first)["conversation_id"].get<std::string>();
+  auto failed = send(again);
+  ASSERT_FALSE(failed);
+  auto later = stored(*again.conversation_id);
+  ASSERT_EQ(later.size(), 4u);
+  EXPECT_EQ(later[2].content, "And the budget?");
+  EXPECT_EQ(later[3].content, "Error: " + failed.error());
+  EXPECT_EQ(later[3].ordinal, 3);
 }
 
 // The generation lock serialises turns of all tabs: the second tab's
