@@ -166,7 +166,9 @@ Result<pid_t> fork_child(const Prepared& p) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return fail(start_error(errno));
   const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
+  // Without the fork handlers of the libraries in the process: the child
+  // only makes system calls until the exec.
+  const pid_t pid = ::_Fork();
   if (pid == 0) become_child(p, parent, report[1]);
   const int fork_error = errno;
   ::close(report[1]);

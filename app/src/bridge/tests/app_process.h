@@ -1,6 +1,7 @@
 #pragma once
-// Starts `lumra-ai --headless` as a child process with a temporary data
-// home and reads what it prints, for black-box tests.
+// Starts `lumra-ai --headless` as a child process (in a process group of
+// its own) with a temporary data home and reads what it prints, for
+// black-box tests.
 #include <signal.h>
 #include <sys/types.h>
 
