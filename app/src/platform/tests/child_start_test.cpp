@@ -125,6 +125,7 @@ TEST(ChildStart, AChildEndsWhenTheApplicationIsKilled) {
     ::execv(argv[0], const_cast<char**>(argv));
     ::_exit(127);
   }
+  ASSERT_GT(helper, 0);
   ::close(out[1]);
   // gtest prints its own lines first; the sleeper's id is the line of digits.
   std::string text;
