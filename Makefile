@@ -16,8 +16,11 @@ build: setup
 run: build
 	@bash scripts/run.sh $(BUILD)
 
+# Then no program of the build may still be running: a test that leaves
+# one behind fails the run.
 test: build
-	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
+	@status=0; (cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600) || status=1; \
+	  bash scripts/leftover_processes.sh $(BUILD) || status=1; exit $$status
 
 clean:
 	rm -rf $(BUILD)

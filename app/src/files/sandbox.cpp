@@ -1,5 +1,6 @@
 #include "files/sandbox.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "files/path_resolve.h"
@@ -33,9 +34,11 @@ Sandbox make_sandbox(const std::optional<std::filesystem::path>& home,
   sandbox.home_text = home->string();
   sandbox.home = resolved;
   for (std::string_view name : kAllowedHomeFolders) {
-    // A folder that is a link to "/" would open everything; it opens nothing.
+    // A folder of the list that leads to the home or above it (a Desktop
+    // that is the home itself, ~/src linked to a parent) would open what the
+    // home rule keeps closed; it opens nothing of its own.
     std::string folder = resolve_for_judging(resolved + "/" + std::string(name));
-    if (folder != "/") sandbox.allowed.push_back(std::move(folder));
+    if (!lies_within(resolved, folder)) sandbox.allowed.push_back(std::move(folder));
   }
   for (std::string_view rel : kDeniedHomePaths) add_place(sandbox.denied, resolved + "/" + std::string(rel));
   for (std::string_view dir : kDeniedSystemFolders) add_place(sandbox.denied, std::string(dir));
@@ -61,26 +64,50 @@ std::optional<std::string> judged_path(std::string_view path) {
   return resolve_for_judging(path);
 }
 
-bool allowed_judged(const Sandbox& sandbox, std::string_view judged) {
-  if (!sandbox.home) return false;
-  for (const auto& dir : sandbox.private_dirs)
-    if (lies_within(judged, dir)) return false;
-  for (const auto& dir : sandbox.allowed)
-    if (lies_within(judged, dir)) return true;
-  for (const auto& dir : sandbox.denied)
-    if (lies_within(judged, dir)) return false;
-  const std::string& home = *sandbox.home;
-  if (!lies_within(judged, home)) return false;
-  std::string_view rest = judged.substr(home.size());
+namespace {
+
+// True when a component of `rest` (a path below some folder, beginning
+// with "/" or empty) begins with ".".
+bool has_hidden_component(std::string_view rest) {
   while (!rest.empty()) {
     rest.remove_prefix(1);  // the "/" before each component
     if (rest.empty()) break;
+    if (rest.front() == '.') return true;
     const std::size_t slash = rest.find('/');
-    if (rest.front() == '.') return false;
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash);
   }
-  return true;
+  return false;
+}
+
+}  // namespace
+
+bool allowed_judged(const Sandbox& sandbox, std::string_view judged) {
+  if (!sandbox.home) return false;
+  const std::string& home = *sandbox.home;
+  // The closed places win whatever allowed folder a path came through: a
+  // ~/Desktop linked to ~/.ssh opens nothing of it.
+  for (const auto& dir : sandbox.private_dirs)
+    if (lies_within(judged, dir)) return false;
+  for (const auto& dir : sandbox.denied) {
+    // A system folder that holds the home itself (/var/home on some
+    // systems) still leaves the allowed folders inside the home open.
+    if (!lies_within(judged, dir)) continue;
+    if (!lies_within(home, dir)) return false;
+    const bool in_home_folder = std::any_of(sandbox.allowed.begin(), sandbox.allowed.end(), [&](const auto& folder) {
+      return lies_within(folder, home) && lies_within(judged, folder);
+    });
+    if (!in_home_folder) return false;
+  }
+  for (const auto& dir : sandbox.allowed) {
+    if (!lies_within(judged, dir)) continue;
+    // Hidden entries inside an allowed folder are open; a folder that leads
+    // to a hidden place of the home is not.
+    if (lies_within(dir, home) && has_hidden_component(std::string_view(dir).substr(home.size()))) return false;
+    return true;
+  }
+  if (!lies_within(judged, home)) return false;
+  return !has_hidden_component(judged.substr(home.size()));
 }
 
 bool allowed_path(const Sandbox& sandbox, std::string_view path) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "mlx/log_pump.h"
+#include "platform/child_start.h"
 
 extern char** environ;
 
@@ -27,13 +27,6 @@ std::vector<std::string> merged_environment(const std::vector<std::pair<std::str
     if (!overrides.contains(key)) out.emplace_back(item);
   }
   for (const auto& [key, value] : overrides) out.push_back(key + "=" + value);
-  return out;
-}
-
-std::vector<char*> c_strings(std::vector<std::string>& items) {
-  std::vector<char*> out;
-  for (auto& item : items) out.push_back(item.data());
-  out.push_back(nullptr);
   return out;
 }
 
@@ -68,29 +61,19 @@ Result<ChildHandle> spawn_child(const ChildLaunch& launch, LogPump pump) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(std::strerror(errno));
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
-  // Nothing else of ours (listening sockets, database) leaks into the child.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-  std::vector<std::string> argv_items{launch.program};
-  argv_items.insert(argv_items.end(), launch.args.begin(), launch.args.end());
-  std::vector<char*> argv = c_strings(argv_items);
-  std::vector<std::string> env_items = merged_environment(launch.extra_env);
-  std::vector<char*> envp = c_strings(env_items);
-
-  pid_t pid = 0;
-  const bool search = launch.program.find('/') == std::string::npos;
-  int rc = search ? ::posix_spawnp(&pid, launch.program.c_str(), &actions, nullptr, argv.data(), envp.data())
-                  : ::posix_spawn(&pid, launch.program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  platform::ChildStart start;
+  start.program = launch.program;
+  start.args = launch.args;
+  start.env = merged_environment(launch.extra_env);
+  start.out = platform::ChildStream::null();
+  start.err = platform::ChildStream::descriptor(pipe_fds[1]);
+  auto started = platform::start_child(start);
   ::close(pipe_fds[1]);
-  if (rc != 0) {
+  if (!started) {
     ::close(pipe_fds[0]);
-    return fail(std::string(std::strerror(rc)) + " (os error " + std::to_string(rc) + ")");
+    return fail(started.error());
   }
+  const pid_t pid = *started;
 
   auto state = std::make_shared<ChildState>();
   state->pid = pid;

@@ -19,6 +19,7 @@
 namespace lumra::platform {
 namespace {
 
+// Closes the descriptor unless the loader has taken the module.
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
@@ -28,6 +29,7 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  void keep() { fd_ = -1; }
 
  private:
   int fd_;
@@ -45,14 +47,18 @@ Result<void*> open_embedded_module(const char* name, std::span<const std::byte> 
   const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
   if (int error = write_all(fd, bytes)) return fail(what + os_error(error));
 
-  // The loader maps the object from the memory file; the mapping keeps it
-  // alive once the descriptor is closed.
+  // The loader knows objects by the name they were opened under, and answers
+  // the one it already holds for a name it has seen. A descriptor number
+  // closed and handed out again would name the next module like an earlier
+  // one, so the descriptor stays open for the process's life (it is
+  // close-on-exec, and children close everything above their standard ones).
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle) {
     const char* reason = ::dlerror();
     return fail(what + (reason ? reason : "unknown error"));
   }
+  file.keep();
   ::dlerror();
   void* symbol = ::dlsym(handle, entry);
   if (!symbol) {

@@ -13,7 +13,8 @@ namespace lumra::platform {
 
 // Opens `image` (the bytes of a shared object built with this executable)
 // under `name` and answers the address of its symbol `entry`. Each call
-// opens a new copy: callers keep the answer (a function-local static does).
+// opens a new copy and holds a descriptor for the process's life: callers
+// keep the answer (a function-local static does).
 // Errors name the module and the loader's reason, for example a system
 // library it needs that is not installed.
 Result<void*> open_embedded_module(const char* name, std::span<const std::byte> image, const char* entry);

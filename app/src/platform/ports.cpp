@@ -1,17 +1,21 @@
 #include "platform/ports.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "platform/child_start.h"
 
 namespace lumra::platform {
 namespace {
@@ -40,16 +44,29 @@ std::vector<std::string_view> fields(std::string_view line) {
 // Fallback when /proc/net is not readable: ask lsof for listeners only.
 std::vector<pid_t> lsof_listeners(uint16_t port) {
   std::vector<pid_t> pids;
-  std::string command = "lsof -t -iTCP:" + std::to_string(port) + " -sTCP:LISTEN 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return pids;
-  char line[64];
-  while (fgets(line, sizeof line, pipe)) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return pids;
+  auto lsof = start_child({.program = "lsof",
+                           .args = {"-t", "-iTCP:" + std::to_string(port), "-sTCP:LISTEN"},
+                           .in = ChildStream::null(),
+                           .out = ChildStream::descriptor(out[1]),
+                           .err = ChildStream::null()});
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  // A few hundred bytes in practice; more than this is not a list of ids.
+  for (ssize_t n; lsof && text.size() < (1 << 20) && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
+  ::close(out[0]);
+  if (!lsof) return pids;
+  while (::waitpid(*lsof, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
     pid_t pid = 0;
-    auto [ptr, ec] = std::from_chars(line, line + std::char_traits<char>::length(line), pid);
+    auto [ptr, ec] = std::from_chars(line.data(), line.data() + line.size(), pid);
     if (ec == std::errc() && pid > 0) pids.push_back(pid);
   }
-  pclose(pipe);
   return pids;
 }
 

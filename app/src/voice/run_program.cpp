@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +9,7 @@
 #include <cerrno>
 
 #include "mlx/text.h"
-
-extern char** environ;
+#include "platform/child_start.h"
 
 namespace lumra::voice {
 namespace {
@@ -72,31 +70,15 @@ Result<ProgramEnd> run_to_end(const ProgramRun& run) {
   Pipe out_pipe, err_pipe;
   if (run.capture_output && (!out_pipe.open() || !err_pipe.open())) return fail(mlx::os_error_text(errno));
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (run.capture_output) {
-    posix_spawn_file_actions_adddup2(&actions, out_pipe.write, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe.write, STDERR_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  }
-  // Nothing else of ours (listening sockets, the database) leaks into it.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-  std::vector<std::string> items{run.program};
-  items.insert(items.end(), run.args.begin(), run.args.end());
-  std::vector<char*> argv;
-  for (auto& item : items) argv.push_back(item.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  const bool search = run.program.find('/') == std::string::npos;
-  const int rc = search ? ::posix_spawnp(&pid, run.program.c_str(), &actions, nullptr, argv.data(), environ)
-                        : ::posix_spawn(&pid, run.program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return fail(mlx::os_error_text(rc));
+  platform::ChildStart start;
+  start.program = run.program;
+  start.args = run.args;
+  start.in = platform::ChildStream::null();
+  start.out = run.capture_output ? platform::ChildStream::descriptor(out_pipe.write) : platform::ChildStream::null();
+  start.err = run.capture_output ? platform::ChildStream::descriptor(err_pipe.write) : platform::ChildStream::null();
+  auto started = platform::start_child(start);
+  if (!started) return fail(started.error());
+  const pid_t pid = *started;
 
   ProgramEnd end;
   bool within_limit = true;

@@ -13,6 +13,25 @@ const path = require("node:path");
 const uiDir = process.env.LUMRA_UI_DIR || path.resolve(__dirname, "..", "..");
 const { chromium } = require(path.join(uiDir, "node_modules", "playwright-core"));
 
+// The application in a process group of its own, ended with everything it
+// started (model server, relay) by endApp, or at the latest when this
+// process exits, a failed journey included.
+const started = new Set();
+function spawnApp(env) {
+  const child = spawn(process.env.LUMRA_APP_BINARY, ["--headless"], { env, stdio: ["ignore", "pipe", "pipe"], detached: true });
+  started.add(child);
+  child.on("exit", () => started.delete(child));
+  return child;
+}
+function endApp(child) {
+  try {
+    process.kill(-child.pid, "SIGKILL");
+  } catch {
+    // the group has ended already
+  }
+}
+process.on("exit", () => started.forEach(endApp));
+
 // HOME is the fresh folder and XDG_DATA_HOME is unset, so the library
 // lands in its default place under the home: ~/.local/share/LUMRA/lumra.db.
 // A sparse model file over 1 MiB stands at the default place, as on a
@@ -29,9 +48,12 @@ function startApp(extraEnv = {}, { withModel = true } = {}) {
   const env = { ...process.env, HOME: home, NO_COLOR: "1", ...extraEnv };
   delete env.XDG_DATA_HOME;
   return new Promise((resolve, reject) => {
-    const child = spawn(process.env.LUMRA_APP_BINARY, ["--headless"], { env, stdio: ["ignore", "pipe", "pipe"] });
+    const child = spawnApp(env);
     let out = "";
-    const timer = setTimeout(() => reject(new Error(`no bridge line; output: ${out}`)), 20000);
+    const timer = setTimeout(() => {
+      endApp(child);
+      reject(new Error(`no bridge line; output: ${out}`));
+    }, 20000);
     child.stdout.on("data", (chunk) => {
       out += chunk;
       const m = /LUMRA bridge listening on (http:\/\/127\.0\.0\.1:\d+\/)\n/.exec(out);
@@ -44,7 +66,7 @@ function startApp(extraEnv = {}, { withModel = true } = {}) {
         url: m[1],
         token: file.token,
         stop() {
-          child.kill("SIGKILL");
+          endApp(child);
           fs.rmSync(home, { recursive: true, force: true });
         },
       });
@@ -116,4 +138,4 @@ async function setTheme(page, mode) {
   await page.waitForFunction((m) => document.documentElement.getAttribute("data-theme") === m, mode);
 }
 
-module.exports = { startApp, launchBrowser, openTab, invoke, Skip, results, setDiagnose, check, shot, setTheme };
+module.exports = { startApp, spawnApp, endApp, launchBrowser, openTab, invoke, Skip, results, setDiagnose, check, shot, setTheme };

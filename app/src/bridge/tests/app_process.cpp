@@ -67,9 +67,16 @@ AppProcess::AppProcess(AppProcessOptions options) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  if (posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-    throw std::runtime_error("cannot start " + bin);
+  // A process group of its own: ending it ends whatever the application
+  // started too.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const int spawned = posix_spawn(&pid_, bin.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " + bin);
   close(out[1]);
   close(err[1]);
   out_fd_ = out[0];
@@ -93,11 +100,24 @@ AppProcess::AppProcess(AppProcessOptions options) {
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
   }
   drain(err_fd_, err_, 0);
-  throw std::runtime_error("lumra-ai did not start its bridge; output: " + out_ + " errors: " + err_);
+  // The destructor does not run for a constructor that throws.
+  std::string failure = "lumra-ai did not start its bridge; output: " + out_ + " errors: " + err_;
+  end_group();
+  close(out_fd_);
+  close(err_fd_);
+  std::error_code ec;
+  if (own_data_home_) std::filesystem::remove_all(data_home_, ec);
+  throw std::runtime_error(failure);
+}
+
+void AppProcess::end_group() {
+  if (pid_ <= 0) return;
+  kill(-pid_, SIGKILL);
+  if (!status_) wait(std::chrono::seconds(5));
 }
 
 AppProcess::~AppProcess() {
-  if (!status_ && pid_ > 0) stop(SIGKILL);
+  end_group();
   if (out_fd_ >= 0) close(out_fd_);
   if (err_fd_ >= 0) close(err_fd_);
   std::error_code ec;

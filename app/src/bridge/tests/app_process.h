@@ -1,6 +1,7 @@
 #pragma once
-// Starts `lumra-ai --headless` as a child process with a temporary data
-// home and reads what it prints, for black-box tests.
+// Starts `lumra-ai --headless` as a child process (in a process group of
+// its own) with a temporary data home and reads what it prints, for
+// black-box tests.
 #include <signal.h>
 #include <sys/types.h>
 
@@ -44,13 +45,17 @@ class AppProcess {
   std::string output();
   std::string errors();
 
-  // Sends `sig` and waits for the exit status (as from waitpid).
+  // Sends `sig` to the application and waits for the exit status (as from
+  // waitpid). Its process group (what it started) is ended with it by the
+  // destructor.
   int stop(int sig = SIGTERM, std::chrono::seconds limit = std::chrono::seconds(15));
   // Waits for the process to end by itself.
   std::optional<int> wait(std::chrono::seconds limit);
 
  private:
   void drain(int fd, std::string& into, int timeout_ms);
+  // SIGKILL to the application's process group, then its exit collected.
+  void end_group();
 
   pid_t pid_ = -1;
   int out_fd_ = -1, err_fd_ = -1;

@@ -4,20 +4,16 @@
 //   LUMRA_UI_DIR      the ui/ folder (for playwright-core)
 //   LUMRA_CHROMIUM    the browser (default /usr/bin/chromium)
 "use strict";
-const { spawn } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const assert = require("node:assert/strict");
 
-const { launchBrowser, results, check } = require(path.join(process.env.LUMRA_UI_DIR, "tests", "browser", "harness.cjs"));
+const { spawnApp, endApp, launchBrowser, results, check } = require(path.join(process.env.LUMRA_UI_DIR, "tests", "browser", "harness.cjs"));
 
 function startApp(dataHome) {
   return new Promise((resolve, reject) => {
-    const child = spawn(process.env.LUMRA_APP_BINARY, ["--headless"], {
-      env: { ...process.env, XDG_DATA_HOME: dataHome, HOME: dataHome, NO_COLOR: "1" },
-      stdio: ["ignore", "pipe", "pipe"],
-    });
+    const child = spawnApp({ ...process.env, XDG_DATA_HOME: dataHome, HOME: dataHome, NO_COLOR: "1" });
     let out = "";
     const timer = setTimeout(() => reject(new Error(`no bridge line; output: ${out}`)), 20000);
     child.stdout.on("data", (chunk) => {
@@ -134,7 +130,7 @@ function startApp(dataHome) {
     });
   } finally {
     await browser.close();
-    app.child.kill("SIGKILL");
+    endApp(app.child);
     fs.rmSync(dataHome, { recursive: true, force: true });
     fs.rmSync(profile, { recursive: true, force: true });
   }

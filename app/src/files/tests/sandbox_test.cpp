@@ -26,6 +26,54 @@ struct Row {
   std::string error;    // the operation's error, "{}" standing for the expanded path
 };
 
+// Each row through the rule, the read operation, the read_file command and
+// the chat turn's read tools.
+void expect_rows(const HomeTree& tree, const std::vector<Row>& rows) {
+  const std::string denied = "Access denied: {}";
+  const Sandbox sandbox = current_sandbox();
+  for (const Row& row : rows) {
+    const std::string expanded = row.path.starts_with("~/") ? tree.home().string() + row.path.substr(1) : row.path;
+    std::string error = row.error;
+    if (auto at = error.find("{}"); at != std::string::npos) error.replace(at, 2, expanded);
+    SCOPED_TRACE(row.path);
+
+    EXPECT_EQ(allowed_path(sandbox, expanded), row.error != denied);
+
+    auto read = read_file(sandbox, row.path);
+    if (row.error.empty()) {
+      ASSERT_TRUE(read) << read.error();
+      EXPECT_EQ(read->content, row.content);
+      EXPECT_EQ(read->path, expanded);
+    } else {
+      ASSERT_FALSE(read) << read->content;
+      EXPECT_EQ(read.error(), error);
+    }
+
+    auto answer = command("read_file", {{"path", row.path}});
+    if (row.error.empty()) {
+      ASSERT_TRUE(answer) << answer.error();
+      EXPECT_EQ((*answer)["content"], row.content);
+    } else {
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error(), error);
+    }
+
+    const std::string tool = tools::tool_read_file({{"path", row.path}}, {});
+    if (row.error.empty()) EXPECT_TRUE(tool.ends_with("---\n" + row.content)) << tool;
+    else EXPECT_EQ(tool, "Error reading file: " + error);
+
+    std::string streamed;
+    auto pieces = tools::read_sandboxed_file(row.path, [&](std::string_view piece) {
+      streamed += piece;
+      return true;
+    });
+    if (row.error.empty()) EXPECT_EQ(streamed, row.content);
+    else EXPECT_EQ(pieces.error(), error);
+    // Nothing outside the rule ever comes back, whatever the answer.
+    EXPECT_EQ(streamed.find("SECRET"), std::string::npos);
+  }
+}
+
 TEST(Sandbox, TraversalCorpusThroughRuleOperationCommandAndTool) {
   HomeTree tree;
   const std::string root = tree.root().string();
@@ -70,47 +118,92 @@ TEST(Sandbox, TraversalCorpusThroughRuleOperationCommandAndTool) {
       {"/etc/passwd", "", denied},
       {"/proc/self/environ", "", denied},
   };
-  const Sandbox sandbox = current_sandbox();
-  for (const Row& row : rows) {
-    const std::string expanded = row.path.starts_with("~/") ? tree.home().string() + row.path.substr(1) : row.path;
-    std::string error = row.error;
-    if (auto at = error.find("{}"); at != std::string::npos) error.replace(at, 2, expanded);
-    SCOPED_TRACE(row.path);
+  expect_rows(tree, rows);
+}
 
-    EXPECT_EQ(allowed_path(sandbox, expanded), row.error != denied);
-
-    auto read = read_file(sandbox, row.path);
-    if (row.error.empty()) {
-      ASSERT_TRUE(read) << read.error();
-      EXPECT_EQ(read->content, row.content);
-      EXPECT_EQ(read->path, expanded);
-    } else {
-      ASSERT_FALSE(read) << read->content;
-      EXPECT_EQ(read.error(), error);
+// Folders of the list that are links to the home, above it, or into a
+// closed place: the closed places stay closed whichever folder a path came
+// through, and a folder leading to the home or above opens nothing more
+// than the home rule does. Through the commands and the chat turn's tools.
+TEST(Sandbox, LinkedFoldersOfTheListOpenNoClosedPlace) {
+  const std::string denied = "Access denied: {}";
+  struct Layout {
+    std::string folder, target;  // the folder of the list, and where its link leads
+    std::vector<Row> rows;
+    std::vector<std::string> closed_folders;  // refused by listing and searching
+    std::vector<std::string> open_folders;
+  };
+  const std::vector<Layout> layouts = {
+      {"Desktop", ".",  // some desktops make the Desktop the home itself
+       {{"~/Desktop/.ssh/k", "", denied},
+        {"~/Desktop/.zshrc", "", denied},
+        {"~/Desktop/.config/token", "", denied},
+        {"~/Desktop/Library/.cache/c", "", denied},
+        {"~/Desktop/Library/Keychains/login.keychain", "", denied},
+        {"~/Desktop/Documents/appdata/lumra-ai/user.json", "", denied},
+        {"~/Desktop/../outside/o.txt", "", denied},
+        {"~/Desktop/notes.txt", "at home", ""},
+        {"~/Desktop/Documents/a.txt", "hello", ""},
+        {"~/Desktop/Documents/.private/x.txt", "private but allowed", ""}},
+       {"~/Desktop/.ssh", "~/Desktop/.config", "~/Desktop/Library/.cache"},
+       {"~/Desktop", "~/Desktop/Documents"}},
+      {"work", "@root",  // an absolute link to the home's parent
+       {{"~/work/home/.ssh/k", "", denied},
+        {"~/work/home/.zshrc", "", denied},
+        {"~/work/outside/o.txt", "", denied},
+        {"~/work/home2/x.txt", "", denied},
+        {"~/work/home/notes.txt", "at home", ""},
+        {"~/work/home/Documents/a.txt", "hello", ""}},
+       {"~/work", "~/work/home/.ssh", "~/work/outside"},
+       {"~/work/home/Documents"}},
+      {"src", "..",
+       {{"~/src/home/.ssh/k", "", denied},
+        {"~/src/home/.config/token", "", denied},
+        {"~/src/outside/o.txt", "", denied},
+        {"~/src/home/Library/Preferences/p.plist", "prefs", ""}},
+       {"~/src", "~/src/outside"},
+       {}},
+      {"Desktop", ".ssh",
+       {{"~/Desktop/k", "", denied}},
+       {"~/Desktop"},
+       {}},
+      {"Downloads", ".cache/downloads",  // a hidden folder of the home
+       {{"~/Downloads/d.txt", "", denied}},
+       {"~/Downloads"},
+       {}},
+      {"Projects", ".config/projects",
+       {{"~/Projects/p.txt", "", denied}},
+       {"~/Projects"},
+       {}},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.folder + " -> " + layout.target);
+    HomeTree tree;
+    tree.write(".config/token", "SECRET");
+    tree.write(".config/projects/p.txt", "SECRET");
+    tree.write(".cache/downloads/d.txt", "SECRET");
+    tree.link(layout.folder, layout.target == "@root" ? tree.root().string() : layout.target);
+    expect_rows(tree, layout.rows);
+    const Sandbox sandbox = current_sandbox();
+    for (const std::string& path : layout.closed_folders) {
+      SCOPED_TRACE(path);
+      const std::string expanded = expand_home(sandbox, path, true);
+      EXPECT_EQ(list_directory(sandbox, path).error(), "Access denied: " + expanded);
+      EXPECT_EQ(find_files(sandbox, path, std::nullopt, std::nullopt).error(), "Access denied: " + expanded);
+      EXPECT_EQ(command("list_directory", {{"path", path}}).error(), "Access denied: " + expanded);
+      EXPECT_EQ(command("find_files", {{"directory", path}}).error(), "Access denied: " + expanded);
+      EXPECT_EQ(tools::tool_list_directory({{"path", path}}, {}), "Error: Access denied: " + expanded);
+      EXPECT_EQ(tools::tool_find_files({{"directory", path}}, {}), "Error: Access denied: " + expanded);
     }
-
-    auto answer = command("read_file", {{"path", row.path}});
-    if (row.error.empty()) {
-      ASSERT_TRUE(answer) << answer.error();
-      EXPECT_EQ((*answer)["content"], row.content);
-    } else {
-      ASSERT_FALSE(answer);
-      EXPECT_EQ(answer.error(), error);
+    for (const std::string& path : layout.open_folders) {
+      SCOPED_TRACE(path);
+      EXPECT_TRUE(list_directory(sandbox, path));
+      EXPECT_TRUE(command("find_files", {{"directory", path}}));
+      EXPECT_TRUE(tools::tool_list_directory({{"path", path}}, {}).starts_with("Directory: " + path + "\n"));
     }
-
-    const std::string tool = tools::tool_read_file({{"path", row.path}}, {});
-    if (row.error.empty()) EXPECT_TRUE(tool.ends_with("---\n" + row.content)) << tool;
-    else EXPECT_EQ(tool, "Error reading file: " + error);
-
-    std::string streamed;
-    auto pieces = tools::read_sandboxed_file(row.path, [&](std::string_view piece) {
-      streamed += piece;
-      return true;
-    });
-    if (row.error.empty()) EXPECT_EQ(streamed, row.content);
-    else EXPECT_EQ(pieces.error(), error);
-    // Nothing outside the rule ever comes back, whatever the answer.
-    EXPECT_EQ(streamed.find("SECRET"), std::string::npos);
+    // A search from an open folder lists no hidden place of the home.
+    const std::string found = tools::tool_find_files({{"directory", "~"}}, {});
+    EXPECT_EQ(found.find(".ssh"), std::string::npos) << found;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/tools/execute_tool.h"
 #include "lib/run.h"
 #include "tests/page_script.h"
 
@@ -117,6 +118,16 @@ void drive() {
       if (faces.length > 0) loaded.push(family);
     }
     return loaded;)"));
+
+  // The window module is open; an image edit opens the image module and a
+  // PDF export then the PDF one, each of which must find its own entry.
+  report("image_edit", run_page_script(main, invoke("apply_image_edits", {
+    {"imageBase64", "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="},
+    {"operations", Json::array()}})));
+  lumra::tools::ToolContext tools;
+  tools.data_dir = app.state->data_dir;
+  report("pdf_export", lumra::tools::execute_tool("export_pdf", {{"title", "From the window"},
+                                                                   {"content", "# Heading\n\nA line."}}, tools));
 
   auto png = std::filesystem::path(LUMRA_E2E_ARTIFACT_DIR) / "desktop-e2e-main-window.png";
   auto width = lumra::shell::testing::save_snapshot(main, png);

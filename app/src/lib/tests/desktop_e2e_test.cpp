@@ -122,6 +122,17 @@ TEST(DesktopEndToEnd, TheWindowRunsTheInterfaceAgainstTheBackend) {
 
   // The window draws the shipped faces, not whatever the machine has.
   EXPECT_EQ(seen["fonts"]["value"], Json::array({"Inter", "JetBrains Mono", "Sora"})) << seen["fonts"];
+
+  const Json& edited = seen["image_edit"]["value"];
+  EXPECT_TRUE(edited.is_string() && edited.get<std::string>().starts_with("data:image/png;base64,")) << seen["image_edit"];
+  const Json& exported = seen["pdf_export"];
+  ASSERT_TRUE(exported.is_string() && exported.get<std::string>().starts_with("PDF exported: ")) << exported;
+  const std::string pdf_path = exported.get<std::string>().substr(std::string("PDF exported: ").size());
+  std::ifstream pdf(pdf_path, std::ios::binary);
+  std::string head(5, '\0');
+  pdf.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-") << pdf_path;
+
   EXPECT_EQ(seen["screenshot"]["width"], 1200) << seen["screenshot"];
   ASSERT_TRUE(std::filesystem::exists(png));
   EXPECT_GT(std::filesystem::file_size(png), 1000u);

@@ -5,6 +5,9 @@
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
 #include <thread>
 
 #include "../../bridge/tests/app_process.h"
@@ -177,6 +180,34 @@ TEST_F(HeadlessApp, KilledRelayIsBroughtBackAndChatIsNotReadyMeanwhile) {
   EXPECT_EQ(answer->status, 200) << answer->body;
   EXPECT_EQ(app->stop(SIGTERM), 0);
   EXPECT_TRUE(wait_until([] { return platform::listening_pids(8765).empty(); }));
+}
+
+// A crash or an out-of-memory kill gives the application no chance to stop
+// its children: the kernel ends them.
+TEST_F(HeadlessApp, KilledApplicationTakesTheModelServerAndTheRelayWithIt) {
+  // The orphans come back to this process, so their end can be seen.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  dir.write("model/lumra-Q4_K_M.gguf", "GGUF");
+  start({{"default", {{"text", "hello"}}}}, "health_poll=50,port_free_pause=50");
+  ASSERT_TRUE(wait_until([&] { return status().at("server_ready") == true; }, std::chrono::seconds(20)));
+  auto llama = platform::listening_pids(8090);
+  auto relay = platform::listening_pids(8765);
+  ASSERT_EQ(llama.size(), 1u);
+  ASSERT_EQ(relay.size(), 1u);
+
+  app->stop(SIGKILL);
+  std::vector<pid_t> alive = {llama[0], relay[0]};
+  wait_until(
+      [&] {
+        std::erase_if(alive, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == pid; });
+        return alive.empty();
+      },
+      std::chrono::seconds(2));
+  EXPECT_TRUE(alive.empty()) << alive.size() << " of the children outlived the application";
+  for (pid_t pid : alive) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
 }
 
 }  // namespace

@@ -68,7 +68,14 @@ HeadlessApp::HeadlessApp(const std::function<void(const std::filesystem::path& d
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   const std::string log_path = (home_ / "stderr.log").string();
   posix_spawn_file_actions_addopen(&actions, 2, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int spawned = posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv, envp.data());
+  // A process group of its own: ending it ends whatever the application
+  // started too.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  int spawned = posix_spawn(&pid_, bin.c_str(), &actions, &attributes, argv, envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   out_fd_ = out[0];
@@ -100,7 +107,7 @@ HeadlessApp::HeadlessApp(const std::function<void(const std::filesystem::path& d
   std::ifstream log(log_path);
   std::string errors((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   // The destructor does not run for a constructor that throws.
-  kill(pid_, SIGKILL);
+  kill(-pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   close(out_fd_);
   std::error_code ec;
@@ -129,6 +136,8 @@ HeadlessApp::~HeadlessApp() {
       }
     }
   }
+  // Whatever the application started and left behind.
+  if (pid_ > 0) kill(-pid_, SIGKILL);
   if (out_fd_ >= 0) close(out_fd_);
   std::error_code ec;
   std::filesystem::remove_all(home_, ec);
