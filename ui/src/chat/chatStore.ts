@@ -2,6 +2,7 @@
 // the `chat-event` stream turned into messages. It lives outside React so
 // that event handlers and timers always read the newest tabs; ChatProvider
 // mounts it once around every page.
+import { applyChatEvent, stopStreaming, type ChatEvent } from "./applyChatEvent";
 import { activeTabOf, chooseTab } from "./tabChoice";
 import { makeLocalId } from "./localId";
 import { mapStoredMessages } from "./storedMessages";
@@ -105,23 +106,6 @@ export function newTab(name: string, scopeId?: string): ChatTab {
   return tab;
 }
 
-// Stops every streaming message of the tab; untouched messages keep their
-// identity so that their views are not redrawn.
-function stopStreaming(messages: ChatMessage[]): ChatMessage[] {
-  return messages.some((m) => m.isStreaming) ? messages.map((m) => (m.isStreaming ? { ...m, isStreaming: false } : m)) : messages;
-}
-
-function replaceLast(messages: ChatMessage[], message: ChatMessage): ChatMessage[] {
-  const out = messages.slice();
-  out[out.length - 1] = message;
-  return out;
-}
-
-function lastStreamingAssistant(tab: ChatTab): ChatMessage | undefined {
-  const last = tab.messages[tab.messages.length - 1];
-  return last && last.role === "assistant" && last.isStreaming ? last : undefined;
-}
-
 export function createChatStore(deps: ChatDeps): ChatStore {
   const now = deps.now ?? Date.now;
   const first = newTab("Chat 1");
@@ -171,8 +155,8 @@ export function createChatStore(deps: ChatDeps): ChatStore {
 
   const findTab = (tabId: string) => snapshot.tabs.find((t) => t.id === tabId);
 
-  function appendMessage(tabId: string, message: ChatMessage): void {
-    updateTab(tabId, (t) => ({ ...t, messages: [...t.messages, message] }));
+  function apply(tabId: string, event: ChatEvent): void {
+    updateTab(tabId, (t) => applyChatEvent(t, event));
   }
 
   function cancelScheduled(): void {
@@ -209,11 +193,7 @@ export function createChatStore(deps: ChatDeps): ChatStore {
     updateTabs((tabs) =>
       tabs.map((t) => {
         const a = applied.get(t.id);
-        if (!a) return t;
-        const streaming = a.continues ? lastStreamingAssistant(t) : undefined;
-        if (streaming) return { ...t, messages: replaceLast(t.messages, { ...streaming, content: a.content }) };
-        const message: ChatMessage = { id: makeLocalId(), role: "assistant", content: a.content, isStreaming: true, timestamp: now() };
-        return { ...t, messages: [...t.messages, message] };
+        return a ? applyChatEvent(t, { type: "delta", ...a, id: makeLocalId(), at: now() }) : t;
       }),
     );
   }
@@ -234,47 +214,18 @@ export function createChatStore(deps: ChatDeps): ChatStore {
         flush();
         const stream = raw.get(tabId);
         if (stream === undefined) return;
-        const cut = stream.cut(keepCount(p.keep_chars));
-        updateTab(tabId, (t) => {
-          const streaming = lastStreamingAssistant(t);
-          return streaming ? { ...t, messages: replaceLast(t.messages, { ...streaming, content: cut }) } : t;
-        });
+        apply(tabId, { type: "stream_rollback", content: stream.cut(keepCount(p.keep_chars)) });
         return;
       }
       case "tool_start": {
         flush();
         raw.delete(tabId);
-        appendMessage(tabId, {
-          id: makeLocalId(),
-          role: "tool",
-          content: "",
-          toolName: str(p.tool_name),
-          toolCallId: str(p.tool_call_id),
-          isStreaming: true,
-          timestamp: now(),
-        });
+        apply(tabId, { type: "tool_start", toolName: str(p.tool_name), toolCallId: str(p.tool_call_id), id: makeLocalId(), at: now() });
         return;
       }
       case "tool_end": {
         flush();
-        const callId = str(p.tool_call_id);
-        const content = str(p.content);
-        const artifact = readArtifact(p.artifact);
-        updateTab(tabId, (t) => {
-          let at = -1;
-          for (let i = t.messages.length - 1; i >= 0; i--)
-            if (t.messages[i].role === "tool" && t.messages[i].toolCallId === callId) {
-              at = i;
-              break;
-            }
-          if (at === -1) return t;
-          const { artifact: _old, ...rest } = t.messages[at];
-          const ended: ChatMessage = { ...rest, content: content || rest.content, isStreaming: false };
-          if (artifact) ended.artifact = artifact;
-          const messages = t.messages.slice();
-          messages[at] = ended;
-          return { ...t, messages };
-        });
+        apply(tabId, { type: "tool_end", toolCallId: str(p.tool_call_id), content: str(p.content), artifact: readArtifact(p.artifact) });
         return;
       }
       case "tool_blocked": {
@@ -282,40 +233,26 @@ export function createChatStore(deps: ChatDeps): ChatStore {
         // The next round starts afresh, as after a tool that ran: its text
         // neither repeats what came before the call nor is cut from it.
         raw.delete(tabId);
-        appendMessage(tabId, {
+        apply(tabId, {
+          type: "tool_blocked",
+          toolName: str(p.tool_name),
+          reason: str(p.reason),
           id: makeLocalId(),
-          role: "tool",
-          content: str(p.reason) || "Tool call blocked.",
-          toolName: `${str(p.tool_name) || "tool"} (blocked)`,
-          toolCallId: `blocked-${makeLocalId()}`,
-          isStreaming: false,
-          timestamp: now(),
+          callId: makeLocalId(),
+          at: now(),
         });
         return;
       }
       case "thinking": {
         flush();
-        appendMessage(tabId, { id: makeLocalId(), role: "thinking", content: str(p.content), timestamp: now() });
+        apply(tabId, { type: "thinking", content: str(p.content), id: makeLocalId(), at: now() });
         return;
       }
       case "done": {
         flush();
         raw.delete(tabId);
-        const timing = readTiming(p.timing);
-        const conversationId = str(p.conversation_id);
-        let pending: PendingMessage | null = null;
-        updateTab(tabId, (t) => {
-          pending = t.pendingMessage;
-          return {
-            ...t,
-            messages: stopStreaming(t.messages),
-            isRunning: false,
-            lastTiming: timing ?? t.lastTiming,
-            conversationId: conversationId || t.conversationId,
-            pendingMessage: null,
-          };
-        });
-        const queued = pending as PendingMessage | null;
+        const queued = findTab(tabId)?.pendingMessage ?? null;
+        apply(tabId, { type: "done", timing: readTiming(p.timing), conversationId: str(p.conversation_id) });
         if (queued) {
           setTimeout(() => {
             if (!alive()) return;

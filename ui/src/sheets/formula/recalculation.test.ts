@@ -121,6 +121,51 @@ describe("incremental recalculation gives the values of a full pass", () => {
     expect(calc.values("s")).toEqual({ A1: "7", B1: "7", C1: "7" });
   });
 
+  // Lookups and counts over ranges that hold cells caught in cycles: after
+  // the edit, the kept calculation agrees with a full pass and a fresh one.
+  it("an edit inside ranges that hold cells in cycles", () => {
+    const main = sheet("m", "Main", {
+      A1: "apple",
+      A2: "=VLOOKUP(B2,A1:C6,2)",
+      A3: "=INDEX(A1:D6,6,2)",
+      A4: "=C1+30",
+      A5: '=IFERROR(MATCH(B5,B1:B6,0),"none")',
+      B1: "=Other!D5+1",
+      B3: '=COUNTIF(A1:D6,">2")+B3',
+      B4: '=IFERROR(MATCH(A5,B1:B6,0),"none")',
+      C4: "=B6+C4",
+      D4: "=VLOOKUP(B6,A1:C6,2)",
+      D5: '=D2&"-"&A5',
+      D6: "=SUM(A4:C2)",
+    });
+    const other = sheet("o", "Other", {
+      A1: '=SUMIF(A1:A6,">0",B1:B6)',
+      A2: "=A1+30",
+      A3: '=SUMIF(A1:A6,">0",B1:B6)',
+      B1: "=Main!B4*2",
+      B4: '=COUNTIF(A1:D6,">2")+C1',
+      B5: '=IFERROR(MATCH(A4,B1:B6,0),"none")',
+      C1: '=IF(D3="apple",1,0)',
+      C2: '=IF(C2="apple",1,0)',
+      C3: "=SUM(A1:B5)",
+      C6: '=SUMIF(A1:A6,">0",B1:B6)',
+      D1: '=D2&"-"&C1',
+      D3: '=COUNTIF(A1:D6,">2")+D1',
+      D4: '=COUNTIF(A1:D6,">2")+C5',
+      D6: '=SUMIF(A1:A6,">0",B1:B6)',
+    });
+    const calc = new WorkbookCalculation([main, other]);
+    expect(calc.values("m")).toEqual(fullPass([main, other]).values.m);
+    calc.setCells("m", { D3: "true" });
+    const edited = { ...main, cells: { ...main.cells, D3: { raw: "true" } } };
+    const full = fullPass([edited, other]).values;
+    const fresh = new WorkbookCalculation([edited, other]);
+    for (const id of ["m", "o"]) {
+      expect(calc.values(id), id).toEqual(full[id]);
+      expect(fresh.values(id), id).toEqual(full[id]);
+    }
+  });
+
   it("an edit at the start of a 5,000-cell chain reaches its end", () => {
     const values: Record<string, string> = { A1: "1" };
     for (let r = 2; r <= 5000; r++) values[`A${r}`] = `=A${r - 1}+1`;
