@@ -1,5 +1,6 @@
 // Text selected across a windowed message list: the messages holding the
-// selection's ends stay drawn while the reader scrolls, and a copy of a
+// selection's ends (or the caret a click left) stay drawn while the reader
+// scrolls, and a copy of a
 // selection that spans messages not drawn takes their text from the
 // conversation itself, so the clipboard gets everything selected.
 import { useEffect, useState, type ClipboardEvent, type RefObject } from "react";
@@ -19,7 +20,8 @@ const indexOf = (row: HTMLElement | null) => (row ? Number(row.dataset.index) : 
 /** The message indexes of the selection's ends inside the list (-1: that end is outside it). */
 function selectionEnds(list: HTMLElement): [number, number] | null {
   const sel = document.getSelection();
-  if (!sel || sel.rangeCount === 0 || sel.isCollapsed) return null;
+  // A caret counts too: Shift+click extends the selection from it.
+  if (!sel || sel.rangeCount === 0) return null;
   const a = indexOf(rowOf(list, sel.anchorNode));
   const b = indexOf(rowOf(list, sel.focusNode));
   return a < 0 && b < 0 ? null : [a, b];
