@@ -12,6 +12,14 @@ export const MAX_MATCHES = 10_000;
 
 const searchable = (m: ChatMessage) => m.role === "user" || m.role === "assistant";
 
+// Messages are replaced, never changed, when their text grows: the lower-case text of each is kept while it lives.
+const lowered = new WeakMap<ChatMessage, string>();
+function lowerText(m: ChatMessage): string {
+  let text = lowered.get(m);
+  if (text === undefined) lowered.set(m, (text = m.content.toLowerCase()));
+  return text;
+}
+
 /** One entry per occurrence of the query (case ignored): the message index. */
 export function findMatches(messages: readonly ChatMessage[], query: string): number[] {
   const needle = query.toLowerCase();
@@ -19,7 +27,7 @@ export function findMatches(messages: readonly ChatMessage[], query: string): nu
   if (needle === "") return out;
   for (let i = 0; i < messages.length && out.length < MAX_MATCHES; i++) {
     if (!searchable(messages[i])) continue;
-    const hay = messages[i].content.toLowerCase();
+    const hay = lowerText(messages[i]);
     for (let at = hay.indexOf(needle); at >= 0 && out.length < MAX_MATCHES; at = hay.indexOf(needle, at + needle.length)) out.push(i);
   }
   return out;
