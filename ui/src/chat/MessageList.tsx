@@ -1,11 +1,22 @@
 // The active tab's conversation: its messages, the last turn's timing and
-// the typing dots. The list follows a streaming answer while the user is
-// near its end and leaves the view alone when they scrolled up.
+// the typing dots. Only the messages in view (and a margin) are drawn. The
+// list follows a streaming answer while the user is near its end and
+// leaves the view alone when they scrolled up.
 import { Clock } from "lucide-react";
+import { useRef } from "react";
+
+import { MessageFind, useMessageFind, useRevealFound } from "./messageFind";
 import { MessageView } from "./MessageView";
-import { useFollowEnd } from "./scrollToEnd";
+import { MessageWindow, useMessageWindow } from "./messageWindow";
+import { useFollowEnd, useStayAtEnd } from "./scrollToEnd";
+import { useSelectionAcross } from "./selectionAcross";
 import { timingLine } from "./timing";
 import type { ChatMessage, ChatTab } from "./types";
+
+// As the list's style sets them: the gap between messages and the padding above the first.
+const GAP_PX = 14;
+const TOP_PX = 8;
+const ESTIMATE_PX = 110;
 
 export function TypingDots({ className = "chat-typing" }: { className?: string }) {
   return (
@@ -19,23 +30,46 @@ export function TypingDots({ className = "chat-typing" }: { className?: string }
 
 export function MessageList({ tab, visible }: { tab: ChatTab; visible: ChatMessage[] }) {
   const last = visible[visible.length - 1];
-  const { list, onScroll } = useFollowEnd<HTMLDivElement>(tab.isRunning, [visible.length, last?.content]);
+  const { list, onScroll, following } = useFollowEnd<HTMLDivElement>(tab.isRunning, [visible.length, last?.content]);
+  const viewStart = useRef<() => number>(() => 0);
+  const find = useMessageFind(visible, () => viewStart.current(), true);
+  const selection = useSelectionAcross(list, visible);
+  const pinned = find.found >= 0 ? [...selection.pinned, find.found] : selection.pinned;
+  const virtual = useMessageWindow(list, visible, { estimate: ESTIMATE_PX, gap: GAP_PX, offset: TOP_PX, pinned });
+  viewStart.current = () => virtual.range?.startIndex ?? 0;
+  useStayAtEnd(list, following, virtual.getTotalSize());
+  useRevealFound(find, list, (i) => virtual.scrollToIndex(i, { align: "center" }));
 
   return (
-    // Focusable, so the keyboard can reach and scroll the conversation.
-    <div ref={list} className="chat-messages" role="region" aria-label="Messages" tabIndex={0} onScroll={onScroll}>
-      <div className="chat-messages__inner">
-        {visible.map((m) => (
-          <MessageView key={m.id} message={m} />
-        ))}
-        {!tab.isRunning && tab.lastTiming && (
-          <div className="chat-timing">
-            <Clock size={12} aria-hidden="true" />
-            <span>{timingLine(tab.lastTiming)}</span>
-          </div>
-        )}
-        {tab.isRunning && last?.role !== "assistant" && <TypingDots />}
+    <>
+      {find.open && <MessageFind find={find} />}
+      {/* Focusable, so the keyboard can reach and scroll the conversation. */}
+      <div
+        ref={list}
+        className="chat-messages"
+        role="region"
+        aria-label="Messages"
+        tabIndex={0}
+        onScroll={onScroll}
+        onCopy={selection.onCopy}
+      >
+        <div className="chat-messages__inner">
+          <MessageWindow
+            window={virtual}
+            className="chat-window"
+            rowClassName="chat-row"
+            found={find.found}
+            render={(i) => <MessageView message={visible[i]} />}
+          />
+          {!tab.isRunning && tab.lastTiming && (
+            <div className="chat-timing">
+              <Clock size={12} aria-hidden="true" />
+              <span>{timingLine(tab.lastTiming)}</span>
+            </div>
+          )}
+          {tab.isRunning && last?.role !== "assistant" && <TypingDots />}
+        </div>
       </div>
-    </div>
+    </>
   );
 }

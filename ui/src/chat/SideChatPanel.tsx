@@ -8,13 +8,21 @@ import { StreamedMarkdown } from "./StreamedMarkdown";
 import { useShellChat, type ShellChatConfig, type TextAction } from "../shell/shellChat";
 import { ArtifactCard } from "./cards/ArtifactCard";
 import { useChat } from "./ChatProvider";
+import { isFindKey, MessageFind, useMessageFind, useRevealFound } from "./messageFind";
 import { TypingDots } from "./MessageList";
-import { useFollowEnd } from "./scrollToEnd";
+import { MessageWindow, useMessageWindow } from "./messageWindow";
+import { useFollowEnd, useStayAtEnd } from "./scrollToEnd";
+import { useSelectionAcross } from "./selectionAcross";
 import { useAutoGrow } from "./useAutoGrow";
 import { activeTabOf } from "./tabChoice";
 import { isVisibleMessage, type ChatMessage, type InlineContext } from "./types";
 
 export const SIDE_INPUT_MAX_PX = 64;
+
+// As the list's style sets them: the gap between messages and the padding above the first.
+const GAP_PX = 12;
+const TOP_PX = 16;
+const ESTIMATE_PX = 72;
 
 export const QUICK_ACTIONS: [string, TextAction][] = [
   ["Improve", "fix"],
@@ -96,7 +104,15 @@ export function SideChatPanel() {
     if (shown) input.current?.focus();
   }, [shown]);
 
-  const { list, onScroll } = useFollowEnd<HTMLDivElement>(running, [lastMessage?.id, lastMessage?.content.length, shown]);
+  const { list, onScroll, following } = useFollowEnd<HTMLDivElement>(running, [lastMessage?.id, lastMessage?.content.length, shown]);
+  const viewStart = useRef<() => number>(() => 0);
+  const find = useMessageFind(visible, () => viewStart.current(), false);
+  const selection = useSelectionAcross(list, visible);
+  const pinned = find.found >= 0 ? [...selection.pinned, find.found] : selection.pinned;
+  const virtual = useMessageWindow(list, visible, { estimate: ESTIMATE_PX, gap: GAP_PX, offset: TOP_PX, pinned });
+  viewStart.current = () => virtual.range?.startIndex ?? 0;
+  useStayAtEnd(list, following, virtual.getTotalSize());
+  useRevealFound(find, list, (i) => virtual.scrollToIndex(i, { align: "center" }));
 
   useAutoGrow(input, text, SIDE_INPUT_MAX_PX, shown);
 
@@ -117,7 +133,11 @@ export function SideChatPanel() {
       onKeyDown={(e) => {
         // Page shortcuts stay quiet while the user types here.
         if (e.key === "Escape") setIsOpen(false);
-        else e.stopPropagation();
+        else if (isFindKey(e)) {
+          e.preventDefault();
+          e.stopPropagation();
+          find.show();
+        } else e.stopPropagation();
       }}
       onKeyUp={(e) => e.key !== "Escape" && e.stopPropagation()}
     >
@@ -138,7 +158,20 @@ export function SideChatPanel() {
             <X size={16} aria-hidden="true" />
           </button>
         </header>
-        <div ref={list} className="side-chat__messages" role="region" aria-label="Messages" tabIndex={0} onScroll={onScroll}>
+        {find.open && (
+          <div className="side-chat__find">
+            <MessageFind find={find} />
+          </div>
+        )}
+        <div
+          ref={list}
+          className="side-chat__messages"
+          role="region"
+          aria-label="Messages"
+          tabIndex={0}
+          onScroll={onScroll}
+          onCopy={selection.onCopy}
+        >
           {visible.length === 0 ? (
             <div className="side-chat__empty">
               <MessageSquare size={28} aria-hidden="true" />
@@ -146,7 +179,13 @@ export function SideChatPanel() {
               <p className="side-chat__example">{config.emptyExample || DEFAULT_EXAMPLE}</p>
             </div>
           ) : (
-            visible.map((m) => <SideMessage key={m.id} message={m} />)
+            <MessageWindow
+              window={virtual}
+              className="side-chat__window"
+              rowClassName="side-chat__row"
+              found={find.found}
+              render={(i) => <SideMessage message={visible[i]} />}
+            />
           )}
           {running && last?.role !== "assistant" && (
             <div className="side-chat__bubble side-chat__bubble--assistant side-chat__bubble--typing">

@@ -67,6 +67,23 @@ class CycleBudgetSpent extends Error {}
 
 const parts = new Map<string, { sheet: string | null; key: string }>();
 
+/** Whether a reference text is already a cell key of its own sheet ("B12": no sheet, no "$", upper case). */
+function isPlainKey(ref: string): boolean {
+  const n = ref.length;
+  let i = 0;
+  while (i < n) {
+    const c = ref.charCodeAt(i);
+    if (c < 65 || c > 90) break;
+    i++;
+  }
+  if (i === 0 || i === n) return false;
+  for (; i < n; i++) {
+    const c = ref.charCodeAt(i);
+    if (c < 48 || c > 57) return false;
+  }
+  return true;
+}
+
 /** A reference text's sheet and cell key ("$" dropped, upper case); shared between calls. */
 function referenceParts(ref: string): { sheet: string | null; key: string } {
   let found = parts.get(ref);
@@ -136,6 +153,8 @@ export class Evaluation {
   private volatileSeen = false;
   /** Counts passes; a node computed in an earlier pass has its reads replaced. */
   pass = 0;
+  /** The node of the cell the caller asks for next, when it has it at hand (saves finding it again). */
+  nodeHint: FormulaNode | null = null;
 
   /**
    * `reuse` false computes every reference afresh, as if there were no
@@ -339,6 +358,8 @@ export class Evaluation {
   }
 
   resolve(ctx: SheetContext, ref: string): string {
+    // Most references name a cell of their own sheet as its key; those skip the lookup of their parts.
+    if (isPlainKey(ref)) return this.referenceValue(ctx, ref);
     const { sheet, key } = referenceParts(ref);
     if (sheet === null) return this.referenceValue(ctx, key);
     const target = this.sheetNamed(sheet);
@@ -407,7 +428,8 @@ export class Evaluation {
     if (--this.budget < 0 && ctx.cyclic.has(key)) throw new CycleBudgetSpent();
     let node: FormulaNode | null = null;
     if (this.track) {
-      node = nodeOf(ctx.graph, key);
+      const hint = this.nodeHint;
+      node = hint !== null && hint.key === key && hint.sheet === ctx.graph && !hint.dead ? hint : nodeOf(ctx.graph, key);
       if (node.pass !== this.pass) startReads(node, this.pass);
     }
     let cycleKey: string | null = null;

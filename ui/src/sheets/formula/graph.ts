@@ -36,6 +36,10 @@ export interface FormulaNode {
   /** The pass that last marked this cell for computing again. */
   marked: number;
   volatile: boolean;
+  /** What the previous computation read, in order: a computation that reads the same reuses its entries. */
+  previous: Dependency[];
+  /** The formula cells that read this cell (the sheet's `readers` entry for its key), once there is one. */
+  readers: Map<FormulaNode, number> | undefined;
 }
 
 export interface RangeReaders {
@@ -50,6 +54,9 @@ export interface RangeReaders {
 export interface PointDependency {
   sheet: GraphSheet;
   key: string;
+  /** The read cell's readers: the sheet's `readers` entry for the key. */
+  readers: Map<FormulaNode, number>;
+  point: true;
 }
 
 export type Dependency = PointDependency | RangeReaders;
@@ -62,7 +69,19 @@ export function nodeOf(sheet: GraphSheet, key: string): FormulaNode {
   let node = sheet.nodes.get(key);
   if (!node) {
     const ref = parseCellKey(key);
-    node = { sheet, key, col: ref?.col ?? -1, row: ref?.row ?? -1, deps: [], pass: -1, dead: false, marked: -1, volatile: false };
+    node = {
+      sheet,
+      key,
+      col: ref?.col ?? -1,
+      row: ref?.row ?? -1,
+      deps: [],
+      pass: -1,
+      dead: false,
+      marked: -1,
+      volatile: false,
+      previous: [],
+      readers: sheet.readers.get(key),
+    };
     sheet.nodes.set(key, node);
   }
   return node;
@@ -70,6 +89,7 @@ export function nodeOf(sheet: GraphSheet, key: string): FormulaNode {
 
 /** Starts a node's computation in a pass: what it read before no longer counts. */
 export function startReads(node: FormulaNode, pass: number): void {
+  node.previous = node.deps;
   node.deps = [];
   node.volatile = false;
   node.pass = pass;
@@ -79,6 +99,7 @@ export function startReads(node: FormulaNode, pass: number): void {
 export function dropNode(node: FormulaNode): void {
   node.dead = true;
   node.deps = [];
+  node.previous = [];
   node.volatile = false;
   node.sheet.nodes.delete(node.key);
 }
@@ -86,11 +107,24 @@ export function dropNode(node: FormulaNode): void {
 const counts = (node: FormulaNode, stamp: number) => stamp === node.pass && !node.dead;
 
 export function readsCell(node: FormulaNode, sheet: GraphSheet, key: string): void {
+  // A formula computed again mostly reads what it read before, in the same
+  // order: the earlier entry then stands in for a lookup in the sheet's readers.
+  const before = node.previous[node.deps.length];
+  if (before !== undefined && "point" in before && before.key === key && before.sheet === sheet) {
+    if (before.readers.get(node) === node.pass) return;
+    before.readers.set(node, node.pass);
+    node.deps.push(before);
+    return;
+  }
   let map = sheet.readers.get(key);
-  if (!map) sheet.readers.set(key, (map = new Map()));
+  if (!map) {
+    sheet.readers.set(key, (map = new Map()));
+    const target = sheet.nodes.get(key);
+    if (target) target.readers = map;
+  }
   if (map.get(node) === node.pass) return;
   map.set(node, node.pass);
-  node.deps.push({ sheet, key });
+  node.deps.push({ sheet, key, readers: map, point: true });
 }
 
 /** Ranges wider than this are listed under no column and checked on every edit. */
@@ -121,8 +155,8 @@ export function readsRange(node: FormulaNode, entry: RangeReaders): void {
 
 export function adoptReads(node: FormulaNode, from: FormulaNode): void {
   for (const dep of from.deps) {
-    if ("readers" in dep) readsRange(node, dep);
-    else readsCell(node, dep.sheet, dep.key);
+    if ("point" in dep) readsCell(node, dep.sheet, dep.key);
+    else readsRange(node, dep);
   }
 }
 
@@ -138,7 +172,21 @@ export function volatileNodes(sheet: GraphSheet, visit: (node: FormulaNode) => v
 
 /** Every formula cell that read the cell at (col, row) of the sheet, directly or through a range; col -1 for a key that names no cell. */
 export function readersOf(sheet: GraphSheet, key: string, col: number, row: number, visit: (node: FormulaNode) => void): void {
-  const direct = sheet.readers.get(key);
+  visitReaders(sheet, sheet.readers.get(key), col, row, visit);
+}
+
+/** `readersOf` for a formula cell, whose node holds its readers. */
+export function readersOfNode(node: FormulaNode, visit: (node: FormulaNode) => void): void {
+  visitReaders(node.sheet, node.readers, node.col, node.row, visit);
+}
+
+function visitReaders(
+  sheet: GraphSheet,
+  direct: Map<FormulaNode, number> | undefined,
+  col: number,
+  row: number,
+  visit: (node: FormulaNode) => void,
+): void {
   if (direct) for (const [node, stamp] of direct) if (counts(node, stamp)) visit(node);
   if (col < 0) return;
   for (const list of [sheet.rangesByColumn.get(col), sheet.rangesByColumn.get(WIDE_COLUMN)]) {

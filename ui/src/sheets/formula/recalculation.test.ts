@@ -112,6 +112,24 @@ describe("incremental recalculation gives the values of a full pass", () => {
     }
   });
 
+  it("a formula whose reads change with a condition follows its latest reads, edit after edit", () => {
+    const calc = new WorkbookCalculation([sheet("s", "S", { A1: "1", B1: "10", C1: "20", D1: "=IF(A1>0,B1,C1)", E1: "=D1" })]);
+    const steps: [edit: Record<string, string>, d1: string, e1Changed: boolean][] = [
+      [{ A1: "-1" }, "20", true],
+      [{ B1: "11" }, "20", false],
+      [{ C1: "21" }, "21", true],
+      [{ A1: "1" }, "11", true],
+      [{ C1: "22" }, "11", false],
+      [{ B1: "12" }, "12", true],
+    ];
+    for (const [edit, d1, e1Changed] of steps) {
+      const changes = calc.setCells("s", edit);
+      expect(calc.value("s", "D1"), JSON.stringify(edit)).toBe(d1);
+      expect(calc.value("s", "E1")).toBe(d1);
+      expect(changes.some((c) => c.key === "E1"), JSON.stringify(edit)).toBe(e1Changed);
+    }
+  });
+
   it("a cycle made and broken by edits", () => {
     const calc = new WorkbookCalculation([sheet("s", "S", { A1: "=B1", B1: "4", C1: "=A1" })]);
     expect(calc.values("s")).toEqual({ A1: "4", B1: "4", C1: "4" });

@@ -7,7 +7,7 @@
 import { parseCellKey } from "../address";
 import type { Cell, Sheet } from "../model";
 import { Evaluation, type SheetContext } from "./engine";
-import { readersOf, volatileNodes, type FormulaNode, type GraphSheet } from "./graph";
+import { readersOf, readersOfNode, volatileNodes, type FormulaNode, type GraphSheet } from "./graph";
 
 export interface CellChange {
   sheetId: string;
@@ -117,6 +117,8 @@ export class WorkbookCalculation {
     const computeSheets: SheetContext[] = [];
     const computeKeys: string[] = [];
     const stack: FormulaNode[] = [];
+    // The formula node of each marked cell, where the marking had it.
+    const computeNodes: (FormulaNode | undefined)[] = [];
     const mark = (node: FormulaNode) => {
       if (node.marked === pass) return;
       node.marked = pass;
@@ -147,7 +149,8 @@ export class WorkbookCalculation {
       run.forget(ctx, node.key);
       computeSheets.push(ctx);
       computeKeys.push(node.key);
-      readersOf(node.sheet, node.key, node.col, node.row, mark);
+      computeNodes[computeKeys.length - 1] = node;
+      readersOfNode(node, mark);
     }
     const changes: CellChange[] = [];
     const previous: [Map<string, string>, string, string | undefined][] = [];
@@ -158,7 +161,9 @@ export class WorkbookCalculation {
       const shown = this.shown.get(ctx.id)!;
       const present = key in ctx.cells;
       // Marked cells come in the order the marks spread, mostly readers after what they read.
+      run.nodeHint = computeNodes[i] ?? null;
       const value = present ? run.cellValue(ctx, key, false) : "";
+      run.nodeHint = null;
       const before = shown.get(key);
       previous.push([shown, key, before]);
       if (present) shown.set(key, value);
