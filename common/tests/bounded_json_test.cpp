@@ -79,6 +79,21 @@ TEST(BoundedParse, OtherwiseReadsLikeTheLibrary) {
   }
 }
 
+TEST(BoundedParse, KeepsTheLibrarysOwnMessageForASyntaxError) {
+  for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "1 2", "\"\xff\"", "1e999999", "[\"\\ud800\"]"}) {
+    std::string thrown;
+    try {
+      (void)json::parse(bad);
+    } catch (const json::exception& e) {
+      thrown = e.what();
+    }
+    ASSERT_FALSE(thrown.empty()) << bad;
+    EXPECT_EQ(parse_bounded(bad).message, thrown) << bad;
+  }
+  EXPECT_EQ(parse_bounded("[1]").message, "");
+  EXPECT_EQ(parse_bounded(nested(kMaxJsonDepth + 1)).message, "");
+}
+
 TEST(BoundedParse, DescribesItsErrors) {
   EXPECT_EQ(describe_parse_error(ParseError::kTooDeep), "nested deeper than 512 levels");
   EXPECT_EQ(describe_parse_error(ParseError::kSyntax), "not valid JSON");

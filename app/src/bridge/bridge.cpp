@@ -15,8 +15,8 @@
 #include "bridge/http_server.h"
 #include "bridge/ipc_body.h"
 #include "bridge/request_guard.h"
-#include "bridge/serial_executor.h"
 #include "common/http_stream.h"
+#include "platform/elastic_pool.h"
 #include "platform/logging.h"
 #include "platform/write_file.h"
 
@@ -105,7 +105,8 @@ Bridge::Bridge(lib::Dispatcher& dispatcher, const manifest::EmbeddedAssets& asse
       options_(std::move(options)),
       server_(std::make_unique<BridgeHttpServer>()),
       fanout_(std::make_unique<EventFanout>()),
-      now_executor_(std::make_unique<SerialExecutor>()) {
+      now_executor_(std::make_unique<platform::ElasticPool>(
+          platform::PoolShape{.max_threads = 1, .kept_idle = 1, .start_kept = true})) {
   if (options_.token.empty()) options_.token = random_token();
 }
 
@@ -182,7 +183,7 @@ void Bridge::install_routes() {
     bool known = true;
     if (info && info->mode == lib::Mode::Now) {
       // Now-commands run one at a time on the bridge's serial thread.
-      now_executor_->post([this, name, payload = std::move(*payload), reply]() mutable {
+      now_executor_->spawn([this, name, payload = std::move(*payload), reply]() mutable {
         dispatcher_.invoke(name, std::move(payload), reply);
       });
     } else {

@@ -42,6 +42,10 @@
 #include "state/event_sink.h"
 #include "store/result.h"
 
+namespace lumra::platform {
+class ElasticPool;
+}  // namespace lumra::platform
+
 namespace lumra::bridge {
 
 // The largest request body: room for a 25 MiB image or a long voice
@@ -68,7 +72,6 @@ std::string random_token();
 
 class BridgeHttpServer;
 class EventFanout;
-class SerialExecutor;
 
 class Bridge {
  public:
@@ -97,7 +100,9 @@ class Bridge {
   uint64_t subscription_ = 0;
   std::unique_ptr<BridgeHttpServer> server_;
   std::unique_ptr<EventFanout> fanout_;
-  std::unique_ptr<SerialExecutor> now_executor_;
+  // One thread that plays the part of the window shell's main thread, on
+  // which commands of mode now run one at a time in arrival order.
+  std::unique_ptr<platform::ElasticPool> now_executor_;
   std::atomic<std::size_t> event_streams_{0};
   std::thread listener_;
 };

@@ -24,7 +24,10 @@ class BridgeHttpServer::HandOff : public httplib::TaskQueue {
 
 BridgeHttpServer::BridgeHttpServer(HttpLimits limits)
     : limits_(limits),
-      pool_(limits.workers, limits.kept_workers),
+      pool_({.max_threads = limits.workers,
+             .kept_idle = limits.kept_workers,
+             .start_kept = true,
+             .at_stop = platform::AtStop::kDrop}),
       lobby_(limits.lobby, [this](std::unique_ptr<WaitingConnection> connection) { queue(std::move(connection)); }) {
   new_task_queue = [this] { return new HandOff(*this); };
   set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(limits.lobby.idle).count());
@@ -69,7 +72,7 @@ void BridgeHttpServer::queue(std::unique_ptr<WaitingConnection> connection) {
   if (pool_.queued() >= limits_.max_queued)
     return lobby_.turn_away(std::move(connection), "503 Service Unavailable", "Retry-After: 1\r\n");
   auto held = std::make_shared<std::unique_ptr<WaitingConnection>>(std::move(connection));
-  pool_.submit([this, held] { serve(std::move(*held)); });
+  pool_.spawn([this, held] { serve(std::move(*held)); });
 }
 
 void BridgeHttpServer::serve(std::unique_ptr<WaitingConnection> connection) {

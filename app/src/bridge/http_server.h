@@ -16,8 +16,8 @@
 #include <httplib.h>
 
 #include "bridge/connection_lobby.h"
-#include "bridge/worker_pool.h"
 #include "common/http_stream.h"
+#include "platform/elastic_pool.h"
 
 namespace lumra::bridge {
 
@@ -65,7 +65,12 @@ class BridgeHttpServer : public httplib::Server {
 
   const HttpLimits limits_;
   int listening_ = -1;
-  WorkerPool pool_;
+  // The workers, taking requests whose header block has arrived in order.
+  // The kept ones start with the server: creating threads in the middle of
+  // a burst of connections delays its answers. Only requests in progress
+  // take a worker; connections that wait for a request wait in the lobby.
+  // At shutdown the requests that have not started are dropped.
+  platform::ElasticPool pool_;
   ConnectionLobby lobby_;  // after the pool: it hands connections to it
 };
 

@@ -1,19 +1,9 @@
 #include "charts/chart_config.h"
 
-#include <stdexcept>
-
 #include "commands/chat/unicode_text.h"
+#include "common/bounded_json.h"
 
 namespace lumra::charts {
-namespace {
-
-constexpr int kMaxJsonDepth = 512;
-
-struct TooDeep : std::runtime_error {
-  TooDeep() : std::runtime_error("JSON nested deeper than 512 levels") {}
-};
-
-}  // namespace
 
 mlx::ChatMessages chart_config_messages(const std::string& description) {
   return {{{"role", "system"},
@@ -33,18 +23,11 @@ Result<std::string> chart_config_from_reply(std::string_view reply) {
   if (open == std::string_view::npos || close == std::string_view::npos || close < open)
     return fail("Model did not return valid JSON");
   const std::string_view object = trimmed.substr(open, close - open + 1);
-  nlohmann::json value;
-  try {
-    value = nlohmann::json::parse(object, [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-      if ((event == nlohmann::json::parse_event_t::object_start ||
-           event == nlohmann::json::parse_event_t::array_start) &&
-          depth >= kMaxJsonDepth)
-        throw TooDeep();
-      return true;
-    });
-  } catch (const std::exception& e) {
-    return fail("Invalid chart JSON: " + std::string(e.what()));
-  }
+  auto parsed = common::parse_bounded(object);
+  if (parsed.error == common::ParseError::kTooDeep)
+    return fail("Invalid chart JSON: JSON " + common::describe_parse_error(parsed.error));
+  if (!parsed) return fail("Invalid chart JSON: " + parsed.message);
+  const nlohmann::json& value = parsed.value;
   if (!value.is_object() || !value.contains("type") || !value.contains("data") || !value["data"].is_array())
     return fail("Chart config missing type or data");
   return std::string(object);

@@ -43,14 +43,8 @@ Result<std::string> chat_completion(const HttpClient& client, const std::string&
   auto parsed = common::parse_bounded_lossy(text);
   if (parsed.error == common::ParseError::kTooDeep)
     return fail("model response is " + common::describe_parse_error(parsed.error));
-  if (!parsed) {
-    // The reader's own message; the text failed before it went too deep.
-    try {
-      Json unused = Json::parse(text);
-    } catch (const Json::exception& e) {
-      return fail(e.what());
-    }
-  }
+  // The reader's own message, for the text as it came.
+  if (!parsed) return fail(common::parse_bounded(text).message);
   const Json& reply = parsed.value;
   const Json::json_pointer pointer("/choices/0/message/content");
   if (!reply.contains(pointer) || !reply.at(pointer).is_string()) return fail("no content in model response");

@@ -1,5 +1,6 @@
 #include "model_notes/model_notes.h"
 
+#include "common/bounded_json.h"
 #include "platform/write_file.h"
 
 #include <fcntl.h>
@@ -123,8 +124,9 @@ std::optional<ModelTask> model_task_from_json(const json& value) {
 }
 
 Result<ModelNotes> parse_model_notes(std::string_view text) {
-  json value = json::parse(text, nullptr, false);
-  if (value.is_discarded()) return fail("model notes are not valid JSON");
+  auto parsed = common::parse_bounded(text);
+  if (!parsed) return fail("model notes are not valid JSON");
+  const json& value = parsed.value;
   if (!value.is_object()) return fail("model notes are not a JSON object");
   if (has_duplicate_members(text)) return fail("model notes have a member given twice");
   ModelNotes notes;

@@ -8,6 +8,7 @@
 #include "commands/chat/json_quotes.h"
 #include "commands/chat/known_tools.h"
 #include "commands/chat/unicode_text.h"
+#include "common/bounded_json.h"
 
 namespace lumra::reward_verifier {
 
@@ -48,8 +49,8 @@ std::vector<nlohmann::json> calls_in(std::string_view answer) {
     if (open == std::string_view::npos) break;
     const auto end = balanced_object_end(answer, open);
     if (!end) break;
-    nlohmann::json value = nlohmann::json::parse(answer.substr(open, *end - open), nullptr, false);
-    if (!value.is_discarded()) calls.push_back(std::move(value));
+    auto parsed = common::parse_bounded(answer.substr(open, *end - open));
+    if (parsed) calls.push_back(std::move(parsed.value));
     pos = *end;
   }
   return calls;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/elastic_pool.h"
 #include "state/app_state.h"
-#include "state/task_pool.h"
 
 namespace lumra::state {
 
@@ -19,10 +19,10 @@ struct Runtime {
   // interface asks for together. Short commands come in bursts (a page
   // loads its lists at once): as many idle threads as the machine has
   // cores are kept for them.
-  TaskPool workers{64, std::max(1u, std::thread::hardware_concurrency())};
+  platform::ElasticPool workers{{.max_threads = 64, .kept_idle = std::max(1u, std::thread::hardware_concurrency())}};
   // The inference start-up, the start after a download and transcriptions:
   // rare and long, so no thread waits for them between runs.
-  TaskPool blocking{512, 0};
+  platform::ElasticPool blocking{{.max_threads = 512, .kept_idle = 0}};
 };
 
 struct AppHandle {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/bounded_json.h"
 #include "platform/logging.h"
 #include "state/tool_metrics.h"
 
@@ -37,8 +38,8 @@ size_t import_legacy_graphics(const std::filesystem::path& data_dir, const Legac
   if (!in) return 0;
   std::stringstream text;
   text << in.rdbuf();
-  nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_array()) return 0;  // also covers invalid JSON and invalid UTF-8
+  const nlohmann::json parsed = common::parse_bounded(text.str()).value;
+  if (!parsed.is_array()) return 0;  // also covers invalid or too deep JSON and invalid UTF-8
 
   const std::string now = now_rfc3339();
   size_t imported = 0;

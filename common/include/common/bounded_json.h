@@ -23,6 +23,9 @@ template <class Json>
 struct Parsed {
   Json value;
   ParseError error = ParseError::kNone;
+  // For kSyntax, the library's own message, as its parse would throw it
+  // ("[json.exception.parse_error.101] parse error at line 1, ...").
+  std::string message;
 
   explicit operator bool() const { return error == ParseError::kNone; }
 };
@@ -75,10 +78,12 @@ class DepthLimitedBuilder {
   }
 
   bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+    message_ = error.what();
     return dom_.parse_error(position, token, error);
   }
 
   bool too_deep() const { return too_deep_; }
+  std::string& message() { return message_; }
 
  private:
   bool open() {
@@ -91,6 +96,7 @@ class DepthLimitedBuilder {
   std::size_t max_;
   std::size_t depth_ = 0;
   bool too_deep_ = false;
+  std::string message_;
 };
 
 }  // namespace detail
@@ -103,6 +109,7 @@ Parsed<Json> parse_bounded(std::string_view text, std::size_t max_depth = kMaxJs
   const bool ok = Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, /*strict=*/true);
   if (!ok) {
     out.error = builder.too_deep() ? ParseError::kTooDeep : ParseError::kSyntax;
+    if (out.error == ParseError::kSyntax) out.message = std::move(builder.message());
     out.value = Json();  // what was built before the stop is at most `max_depth` deep
   }
   return out;

@@ -1,5 +1,7 @@
 #include "store/json_text.h"
 
+#include "common/bounded_json.h"
+
 namespace lumra::store {
 
 Result<std::string> json_text(const nlohmann::json& value) {
@@ -11,21 +13,20 @@ Result<std::string> json_text(const nlohmann::json& value) {
 }
 
 Result<nlohmann::json> parse_json(std::string_view text) {
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    return fail(e.what());
-  }
+  auto parsed = common::parse_bounded(text);
+  if (parsed) return std::move(parsed.value);
+  if (parsed.error == common::ParseError::kTooDeep) return fail("JSON " + common::describe_parse_error(parsed.error));
+  return fail(parsed.message);
 }
 
 nlohmann::json parse_json_or(std::string_view text, nlohmann::json fallback) {
-  auto v = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (v.is_discarded()) return fallback;
-  return v;
+  auto parsed = common::parse_bounded(text);
+  if (!parsed) return fallback;
+  return std::move(parsed.value);
 }
 
 std::vector<std::string> parse_string_list(std::string_view text) {
-  auto v = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json v = common::parse_bounded(text).value;
   std::vector<std::string> out;
   if (!v.is_array()) return out;
   for (const auto& item : v) {

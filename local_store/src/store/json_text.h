@@ -16,10 +16,12 @@ namespace lumra::store {
 // JSON library's message.
 Result<std::string> json_text(const nlohmann::json& value);
 
-// Parses `text`; fails with the JSON library's message.
+// Parses `text`, nested no deeper than any JSON from outside; fails with
+// the JSON library's message or "JSON nested deeper than 512 levels".
 Result<nlohmann::json> parse_json(std::string_view text);
 
-// Parses `text`, answering `fallback` when it is not valid JSON.
+// Parses `text`, answering `fallback` when it is not valid JSON (or
+// nested too deep).
 nlohmann::json parse_json_or(std::string_view text, nlohmann::json fallback);
 
 // The text, or JSON null when there is none (an optional column in a

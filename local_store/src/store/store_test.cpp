@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "store/ids.h"
+#include "store/json_text.h"
 #include "store/local_store.h"
 #include "store/temp_store.h"
 #include "store/text.h"
@@ -82,6 +83,19 @@ TEST(Text, TrimAndBoundaries) {
   EXPECT_EQ(take_chars("\xc3\xa9\xc3\xa9\xc3\xa9", 2), "\xc3\xa9\xc3\xa9");
   EXPECT_EQ(to_lower_full("BUDGET \xc3\x89T\xc3\x89"), "budget \xc3\xa9t\xc3\xa9");
   EXPECT_EQ(to_lower_full("\xc4\xb0"), "i\xcc\x87");  // U+0130 lowers to two characters
+}
+
+TEST(JsonText, ColumnsAreReadNestedNoDeeperThanOutsideJson) {
+  const std::string at_limit = std::string(512, '[') + std::string(512, ']');
+  const std::string past = "[" + at_limit + "]";
+  EXPECT_TRUE(parse_json(at_limit));
+  EXPECT_EQ(parse_json(past).error(), "JSON nested deeper than 512 levels");
+  EXPECT_EQ(parse_json_or(past, "fallback"), "fallback");
+  EXPECT_EQ(parse_string_list("[\"a\"]"), std::vector<std::string>{"a"});
+  EXPECT_TRUE(parse_string_list("[\"a\"," + past + "]").empty());
+  // Other failures keep the library's message.
+  EXPECT_EQ(parse_json("[1,").error().find("[json.exception.parse_error.101] parse error at line 1, column 4"), 0u)
+      << parse_json("[1,").error();
 }
 
 TEST(Open, CreatesFolderAndSetsConnectionOptions) {

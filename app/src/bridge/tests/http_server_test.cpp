@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/worker_pool.h"
 #include "bridge/ipc_body.h"
 #include "bridge/request_guard.h"
 #include "raw_socket/raw_socket.h"
@@ -349,90 +348,6 @@ TEST_F(BridgeHttpServerTest, AnAnswerThatEndsItsConnectionSaysSoOnceAndOffersNoK
   EXPECT_NE(kept.find("\r\nKeep-Alive: "), std::string::npos) << kept;
   EXPECT_EQ(kept.find("Connection: close"), std::string::npos) << kept;
   close(fd);
-}
-
-TEST(WorkerPool, RunsEveryJobOnItsThreadsAndDropsWhatNeverStarted) {
-  WorkerPool pool(2);
-  EXPECT_EQ(pool.threads(), 2u);
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<int> started{0};
-  std::mutex order_mutex;
-  std::vector<int> order;
-  for (int i = 0; i < 6; ++i)
-    pool.submit([&, i, released] {
-      ++started;
-      released.wait();
-      std::lock_guard lock(order_mutex);
-      order.push_back(i);
-    });
-  while (started < 2) std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(pool.busy(), 2u);
-  EXPECT_EQ(started.load(), 2);  // the others wait for a worker
-  release.set_value();
-  while (true) {
-    std::lock_guard lock(order_mutex);
-    if (order.size() == 6) break;
-  }
-  std::sort(order.begin(), order.end());
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
-
-  // At shutdown a queued job is dropped (and what it holds released).
-  WorkerPool one(1);
-  std::promise<void> hold;
-  std::shared_future<void> held = hold.get_future().share();
-  std::atomic<bool> busy_started{false};
-  one.submit([held, &busy_started] {
-    busy_started = true;
-    held.wait();
-  });
-  auto token = std::make_shared<int>(0);
-  std::weak_ptr<int> watch = token;
-  one.submit([token] {});
-  token.reset();
-  while (!busy_started) std::this_thread::sleep_for(1ms);
-  std::thread stopper([&] { one.shutdown(); });
-  while (!watch.expired()) std::this_thread::sleep_for(1ms);  // dropped before the running job ends
-  hold.set_value();
-  stopper.join();
-}
-
-TEST(WorkerPool, ABurstStartsWorkersUpToTheLimitAndIdleOnesGoDownToTheKeptOnes) {
-  WorkerPool pool(6, 2, 30ms);
-  EXPECT_EQ(pool.threads(), 2u);  // the kept ones, before any job
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<int> started{0}, ran{0};
-  for (int i = 0; i < 9; ++i)
-    pool.submit([&, released] {
-      ++started;
-      released.wait();
-      ++ran;
-    });
-  while (started < 6) std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(pool.threads(), 6u);  // never past the limit: three jobs wait
-  EXPECT_EQ(pool.busy(), 6u);
-  release.set_value();
-  for (int i = 0; i < 1000 && (ran < 9 || pool.threads() > 2); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(ran.load(), 9);
-  EXPECT_EQ(pool.threads(), 2u);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(pool.threads(), 2u);  // the kept ones stay
-
-  // After the extra workers ended, a new burst is served again.
-  std::atomic<int> later{0};
-  std::vector<std::future<void>> done;
-  for (int i = 0; i < 20; ++i) {
-    auto finished = std::make_shared<std::promise<void>>();
-    done.push_back(finished->get_future());
-    pool.submit([&later, finished] {
-      ++later;
-      finished->set_value();
-    });
-  }
-  for (auto& f : done) EXPECT_EQ(f.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(later.load(), 20);
-  EXPECT_LE(pool.threads(), 6u);
 }
 
 TEST(RequestGuard, HostOriginAndTokenByRoute) {

@@ -216,9 +216,9 @@ std::optional<nlohmann::json> extract_json_object(std::string_view text) {
     if (text[i] == '{') {
       ++depth;
     } else if (text[i] == '}' && --depth == 0) {
-      nlohmann::json value = nlohmann::json::parse(text.substr(start, i - start + 1), nullptr, false);
-      if (value.is_discarded()) return std::nullopt;
-      return value;
+      auto parsed = common::parse_bounded(text.substr(start, i - start + 1));
+      if (!parsed) return std::nullopt;
+      return std::move(parsed.value);
     }
   }
   return std::nullopt;

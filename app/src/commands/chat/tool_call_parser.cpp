@@ -3,6 +3,7 @@
 #include "commands/chat/json_quotes.h"
 #include "commands/chat/unicode_regex.h"
 #include "commands/chat/unicode_text.h"
+#include "common/bounded_json.h"
 
 namespace lumra::chat {
 
@@ -59,22 +60,20 @@ std::string remove_matches(const RE2& re, std::string_view text) {
 namespace {
 
 std::optional<nlohmann::json> parse_json(std::string_view text) {
-  nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  auto parsed = common::parse_bounded(text);
+  if (!parsed) return std::nullopt;
+  return std::move(parsed.value);
 }
 
-// Tool calls are shallow; a reply nested deeper than this is broken
-// output, and building its tree would cost far more than it could give.
-constexpr int MAX_JSON_DEPTH = 512;
-
+// Tool calls are shallow; a reply nested past the limit for outside JSON
+// is broken output, not worth the repairs tried on it.
 bool nested_too_deep(std::string_view text) {
-  int depth = 0;
+  std::size_t depth = 0;
   JsonQuoteTracker quotes;
   for (char c : text) {
     if (!quotes.outside(c)) continue;
     if (c == '{' || c == '[') {
-      if (++depth > MAX_JSON_DEPTH) return true;
+      if (++depth > common::kMaxJsonDepth) return true;
     } else if ((c == '}' || c == ']') && depth > 0) {
       --depth;
     }

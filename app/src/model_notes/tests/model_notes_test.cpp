@@ -86,6 +86,11 @@ TEST_F(NotesDir, DamagedFilesReadAsEmptyNotes) {
     EXPECT_EQ(notes->context, "");
     EXPECT_TRUE(notes->tasks.empty());
   }
+  // Complete notes, but nested deeper than outside JSON may be.
+  write("{\"context\": \"a\", \"tasks\": [], \"x\": " + std::string(600, '[') + std::string(600, ']') + "}");
+  auto notes = load_model_notes(dir);
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->context, "");
 }
 
 TEST_F(NotesDir, ExtraMembersAreIgnored) {

@@ -71,6 +71,10 @@ TEST(VerifyResponse, CallsAreReadWithBalancedBraces) {
   EXPECT_FALSE(verify_response("do it", "<tool_call>{name: read_file}", std::nullopt).fired_tool);
   EXPECT_FALSE(verify_response("do it", "<tool_call> no brace", std::nullopt).fired_tool);
   EXPECT_FALSE(verify_response("do it", std::string(1 << 20, '{'), std::nullopt).fired_tool);
+  // So are calls nested deeper than outside JSON may be.
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  EXPECT_FALSE(verify_response("do it", "<tool_call>{\"name\": \"read_file\", \"a\": " + deep + "}", std::nullopt)
+                   .fired_tool);
 }
 
 TEST(ToRecord, CarriesTheVerdict) {

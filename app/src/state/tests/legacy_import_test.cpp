@@ -86,6 +86,9 @@ TEST_F(LegacyImport, UnusableFilesImportNothing) {
     EXPECT_EQ(import_legacy_graphics(dir, ops), 0u) << text;
     EXPECT_TRUE(std::filesystem::exists(dir / "graphics.json"));
   }
+  // A usable sheet in a file nested deeper than outside JSON may be.
+  write("[{\"id\":\"x\",\"deep\":" + std::string(600, '[') + std::string(600, ']') + "}]");
+  EXPECT_EQ(import_legacy_graphics(dir, ops), 0u);
   std::filesystem::remove(dir / "graphics.json");
   EXPECT_EQ(import_legacy_graphics(dir, ops), 0u);
 }

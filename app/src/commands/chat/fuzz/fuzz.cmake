@@ -20,7 +20,7 @@ if(LUMRA_CLANGXX)
   add_custom_command(OUTPUT ${_fuzz_bin}
     COMMAND ${LUMRA_CLANGXX} -std=c++2b -O1 -g -fno-omit-frame-pointer
       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-      -I${CMAKE_SOURCE_DIR}/app/src ${LUMRA_RE2_CFLAGS} ${LUMRA_ICU_CFLAGS}
+      -I${CMAKE_SOURCE_DIR}/app/src -I${CMAKE_SOURCE_DIR}/common/include ${LUMRA_RE2_CFLAGS} ${LUMRA_ICU_CFLAGS}
       ${_fuzz_sources} -o ${_fuzz_bin} ${LUMRA_RE2_LDFLAGS} ${LUMRA_ICU_LDFLAGS}
     DEPENDS ${_fuzz_sources} ${_fuzz_headers}
     COMMENT "Building the chat text fuzz target with clang"

@@ -106,6 +106,8 @@ TEST(ExtractJsonObject, FirstBalancedObject) {
   EXPECT_EQ(extract_json_object("{not json} {\"a\": 1}"), std::nullopt);
   // Braces inside strings count too, as the walk does not read strings.
   EXPECT_EQ(extract_json_object("{\"a\": \"}\"}"), std::nullopt);
+  // An object nested deeper than outside JSON may be is not read.
+  EXPECT_EQ(extract_json_object("{\"a\": " + std::string(600, '[') + std::string(600, ']') + "}"), std::nullopt);
 }
 
 TEST(ExtractDocIdFromContext, IdAfterTheLabel) {
