@@ -5,9 +5,11 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <future>
+#include <memory>
 
 #include "assets/resolve.h"
 #include "assets/security_headers.h"
@@ -39,6 +41,20 @@ std::string envelope(const lib::Answer& answer) {
     out["error"] = answer.error();
   }
   return dump(out);
+}
+
+// A body sent as it is. The HTTP library would otherwise compress every
+// text and JSON answer with Brotli at its slowest setting when the browser
+// accepts it (0.9 s for the interface's 450 KB script, seconds for a long
+// conversation), which a loopback connection gains nothing from; a body
+// given with its length is passed through untouched.
+void send_plain(httplib::Response& res, std::string body, const std::string& content_type) {
+  auto held = std::make_shared<std::string>(std::move(body));
+  const size_t length = held->size();
+  res.set_content_provider(length, content_type, [held](size_t offset, size_t wanted, httplib::DataSink& sink) {
+    const size_t n = std::min(wanted, held->size() - offset);
+    return sink.write(held->data() + offset, n);
+  });
 }
 
 // Every refusal ends its connection: what follows in it (an unread body)
@@ -190,8 +206,8 @@ void Bridge::install_routes() {
       known = dispatcher_.invoke(name, std::move(*payload), reply);
     }
     res.set_header("Cache-Control", "no-store");
-    res.set_content(envelope(known ? answered.get() : lib::Answer(fail(lib::command_not_found(name)))),
-                    "application/json");
+    send_plain(res, envelope(known ? answered.get() : lib::Answer(fail(lib::command_not_found(name)))),
+               "application/json");
   });
 
   server.Get("/events", [this](const httplib::Request&, httplib::Response& res) {
@@ -239,7 +255,7 @@ void Bridge::install_routes() {
       return;
     }
     for (const auto& [name, value] : assets::response_headers(assets_)) res.set_header(name, value);
-    res.set_content(std::move(asset->bytes), asset->content_type);
+    send_plain(res, std::move(asset->bytes), asset->content_type);
   });
 }
 

@@ -142,6 +142,36 @@ TEST(HeadlessBridge, ServesTheRoutesOfTheInterface) {
   }
 }
 
+// Over loopback nothing is compressed per request: the library's Brotli
+// took most of a second for the interface's script and seconds for a long
+// conversation's messages.
+TEST(HeadlessBridge, AnswersAreSentAsTheyAreEvenWhenTheBrowserAcceptsCompression) {
+  AppProcess app;
+  httplib::Client client("127.0.0.1", app.port());
+  client.set_decompress(false);
+  const httplib::Headers accepts = {{"Accept-Encoding", "gzip, deflate, br"}};
+  auto page = client.Get("/", accepts);
+  ASSERT_TRUE(page);
+  EXPECT_FALSE(page->has_header("Content-Encoding"));
+  EXPECT_NE(page->body.find("<title>LUMRA AI</title>"), std::string::npos);
+  std::smatch script;
+  ASSERT_TRUE(std::regex_search(page->body, script, std::regex(R"(/assets/[^"]+\.js)")));
+  auto js = client.Get(script.str().c_str(), accepts);
+  ASSERT_TRUE(js);
+  EXPECT_EQ(js->status, 200);
+  EXPECT_FALSE(js->has_header("Content-Encoding"));
+  EXPECT_EQ(js->get_header_value("Content-Length"), std::to_string(js->body.size()));
+  EXPECT_GT(js->body.size(), 10000u);
+
+  httplib::Headers call = bearer(app.token());
+  call.emplace("Accept-Encoding", "br");
+  auto answer = client.Post("/ipc/get_notes", call, "{}", "application/json");
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(answer->has_header("Content-Encoding"));
+  EXPECT_EQ(answer->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(json::parse(answer->body)["ok"], true);
+}
+
 TEST(HeadlessBridge, PortAndTokenFromTheEnvironment) {
   const std::string chosen = "chosen-secret-of-thirty-two-char";
   ASSERT_EQ(chosen.size(), 32u);
