@@ -107,25 +107,22 @@ function blocks(nodes: Node[], ctx: Context, depth: number): string {
   return out;
 }
 
+// A nested list stands in the format as an extra item holding only the
+// list; in HTML it goes inside the item before it, so it reads back nested.
 function listItems(list: Node, ctx: Context, depth: number): string {
-  let out = "";
+  const items: string[] = [];
   for (const item of childrenOf(list)) {
     if (item.type !== "listitem") continue;
-    out += `<li>${listItemContent(item, ctx, depth + 1)}</li>`;
+    const kids = childrenOf(item);
+    if (kids.length > 0 && kids.every((k) => k.type === "list")) {
+      const nested = kids.map((k) => blockForm(k, ctx, depth + 2)).join("");
+      if (items.length > 0) items[items.length - 1] += nested;
+      else items.push(nested);
+      continue;
+    }
+    items.push(kids.map((k) => (k.type === "list" ? blockForm(k, ctx, depth + 2) : inline(k, ctx, depth + 2))).join(""));
   }
-  return out;
-}
-
-// A list nested in an item writes its items' inline content one after another.
-function listItemContent(item: Node, ctx: Context, depth: number): string {
-  if (depth > MAX_DEPTH) return "";
-  let out = "";
-  for (const child of childrenOf(item)) {
-    if (child.type === "list") {
-      for (const inner of childrenOf(child)) if (inner.type === "listitem") out += listItemContent(inner, ctx, depth + 1);
-    } else out += inline(child, ctx, depth + 1);
-  }
-  return out;
+  return items.map((i) => `<li>${i}</li>`).join("");
 }
 
 function imageBlock(node: Node): string {

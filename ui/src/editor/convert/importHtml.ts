@@ -143,8 +143,8 @@ function inline(node: Node, depth: number): NodeJson[] {
   if (depth > MAX_DEPTH) return [textJson(textOf(el))];
   const name = nameOf(el);
   if (name === "br") return [{ type: "linebreak", version: 1 }];
-  const children = inlineChildren(el, depth + 1);
   if (name === "a") {
+    const children = inlineContent(el, depth + 1);
     const href = (el.getAttribute("href") ?? "").trim();
     if (href === "" || !isSafeLinkUrl(href)) return children;
     return [
@@ -155,6 +155,7 @@ function inline(node: Node, depth: number): NodeJson[] {
       ),
     ];
   }
+  const children = inlineChildren(el, depth + 1);
   const bit = FORMAT_BITS[name];
   if (bit) {
     for (const c of children) if (c.type === "text") c.format = ((c.format as number) | bit) as number;
@@ -166,6 +167,22 @@ function inlineChildren(el: Element, depth: number): NodeJson[] {
   const out: NodeJson[] = [];
   for (const child of Array.from(el.childNodes)) out.push(...inline(child, depth));
   return out;
+}
+
+// Neighbouring runs of one format are one run, as the editor keeps them;
+// dropped markup (sub, a refused link) must not leave a split behind.
+function joinRuns(nodes: NodeJson[]): NodeJson[] {
+  const out: NodeJson[] = [];
+  for (const n of nodes) {
+    const last = out[out.length - 1];
+    if (n.type === "text" && last?.type === "text" && last.format === n.format) last.text = `${last.text}${n.text}`;
+    else out.push(n);
+  }
+  return out;
+}
+
+function inlineContent(el: Element, depth: number): NodeJson[] {
+  return joinRuns(inlineChildren(el, depth));
 }
 
 function listJson(el: Element, depth: number): NodeJson {
@@ -183,7 +200,7 @@ function listJson(el: Element, depth: number): NodeJson {
       } else content.push(...inline(child, depth + 1));
     }
     if (content.length > 0 || nested.length === 0) {
-      items.push(elementJson("listitem", { value }, content));
+      items.push(elementJson("listitem", { value }, joinRuns(content)));
       value++;
     }
     for (const list of nested) {
@@ -211,10 +228,13 @@ function block(node: Node, depth: number): NodeJson[] {
     if (typed) return [typed];
   }
   const name = nameOf(el);
-  if (/^h[1-6]$/.test(name)) return [elementJson("heading", { tag: name, textFormat: 0 }, inlineChildren(el, depth + 1))];
+  if (/^h[1-6]$/.test(name)) return [elementJson("heading", { tag: name, textFormat: 0 }, inlineContent(el, depth + 1))];
   switch (name) {
-    case "p":
-      return [paragraphJson(inlineChildren(el, depth + 1))];
+    case "p": {
+      // "<p><br></p>" is how HTML writes an empty line.
+      const content = inlineContent(el, depth + 1);
+      return [paragraphJson(content.length === 1 && content[0].type === "linebreak" ? [] : content)];
+    }
     case "blockquote":
       return [elementJson("quote", {}, blockChildren(el, depth + 1))];
     case "ul":
