@@ -21,6 +21,9 @@ const FORMAT_BITS: Record<string, number> = {
 // not exhaust the stack of the page that opens it.
 const MAX_DEPTH = 200;
 
+// Their content is never shown by a browser, so it is not document text.
+const HIDDEN = new Set(["script", "style", "template", "noscript", "head", "title", "meta", "link"]);
+
 const TEXT_NODE = 3;
 const ELEMENT_NODE = 1;
 
@@ -142,6 +145,7 @@ function inline(node: Node, depth: number): NodeJson[] {
   const el = node as Element;
   if (depth > MAX_DEPTH) return [textJson(textOf(el))];
   const name = nameOf(el);
+  if (HIDDEN.has(name)) return [];
   if (name === "br") return [{ type: "linebreak", version: 1 }];
   if (name === "a") {
     const children = inlineContent(el, depth + 1);
@@ -222,6 +226,7 @@ function block(node: Node, depth: number): NodeJson[] {
     const text = textOf(el).trim();
     return text === "" ? [] : [paragraphJson([textJson(text)])];
   }
+  if (HIDDEN.has(nameOf(el))) return [];
   const dataType = el.getAttribute("data-type");
   if (dataType !== null) {
     const typed = typedBlock(el, dataType);

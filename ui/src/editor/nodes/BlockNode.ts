@@ -48,6 +48,7 @@ export class BlockNode extends DecoratorNode<ReactNode> {
   createDOM(_config: EditorConfig): HTMLElement {
     const div = document.createElement("div");
     div.className = `editor-block editor-block-${this.getType()}`;
+    div.contentEditable = "false";
     return div;
   }
 

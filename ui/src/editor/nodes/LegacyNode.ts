@@ -33,6 +33,7 @@ export class LegacyNode extends DecoratorNode<ReactNode> {
   createDOM(): HTMLElement {
     const div = document.createElement("div");
     div.className = "editor-block editor-block-legacy-block";
+    div.contentEditable = "false";
     return div;
   }
   updateDOM(): boolean {

@@ -21,6 +21,7 @@ export class TocNode extends DecoratorNode<ReactNode> {
   createDOM(): HTMLElement {
     const div = document.createElement("div");
     div.className = "editor-block editor-block-toc";
+    div.contentEditable = "false";
     return div;
   }
   updateDOM(): boolean {

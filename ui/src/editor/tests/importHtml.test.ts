@@ -90,6 +90,7 @@ describe("importer: blocks", () => {
     ["a table contributes its cells", "<table><tr><td>a</td><td><p>b</p></td></tr></table>", [p(t("a")), p(t("b"))]],
     ["an inline element at block level gives its text without formatting", "<b>bold</b>", [p(t("bold"))]],
     ["a br at block level gives nothing", "<br>", [p()]],
+    ["script and style content is not text", "<style>p{}</style><p>a<script>x()</script></p><script>y()</script><noscript>n</noscript>", [p(t("a"))]],
   ])("%s", (_name, html, expected) => {
     expect(kids(html)).toEqual(expected);
   });
