@@ -28,7 +28,7 @@ const TEXT_NODE = 3;
 const ELEMENT_NODE = 1;
 
 function nameOf(el: Element): string {
-  return el.localName.toLowerCase();
+  return el.localName;
 }
 
 function textOf(node: Node | null | undefined): string {
@@ -139,37 +139,51 @@ function typedBlock(el: Element, dataType: string): NodeJson | null {
   }
 }
 
-function inline(node: Node, depth: number): NodeJson[] {
-  if (node.nodeType === TEXT_NODE) return [textJson(textOf(node).replace(/\u00a0/g, " "))];
-  if (node.nodeType !== ELEMENT_NODE) return [];
+// Appends the inline nodes of `node` to `out` (one list per element, not
+// one per node: documents run to megabytes).
+function inline(node: Node, depth: number, out: NodeJson[]): void {
+  if (node.nodeType === TEXT_NODE) {
+    out.push(textJson((node.nodeValue ?? "").replace(/\u00a0/g, " ")));
+    return;
+  }
+  if (node.nodeType !== ELEMENT_NODE) return;
   const el = node as Element;
-  if (depth > MAX_DEPTH) return [textJson(textOf(el))];
+  if (depth > MAX_DEPTH) {
+    out.push(textJson(textOf(el)));
+    return;
+  }
   const name = nameOf(el);
-  if (HIDDEN.has(name)) return [];
-  if (name === "br") return [{ type: "linebreak", version: 1 }];
+  if (HIDDEN.has(name)) return;
+  if (name === "br") {
+    out.push({ type: "linebreak", version: 1 });
+    return;
+  }
   if (name === "a") {
     const children = inlineContent(el, depth + 1);
     const href = (el.getAttribute("href") ?? "").trim();
-    if (href === "" || !isSafeLinkUrl(href)) return children;
-    return [
+    if (href === "" || !isSafeLinkUrl(href)) {
+      for (const c of children) out.push(c);
+      return;
+    }
+    out.push(
       elementJson(
         "link",
         { url: href, target: el.getAttribute("target"), rel: el.getAttribute("rel"), title: null },
         children.length > 0 ? children : [textJson(textOf(el))],
       ),
-    ];
+    );
+    return;
   }
-  const children = inlineChildren(el, depth + 1);
+  const from = out.length;
+  inlineChildren(el, depth + 1, out);
   const bit = FORMAT_BITS[name];
   if (bit) {
-    for (const c of children) if (c.type === "text") c.format = ((c.format as number) | bit) as number;
+    for (let i = from; i < out.length; i++) if (out[i].type === "text") out[i].format = ((out[i].format as number) | bit) as number;
   }
-  return children;
 }
 
-function inlineChildren(el: Element, depth: number): NodeJson[] {
-  const out: NodeJson[] = [];
-  for (const child of Array.from(el.childNodes)) out.push(...inline(child, depth));
+function inlineChildren(el: Element, depth: number, out: NodeJson[] = []): NodeJson[] {
+  for (let child = el.firstChild; child; child = child.nextSibling) inline(child, depth, out);
   return out;
 }
 
@@ -198,10 +212,10 @@ function listJson(el: Element, depth: number): NodeJson {
     // Nested lists keep their place as the format's extra item holding the list.
     const content: NodeJson[] = [];
     const nested: NodeJson[] = [];
-    for (const child of Array.from(li.childNodes)) {
+    for (let child = li.firstChild; child; child = child.nextSibling) {
       if (child.nodeType === ELEMENT_NODE && (nameOf(child as Element) === "ul" || nameOf(child as Element) === "ol")) {
         nested.push(depth > MAX_DEPTH ? paragraphJson([textJson(textOf(child))]) : listJson(child as Element, depth + 1));
-      } else content.push(...inline(child, depth + 1));
+      } else inline(child, depth + 1, content);
     }
     if (content.length > 0 || nested.length === 0) {
       items.push(elementJson("listitem", { value }, joinRuns(content)));
@@ -217,7 +231,7 @@ function listJson(el: Element, depth: number): NodeJson {
 
 function block(node: Node, depth: number): NodeJson[] {
   if (node.nodeType === TEXT_NODE) {
-    const text = textOf(node).trim();
+    const text = (node.nodeValue ?? "").trim();
     return text === "" ? [] : [paragraphJson([textJson(text)])];
   }
   if (node.nodeType !== ELEMENT_NODE) return [];
@@ -272,7 +286,7 @@ function block(node: Node, depth: number): NodeJson[] {
 
 function blockChildren(el: Element, depth: number): NodeJson[] {
   const out: NodeJson[] = [];
-  for (const child of Array.from(el.childNodes)) out.push(...block(child, depth));
+  for (let child = el.firstChild; child; child = child.nextSibling) out.push(...block(child, depth));
   return out;
 }
 
@@ -284,7 +298,7 @@ function isPageBreak(node: Node): boolean {
 export function htmlToNodes(html: string): NodeJson[][] {
   const body = parseBody(html);
   const groups: NodeJson[][] = [[]];
-  for (const child of Array.from(body.childNodes)) {
+  for (let child = body.firstChild; child; child = child.nextSibling) {
     if (isPageBreak(child)) {
       if (groups[groups.length - 1].length > 0) groups.push([]);
       continue;
