@@ -3,6 +3,7 @@ import type { BlockRenderProps } from "../nodes/render";
 import { Callout } from "./Callout";
 import { CodeBlock } from "./CodeBlock";
 import { Divider } from "./Divider";
+import { MathPreview } from "./MathPreview";
 import { Placeholder } from "./Placeholder";
 import { Toc } from "./Toc";
 import { Todo } from "./Todo";
@@ -22,6 +23,8 @@ export function BlockView({ type, nodeKey, payload, editor }: BlockRenderProps) 
       return <Todo editor={editor} nodeKey={nodeKey} payload={payload} />;
     case "toc":
       return <Toc editor={editor} />;
+    case "math-block":
+      return <MathPreview payload={payload} />;
     default:
       return <Placeholder type={type} payload={payload} />;
   }
