@@ -45,6 +45,9 @@ export function SafetyPlugin() {
           (event) => {
             const data = "clipboardData" in event ? event.clipboardData : null;
             if (!data) return false;
+            // A block's own field takes its paste as text.
+            const target = event.target;
+            if (target instanceof Element && target.closest("input, textarea, select")) return false;
             const nodes = pastedNodes(data);
             if (nodes === null) return false;
             event.preventDefault();

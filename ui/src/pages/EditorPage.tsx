@@ -9,6 +9,7 @@ import { EditorView } from "../editor/EditorView";
 import { documentSaveState, flushDocumentSaves, noteStoredContent, onDocumentSaveState, saveDocumentContent } from "../editor/documentSaver";
 import { openStoredContent } from "../editor/format/open";
 import { isObject } from "../editor/format/json";
+import { openError } from "../editor/nodes/canOpen";
 import { registerFlushHandler } from "../shell/flush";
 import { useGuardedLoad } from "../shell/loadGuard";
 import "../styles/docs.css";
@@ -27,6 +28,11 @@ async function openDocument(id: string): Promise<Opened> {
   const content = typeof record.content === "string" ? record.content : "";
   noteStoredContent(id, content);
   const opened = openStoredContent(content);
+  const unreadable = openError(opened.state);
+  if (unreadable !== null) {
+    console.error("Editor cannot open document:", unreadable);
+    throw new Error("This document holds content this editor cannot open.");
+  }
   // A converted or repaired document is stored in the editor's form once;
   // an empty one waits for the first change.
   if (opened.changed && content.trim() !== "") void saveDocumentContent(id, opened.state);

@@ -104,3 +104,12 @@ describe("node registry", () => {
     expect(page.children).toEqual([{ type: "todo", version: 1, payload: { checked: true, text: "" } }]);
   });
 });
+
+describe("opening check", () => {
+  it("refuses a state holding a node type outside the registry, and takes every known one", async () => {
+    const { openError } = await import("../nodes/canOpen");
+    expect(openError(JSON.stringify(EVERY_NODE_DOC))).toBeNull();
+    const unknown = { root: { type: "root", version: 1, children: [{ type: "hologram-block", version: 1, payload: {} }] } };
+    expect(openError(JSON.stringify(unknown))).not.toBeNull();
+  });
+});
