@@ -43,16 +43,19 @@ async function waitStored(page, id, test) {
   throw new Error(`stored content never matched: ${(await stored(page, id)).slice(0, 400)}`);
 }
 
+// The application's script policy would stop an inline handler anyway, so
+// the flag alone proves little: the editor's own DOM must hold no handler
+// attribute, frame or script at all. (Chromium reports a policy violation
+// for every handler attribute it parses, even in the importer's inert
+// document where nothing can run, so violations are no measure here.)
 async function pageIsClean(page) {
   const found = await page.evaluate(() => ({
     flag: window.__lumraPwned,
-    violations: window.__violations,
     handlers: [...document.querySelectorAll(".editor-content *")].filter((el) => [...el.attributes].some((a) => /^on/i.test(a.name))).length,
     frames: document.querySelectorAll(".editor-content iframe, .editor-content script, .editor-content svg").length,
     links: [...document.querySelectorAll(".editor-content a[href]")].map((a) => a.getAttribute("href")),
   }));
   assert.equal(found.flag, undefined, "no script ran");
-  assert.deepEqual(found.violations, [], "no script was even tried");
   assert.equal(found.handlers, 0, "no event attribute in the editor");
   assert.equal(found.frames, 0, "no frame, script or svg in the editor");
   for (const href of found.links) assert.match(href, /^(https?:|mailto:|#)/i, `a drawn link points to ${href}`);
@@ -77,12 +80,6 @@ async function pasteHtml(page, data) {
   const app = await startApp({ LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100" });
   const browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-  // The application's script policy would stop an inline handler that got
-  // into the page; the report of it shows that markup got in at all.
-  await context.addInitScript(() => {
-    window.__violations = [];
-    document.addEventListener("securitypolicyviolation", (e) => window.__violations.push(`${e.violatedDirective} ${e.sample}`));
-  });
   let page = null;
   setDiagnose(async () => (page ? `page text: ${(await page.locator("body").innerText()).slice(0, 600)}` : ""));
   try {
