@@ -2,6 +2,7 @@
 // content (HTML and older forms are converted and written back once) and
 // saves each change through the save writer.
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { ArrowLeft } from "lucide-react";
 import { Link, useParams } from "react-router";
 
 import { api } from "../api";
@@ -81,12 +82,18 @@ function DocumentEditor({ docId, opened }: { docId: string; opened: Opened }) {
   return (
     <div className="docs-page docs-page--editing">
       <div className="docs-toolbar">
-        <Link to="/documents" className="docs-back-btn" onClick={() => void flushDocumentSaves(docId)}>
-          Back to documents
-        </Link>
-        <span className="docs-title-input" aria-label="Title">
-          {opened.title}
-        </span>
+        <div className="docs-toolbar__left">
+          <Link
+            to="/documents"
+            className="docs-back-btn"
+            aria-label="Back to documents"
+            title="Back to documents"
+            onClick={() => void flushDocumentSaves(docId)}
+          >
+            <ArrowLeft size={16} aria-hidden />
+          </Link>
+          <span className="docs-title-input">{opened.title}</span>
+        </div>
         <span
           role="status"
           title={error ?? undefined}

@@ -106,6 +106,12 @@ export class PageNode extends ElementNode {
     return false;
   }
 
+  // Its children are the document's blocks: pasting or inserting at a caret
+  // treats the paragraphs in a page as the root's would be treated.
+  isShadowRoot(): boolean {
+    return true;
+  }
+
   insertNewAfter(): LexicalNode {
     const paragraph = $createParagraphNode();
     this.insertAfter(paragraph);
