@@ -26,7 +26,7 @@ const HOSTILE = [
 const UNSAFE = /(?:java|vb)\s*script\s*:|data\s*:\s*text|file\s*:|onerror|onload|onbegin|ontoggle|srcdoc|<script/i;
 
 // The stored text with the characters a browser drops inside a scheme removed.
-const squeezed = (text) => text.replace(/[\u0000-\u0020\\]|\\[tnr]/g, "");
+const squeezed = (text) => text.replace(/\\[tnr]|[\u0000-\u0020\\]/g, "");
 
 async function stored(page, id) {
   const doc = await invoke(page, "get_document", { id });
