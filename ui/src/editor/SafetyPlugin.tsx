@@ -7,7 +7,7 @@ import { $insertGeneratedNodes, $generateNodesFromSerializedNodes, type BaseSeri
 import { $isLinkNode, LinkNode } from "@lexical/link";
 import { useLexicalComposerContext } from "@lexical/react/LexicalComposerContext";
 import { mergeRegister } from "@lexical/utils";
-import { $getSelection, $isRangeSelection, COMMAND_PRIORITY_HIGH, PASTE_COMMAND } from "lexical";
+import { $getSelection, $isRangeSelection, COMMAND_PRIORITY_HIGH, PASTE_COMMAND, type LexicalEditor } from "lexical";
 import { useEffect } from "react";
 
 import { htmlToNodes } from "./convert/importHtml";
@@ -33,6 +33,15 @@ export function pastedNodes(data: { getData(type: string): string }): unknown[] 
   const html = data.getData("text/html");
   if (html !== "" && html.length <= MAX_PASTE_BYTES) return sanitizeNodes(htmlToNodes(html).flat());
   return null;
+}
+
+/** Undoes any link with an unsafe address to its text, however it got into the tree. */
+export function registerLinkCheck(editor: LexicalEditor): () => void {
+  return editor.registerNodeTransform(LinkNode, (link) => {
+    if (!$isLinkNode(link) || isSafeLinkUrl(link.getURL())) return;
+    for (const child of link.getChildren()) link.insertBefore(child);
+    link.remove();
+  });
 }
 
 export function SafetyPlugin() {
@@ -65,11 +74,7 @@ export function SafetyPlugin() {
           },
           COMMAND_PRIORITY_HIGH,
         ),
-        editor.registerNodeTransform(LinkNode, (link) => {
-          if (!$isLinkNode(link) || isSafeLinkUrl(link.getURL())) return;
-          for (const child of link.getChildren()) link.insertBefore(child);
-          link.remove();
-        }),
+        registerLinkCheck(editor),
       ),
     [editor],
   );

@@ -88,3 +88,27 @@ describe("block menu node lists", () => {
     expect(root.some((n) => n.type === "divider")).toBe(true);
   });
 });
+
+describe("link check", () => {
+  it("undoes a link given an unsafe address by any command, keeping its text", async () => {
+    const { $createLinkNode, $toggleLink } = await import("@lexical/link");
+    const { $createParagraphNode, $createTextNode } = await import("lexical");
+    const { registerLinkCheck } = await import("../SafetyPlugin");
+    const editor = createHeadlessEditor({ nodes: EDITOR_NODES, onError: (e) => { throw e; } });
+    registerLinkCheck(editor);
+    editor.update(() => {
+      const p = $createParagraphNode();
+      p.append($createLinkNode(" javascript:void(0)").append($createTextNode("made")), $createLinkNode("https://ok.example").append($createTextNode("fine")));
+      $getRoot().append(p);
+    }, { discrete: true });
+    editor.update(() => {
+      const p = $getRoot().getFirstChildOrThrow() as import("lexical").ElementNode;
+      const ok = p.getLastChildOrThrow() as import("lexical").ElementNode;
+      (ok.getFirstChildOrThrow() as import("lexical").TextNode).select(0, 4);
+      $toggleLink("data:text/html,x");
+    }, { discrete: true });
+    const p = editor.getEditorState().toJSON().root.children[0] as unknown as { children: { type: string; url?: string; text?: string }[] };
+    expect(JSON.stringify(p)).not.toMatch(/javascript|data:/);
+    expect(p.children.map((c) => c.text ?? c.type).join(" ")).toContain("made");
+  });
+});
