@@ -143,7 +143,8 @@ function typedBlock(el: Element, dataType: string): NodeJson | null {
 // one per node: documents run to megabytes).
 function inline(node: Node, depth: number, out: NodeJson[]): void {
   if (node.nodeType === TEXT_NODE) {
-    out.push(textJson((node.nodeValue ?? "").replace(/\u00a0/g, " ")));
+    const text = node.nodeValue ?? "";
+    out.push(textJson(text.includes("\u00a0") ? text.replace(/\u00a0/g, " ") : text));
     return;
   }
   if (node.nodeType !== ELEMENT_NODE) return;
