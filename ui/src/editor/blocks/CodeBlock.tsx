@@ -2,7 +2,8 @@ import type { LexicalEditor, NodeKey } from "lexical";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import type { JsonObject } from "../format/json";
-import { escapeCode, highlightCode } from "./highlight";
+import { escapeHtml } from "../format/escape";
+import { highlightCode } from "./highlight";
 import { keepInField, usePayload } from "./usePayload";
 
 export const CODE_LANGUAGES: [string, string][] = [
@@ -27,7 +28,7 @@ const stop = { onMouseDown: (e: { stopPropagation(): void }) => e.stopPropagatio
 
 export function CodeBlock({ editor, nodeKey, payload }: { editor: LexicalEditor; nodeKey: NodeKey; payload: JsonObject }) {
   const [p, change] = usePayload(editor, nodeKey, payload as CodePayload);
-  const [html, setHtml] = useState(() => (p.language === "plaintext" ? escapeCode(p.code) : ""));
+  const [html, setHtml] = useState(() => (p.language === "plaintext" ? escapeHtml(p.code) : ""));
   const area = useRef<HTMLTextAreaElement>(null);
 
   useEffect(() => {

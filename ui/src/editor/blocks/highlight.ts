@@ -2,6 +2,8 @@
 // wraps in token spans, so its answer is markup of our own making.
 import type { HLJSApi } from "highlight.js";
 
+import { escapeHtml } from "../format/escape";
+
 let loading: Promise<HLJSApi> | null = null;
 
 function load(): Promise<HLJSApi> {
@@ -15,19 +17,16 @@ function load(): Promise<HLJSApi> {
   return loading;
 }
 
-export function escapeCode(code: string): string {
-  return code.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
-}
 
 /** HTML for the code: nothing for empty code, escaped text when unhighlighted or when highlighting fails. */
 export async function highlightCode(code: string, language: string): Promise<string> {
   if (code === "") return "";
-  if (language === "plaintext") return escapeCode(code);
+  if (language === "plaintext") return escapeHtml(code);
   try {
     const hljs = await load();
-    if (!hljs.getLanguage(language)) return escapeCode(code);
+    if (!hljs.getLanguage(language)) return escapeHtml(code);
     return hljs.highlight(code, { language, ignoreIllegals: true }).value;
   } catch {
-    return escapeCode(code);
+    return escapeHtml(code);
   }
 }

@@ -3,6 +3,7 @@
 // the agent's tools read these forms.
 import DOMPurify from "dompurify";
 
+import { escapeHtml } from "../format/escape";
 import { isObject, parseJson, textOr, type JsonObject } from "../format/json";
 import { isSafeLinkUrl } from "../format/links";
 
@@ -11,9 +12,6 @@ type Node = JsonObject;
 // Nesting beyond this is not a document the editor wrote; deeper parts are dropped.
 const MAX_DEPTH = 400;
 
-export function escapeHtml(text: string): string {
-  return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
-}
 
 const MARKS: [number, string][] = [
   [16, "code"],
