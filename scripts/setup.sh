@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev lld
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libx11-dev
   ffmpeg lsof procps psmisc iproute2 util-linux xvfb xauth minisign
-  fontconfig fonts-dejavu-core fonts-liberation2
+  fontconfig fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji
   chromium nodejs npm
 )
 

@@ -1,0 +1,31 @@
+// Draws a block node by its type.
+import type { BlockRenderProps } from "../nodes/render";
+import { Callout } from "./Callout";
+import { CodeBlock } from "./CodeBlock";
+import { Divider } from "./Divider";
+import { MathPreview } from "./MathPreview";
+import { Placeholder } from "./Placeholder";
+import { Toc } from "./Toc";
+import { Todo } from "./Todo";
+import { Toggle } from "./Toggle";
+
+export function BlockView({ type, nodeKey, payload, editor }: BlockRenderProps) {
+  switch (type) {
+    case "divider":
+      return <Divider payload={payload} />;
+    case "callout":
+      return <Callout editor={editor} nodeKey={nodeKey} payload={payload} />;
+    case "toggle":
+      return <Toggle editor={editor} nodeKey={nodeKey} payload={payload} />;
+    case "code-block":
+      return <CodeBlock editor={editor} nodeKey={nodeKey} payload={payload} />;
+    case "todo":
+      return <Todo editor={editor} nodeKey={nodeKey} payload={payload} />;
+    case "toc":
+      return <Toc editor={editor} />;
+    case "math-block":
+      return <MathPreview payload={payload} />;
+    default:
+      return <Placeholder type={type} payload={payload} />;
+  }
+}

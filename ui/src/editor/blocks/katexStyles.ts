@@ -1,0 +1,2 @@
+// KaTeX's stylesheet, loaded with KaTeX itself.
+import "katex/dist/katex.min.css";
