@@ -358,7 +358,9 @@ TEST(RequestGuard, HostOriginAndTokenByRoute) {
     RequestHead head;
     int status;  // 0: goes on
   };
-  const std::string bearer = "Bearer " + token;
+  // RequestHead only views its texts: each one lives here for the whole table.
+  const std::string bearer = "Bearer " + token, bearer_prefix = "Bearer " + token.substr(0, 63);
+  const std::string wrong_token(64, 'b');
   const Case cases[] = {
       {"the interface needs no token", {"GET", "/", "127.0.0.1:4242", std::nullopt, "", std::nullopt}, 0},
       {"localhost by name", {"GET", "/chat", "LocalHost:4242", std::nullopt, "", std::nullopt}, 0},
@@ -366,14 +368,14 @@ TEST(RequestGuard, HostOriginAndTokenByRoute) {
       {"a command without it", {"POST", "/ipc/get_notes", "127.0.0.1:4242", std::nullopt, "", std::nullopt}, 401},
       {"a command with it in the query", {"POST", "/ipc/get_notes", "127.0.0.1:4242", std::nullopt, "", token}, 401},
       {"events with it in the query", {"GET", "/events", "127.0.0.1:4242", std::nullopt, "", token}, 0},
-      {"events with a wrong one", {"GET", "/events", "127.0.0.1:4242", std::nullopt, "", std::string(64, 'b')}, 401},
+      {"events with a wrong one", {"GET", "/events", "127.0.0.1:4242", std::nullopt, "", wrong_token}, 401},
       {"a rebound name", {"GET", "/", "evil.example:4242", std::nullopt, "", std::nullopt}, 403},
       {"a repeated Host", {"GET", "/", "", std::nullopt, "", std::nullopt}, 403},
       {"another port", {"GET", "/", "127.0.0.1:4243", std::nullopt, "", std::nullopt}, 403},
       {"a foreign origin", {"POST", "/ipc/x", "127.0.0.1:4242", "http://evil.example", bearer, std::nullopt}, 403},
       {"an opaque origin", {"GET", "/", "127.0.0.1:4242", "null", "", std::nullopt}, 403},
       {"a repeated origin", {"GET", "/", "127.0.0.1:4242", "", "", std::nullopt}, 403},
-      {"a token prefix", {"POST", "/ipc/x", "127.0.0.1:4242", std::nullopt, "Bearer " + token.substr(0, 63), std::nullopt}, 401},
+      {"a token prefix", {"POST", "/ipc/x", "127.0.0.1:4242", std::nullopt, bearer_prefix, std::nullopt}, 401},
       {"a POST elsewhere", {"POST", "/", "127.0.0.1:4242", std::nullopt, "", std::nullopt}, 404},
       {"a PUT", {"PUT", "/ipc/x", "127.0.0.1:4242", std::nullopt, bearer, std::nullopt}, 405},
   };

@@ -17,7 +17,9 @@ const std::string& white_space_class();
 const std::string& word_ranges();
 
 // Compiles a pattern that is part of the program; a pattern that does not
-// compile is a programming error, so the process ends with `message`.
+// compile is a programming error, so the process ends with `message`. The
+// caller owns the result: the program keeps each one in a function-local
+// static for the life of the process, never freed (immortal on purpose).
 const RE2* compile_or_die(const std::string& pattern, const char* message);
 
 }  // namespace lumra::chat

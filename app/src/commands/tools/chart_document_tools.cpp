@@ -75,8 +75,11 @@ Result<ChartData> typed_in_chart(const ToolArgs& a, const std::string& title, co
   }
   ChartData chart{{{"data", data}, {"title", title}, {"type", type}, {"xKey", "name"}, {"yKey", "value"}},
                   data.size(), "with manual data"};
-  if (std::string_view x = chat::trim(a.text_or("x_label", "")); !x.empty()) chart.config["xLabel"] = std::string(x);
-  if (std::string_view y = chat::trim(a.text_or("y_label", "")); !y.empty()) chart.config["yLabel"] = std::string(y);
+  // The labels are kept in named strings: a view trimmed from the temporary
+  // would outlive it.
+  const std::string x_label = a.text_or("x_label", ""), y_label = a.text_or("y_label", "");
+  if (std::string_view x = chat::trim(x_label); !x.empty()) chart.config["xLabel"] = std::string(x);
+  if (std::string_view y = chat::trim(y_label); !y.empty()) chart.config["yLabel"] = std::string(y);
   return chart;
 }
 

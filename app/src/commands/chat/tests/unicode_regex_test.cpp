@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "commands/chat/unicode_text.h"
 
 namespace lumra::chat {
@@ -29,8 +31,8 @@ std::string utf8(char32_t c) {
 
 // The generated classes agree with the character tests for every code point.
 TEST(UnicodeRegex, ClassesMatchTheCharacterProperties) {
-  const RE2* space = compile_or_die(white_space_class(), "space");
-  const RE2* word = compile_or_die("[" + word_ranges() + "]", "word");
+  const std::unique_ptr<const RE2> space(compile_or_die(white_space_class(), "space"));
+  const std::unique_ptr<const RE2> word(compile_or_die("[" + word_ranges() + "]", "word"));
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const std::string s = utf8(c);

@@ -1,0 +1,87 @@
+#!/bin/sh
+# The unit tests of the modules that read outside input under
+# AddressSanitizer and UBSan, leaks included: a separate Asan build of the
+# folders they need, kept in BUILD_DIR so a re-run only rebuilds what
+# changed.
+#   asan_check.sh SOURCE_DIR BUILD_DIR CMAKE C_COMPILER CXX_COMPILER
+set -eu
+source_dir=$1
+build_dir=$2
+cmake=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+# Test programs, each with its path under the build tree.
+programs="
+app/src/commands/chat/lumra_chat_text_tests
+app/src/commands/chat/turn/lumra_chat_turn_unit_tests
+app/src/commands/chat/turn/lumra_chat_turn_tests
+app/src/commands/tools/lumra_tools_tests
+app/src/files/lumra_files_tests
+app/src/web/lumra_web_tests
+app/src/web/lumra_web_fetch_tests
+app/src/bridge/lumra_bridge_tests
+relay/relay_unit_test
+app/src/content/content_tests
+local_store/store_store_test
+local_store/store_chunks_test
+local_store/store_notes_test
+local_store/store_documents_test
+local_store/store_kv_test
+local_store/store_conversations_test
+local_store/store_scopes_test
+local_store/store_research_test
+local_store/store_feedback_test
+local_store/store_spreadsheets_test
+local_store/store_presentations_test
+local_store/store_reward_test
+local_store/store_tool_audit_test
+"
+
+# The folders these programs need, and no more: the interface is left out,
+# and so are the command families none of them uses (voice, updater,
+# application shell, generation), which the command table then lacks.
+folders="common;local_store;test_support;relay;manifest;app/src/lib;app/src/state;app/src/platform"
+folders="$folders;app/src/mlx;app/src/model_notes;app/src/commands/chat;app/src/commands/tools"
+folders="$folders;app/src/commands/workspace;app/src/content;app/src/pdf;app/src/files;app/src/web"
+folders="$folders;app/src/charts;app/src/image_ops;app/src/reward_verifier;app/src/bridge;app/src/assets"
+folders="$folders;app/src/encoding"
+settings="-DCMAKE_BUILD_TYPE=Asan -DLUMRA_ONLY=$folders -DCMAKE_C_COMPILER=$4 -DCMAKE_CXX_COMPILER=$5"
+
+# Configured again when these settings changed since the last run.
+if [ ! -f "$build_dir/CMakeCache.txt" ] || [ "$(cat "$build_dir.settings" 2>/dev/null)" != "$settings" ]; then
+  generator=
+  command -v ninja >/dev/null 2>&1 && generator="-G Ninja"
+  # shellcheck disable=SC2086  # an empty generator is no argument at all
+  "$cmake" -S "$source_dir" -B "$build_dir" $generator \
+    -DCMAKE_BUILD_TYPE=Asan "-DLUMRA_ONLY=$folders" \
+    -DCMAKE_C_COMPILER="$4" -DCMAKE_CXX_COMPILER="$5" >"$build_dir.configure.log" 2>&1 || {
+    cat "$build_dir.configure.log"
+    rm -f "$build_dir/CMakeCache.txt"  # configure afresh next time
+    exit 1
+  }
+  printf '%s' "$settings" >"$build_dir.settings"
+fi
+targets=
+for p in $programs; do targets="$targets $(basename "$p")"; done
+# Two jobs: the check shares the machine with the rest of the suite.
+# shellcheck disable=SC2086  # one argument per target
+"$cmake" --build "$build_dir" --target $targets -j 2
+
+# Any report (a bad access, undefined behaviour, a leak) fails the run;
+# leaks are suppressed only inside system libraries (lsan_system.supp).
+ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 ${ASAN_OPTIONS:-}"
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1 ${UBSAN_OPTIONS:-}"
+LSAN_OPTIONS="suppressions=$here/lsan_system.supp:print_suppressions=0 ${LSAN_OPTIONS:-}"
+LUMRA_TEST_SOURCE_DIR=$source_dir
+export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS LUMRA_TEST_SOURCE_DIR
+
+failed=
+for p in $programs; do
+  started=$(date +%s)
+  "$build_dir/$p" --gtest_brief=1 || failed="$failed $(basename "$p")"
+  echo "== $p: $(($(date +%s) - started)) s"
+done
+if [ -n "$failed" ]; then
+  echo "failed under AddressSanitizer/UBSan:$failed"
+  exit 1
+fi
