@@ -272,9 +272,9 @@ describe("undo history", () => {
     let h = history;
     let current: Workbook | null = states[10];
     for (let i = 9; i >= 0; i--) {
-      const r = travel(h, current, "undo")!;
-      h = r.history;
-      current = r.workbook;
+      const r: ReturnType<typeof travel> = travel(h, current, "undo");
+      h = r!.history;
+      current = r!.workbook;
       expect(current).toEqual(states[i]);
     }
     expect(travel(h, current, "undo")).toBeNull();
