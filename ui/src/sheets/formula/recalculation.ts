@@ -30,6 +30,8 @@ export class WorkbookCalculation {
   private byGraph!: Map<GraphSheet, SheetContext>;
   /** Shown values of every present cell, per sheet id. */
   private shown!: Map<string, Map<string, string>>;
+  /** The caller's cell map each sheet was last brought to, so an unchanged one is skipped without a diff. */
+  private given = new Map<string, Sheet["cells"]>();
 
   constructor(sheets: readonly Sheet[]) {
     this.rebuild(sheets);
@@ -39,6 +41,7 @@ export class WorkbookCalculation {
   rebuild(sheets: readonly Sheet[]): void {
     // The calculation owns its copies of the cell maps, so edits never touch the caller's sheets.
     this.sheets = sheets.map((s) => ({ ...s, cells: { ...s.cells } }));
+    this.given = new Map(sheets.map((s) => [s.id, s.cells]));
     this.run = new Evaluation(this.sheets, true, true);
     this.contexts = new Map();
     this.shown = new Map();
@@ -75,6 +78,8 @@ export class WorkbookCalculation {
   setCells(sheetId: string, edits: Record<string, CellEdit>): CellChange[] {
     const ctx = this.contexts.get(sheetId);
     if (!ctx) return [];
+    // The held cells now differ from any map the caller gave.
+    this.given.delete(sheetId);
     return this.apply([[ctx, edits]]);
   }
 
@@ -97,7 +102,8 @@ export class WorkbookCalculation {
     const batches: [SheetContext, Record<string, CellEdit>][] = [];
     sheets.forEach((next, i) => {
       const held = this.sheets[i].cells;
-      if (next.cells === held) return;
+      if (next.cells === held || next.cells === this.given.get(next.id)) return;
+      this.given.set(next.id, next.cells);
       const edits: Record<string, CellEdit> = {};
       for (const [key, cell] of Object.entries(next.cells)) {
         const old = held[key];
