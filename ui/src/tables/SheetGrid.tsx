@@ -58,7 +58,10 @@ export interface SheetGridProps {
   onCellClick(ref: CellRef, shift: boolean): void;
   onCellDoubleClick(ref: CellRef): void;
   onGridKey(e: React.KeyboardEvent): void;
+  /** Enter in the cell editor. */
   onCommit(): void;
+  /** The cell editor lost the focus (to another cell, the formula bar, a toolbar). */
+  onBlurCommit(): void;
   onCancel(): void;
   onFill(target: CellRef): void;
   onSortClick(col: number, shift: boolean): void;
@@ -341,6 +344,7 @@ export function SheetGrid(props: SheetGridProps) {
           draft={props.draft}
           options={getValidation(sheet, editing)?.type === "list" ? (getValidation(sheet, editing)?.list ?? []) : []}
           onCommit={props.onCommit}
+          onBlur={props.onBlurCommit}
           onCancel={props.onCancel}
         />
       );
@@ -550,12 +554,14 @@ function CellEditor({
   draft,
   options,
   onCommit,
+  onBlur,
   onCancel,
 }: {
   box: Box;
   draft: Draft;
   options: string[];
   onCommit(): void;
+  onBlur(): void;
   onCancel(): void;
 }) {
   const text = useDraft(draft);
@@ -588,7 +594,7 @@ function CellEditor({
             onCancel();
           }
         }}
-        onBlur={onCommit}
+        onBlur={onBlur}
       />
       {listId && (
         <datalist id={listId}>

@@ -31,7 +31,6 @@ import {
   clearRow,
   clipboardText,
   copyCells,
-  filledCount,
   findNext,
   formatControl,
   gridBounds,
@@ -45,6 +44,7 @@ import {
   replaceAll,
   selectionRect,
   selectionText,
+  sheetStats,
   stepRef,
   summarise,
   toolbarFromFormat,
@@ -114,7 +114,9 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
   const grid = useRef<GridHandle | null>(null);
   const freezeSerial = useRef(0);
 
-  const bounds = useMemo(() => gridBounds(sheet?.cells ?? {}), [sheet?.cells]);
+  // One pass over the keys per change: the grid's bounds and the status bar's count.
+  const stats = useMemo(() => sheetStats(sheet?.cells ?? {}), [sheet?.cells]);
+  const bounds = useMemo(() => gridBounds(sheet?.cells ?? {}, stats), [stats]); // eslint-disable-line react-hooks/exhaustive-deps
   const activeFilters = Object.values(memory.filters).some((t) => t !== "");
   const rows = useMemo(
     () =>
@@ -353,7 +355,7 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
     lib.change((wb) => ({ ...wb, sheets: wb.sheets.map((s) => (s.id === target.id ? { ...s, name: text } : s)), updatedAt: now() }));
   };
 
-  const statusCount = useMemo(() => filledCount(sheet?.cells ?? {}), [sheet?.cells]);
+  const statusCount = stats.filled;
   const summary = useMemo(() => {
     if (!rect) return null;
     const size = (rect.c1 - rect.c0 + 1) * (rect.r1 - rect.r0 + 1);
@@ -555,6 +557,7 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
             commit();
             grid.current?.focus();
           }}
+          onBlurCommit={commit}
           onCancel={cancel}
           onFill={(target) => {
             if (!selected || !rect) return;

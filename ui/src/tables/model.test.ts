@@ -17,6 +17,7 @@ import {
   planPaste,
   replaceAll,
   selectionRect,
+  sheetStats,
   stepRef,
   summarise,
   toolbarFromFormat,
@@ -48,6 +49,11 @@ describe("grid bounds", () => {
     ["the last cell of the largest sheet", { XFD1048576: "x" }, { rows: 1048576, cols: 16384, maxRows: 1048576, maxCols: 16384 }],
   ])("%s", (_, cells, expected) => {
     expect(gridBounds(sheetWith(cells).cells)).toEqual(expected);
+  });
+
+  it("one pass counts the filled cells and reads every form of key", () => {
+    const cells = { A1: { raw: "x" }, B2: { raw: "" }, c40: { raw: "y" }, $D$7: { raw: "z" }, A0: { raw: "w" }, "not a key": { raw: "v" } };
+    expect(sheetStats(cells)).toEqual({ row: 39, col: 3, filled: 5 });
   });
 
   it("arrow keys stop at the used extent of a large sheet, and at Z/100 inside it", () => {

@@ -37,21 +37,51 @@ export interface GridBounds {
   maxCols: number;
 }
 
-/** Highest row and column index of any cell key (−1 when none). */
-export function cellExtent(cells: CellMap): { row: number; col: number } {
+export interface SheetStats {
+  /** Highest row and column index of any cell key (−1 when none). */
+  row: number;
+  col: number;
+  /** Cells whose text is not empty. */
+  filled: number;
+}
+
+// Column index and row index of a plain key such as "AB12", read without a
+// regular expression (this runs over every key after every change); other
+// forms go through the full reader.
+function quickRef(key: string): { col: number; row: number } | null {
+  let col = 0;
+  let i = 0;
+  for (; i < key.length; i++) {
+    const c = key.charCodeAt(i);
+    if (c < 65 || c > 90) break;
+    col = col * 26 + (c - 64);
+  }
+  if (i === 0 || i === key.length || i > 4) return parseCellKey(key);
+  let row = 0;
+  for (let j = i; j < key.length; j++) {
+    const c = key.charCodeAt(j);
+    if (c < 48 || c > 57) return parseCellKey(key);
+    row = row * 10 + (c - 48);
+  }
+  return row >= 1 ? { col: col - 1, row: row - 1 } : null;
+}
+
+export function sheetStats(cells: CellMap): SheetStats {
   let row = -1;
   let col = -1;
-  for (const key of Object.keys(cells)) {
-    const ref = parseCellKey(key);
+  let filled = 0;
+  for (const key in cells) {
+    if (cells[key]?.raw) filled++;
+    const ref = quickRef(key);
     if (!ref || ref.row >= MAX_ROWS || ref.col >= MAX_COLS) continue;
     if (ref.row > row) row = ref.row;
     if (ref.col > col) col = ref.col;
   }
-  return { row, col };
+  return { row, col, filled };
 }
 
-export function gridBounds(cells: CellMap): GridBounds {
-  const { row, col } = cellExtent(cells);
+export function gridBounds(cells: CellMap, stats: SheetStats = sheetStats(cells)): GridBounds {
+  const { row, col } = stats;
   const maxRows = Math.min(Math.max(100, row + 1), MAX_ROWS);
   const maxCols = Math.min(Math.max(26, col + 1), MAX_COLS);
   return {
@@ -402,12 +432,6 @@ export function summarise(values: readonly string[]): SelectionSummary | null {
   }
   if (count === 0) return null;
   return { sum: String(sum), avg: (sum / count).toFixed(2) };
-}
-
-export function filledCount(cells: CellMap): number {
-  let n = 0;
-  for (const key in cells) if (cells[key]?.raw) n++;
-  return n;
 }
 
 // ----------------------------------------------------------------- rules

@@ -1,7 +1,8 @@
 // The page's one save queue, kept at module level: a navigation reset
 // remounts the page, and two queues for one workbook would be two loops.
 import { callBackend } from "../api";
-import { WorkbookSaveQueue, type SaveState } from "../sheets";
+import { registerFlushHandler } from "../shell/flush";
+import { WorkbookSaveQueue, type SaveState, type Workbook } from "../sheets";
 
 type IdListener = (oldId: string, newId: string) => void;
 type StateListener = (id: string, state: SaveState) => void;
@@ -34,3 +35,30 @@ export function onSaveState(listener: StateListener): () => void {
   stateListeners.add(listener);
   return () => void stateListeners.delete(listener);
 }
+
+// A save is handed to the queue right after the change is drawn: writing
+// out a large workbook takes longer than a frame, and the newest copy wins
+// anyway. Leaving the page hands over what still waits at once.
+const waiting = new Map<string, Workbook>();
+let timer: ReturnType<typeof setTimeout> | null = null;
+
+function sendWaiting(): void {
+  if (timer !== null) clearTimeout(timer);
+  timer = null;
+  const list = [...waiting.values()];
+  waiting.clear();
+  for (const wb of list) void workbookSaves.saveWorkbook(wb);
+}
+
+export function saveSoon(wb: Workbook): void {
+  waiting.set(wb.id, wb);
+  timer ??= setTimeout(sendWaiting, 0);
+}
+
+/** Sends what waits, then resolves once every save has been written or has failed. */
+export async function flushSaves(): Promise<void> {
+  sendWaiting();
+  await workbookSaves.flush();
+}
+
+registerFlushHandler(sendWaiting);

@@ -15,7 +15,7 @@ import {
   type Workbook,
 } from "../sheets";
 import { EMPTY_HISTORY, recordChange, renameInHistory, travel, type History } from "./history";
-import { onSaveState, onWorkbookIdChanged, setSaveScope, workbookSaves } from "./saving";
+import { flushSaves, onSaveState, onWorkbookIdChanged, saveSoon, setSaveScope, workbookSaves } from "./saving";
 
 export interface LibraryState {
   spreadsheets: Workbook[];
@@ -112,9 +112,14 @@ export function useWorkbookLibrary(projectId: string | null) {
     void reload();
   }, [projectId, reload]);
 
-  const save = useCallback((wb: Workbook) => {
-    void workbookSaves.saveWorkbook(wb);
-  }, []);
+  // "Saving…" from the change on: the queue takes the copy a moment later.
+  const save = useCallback(
+    (wb: Workbook) => {
+      if (ref.current.saves[wb.id]?.state !== "saving") set((s) => ({ ...s, saves: { ...s.saves, [wb.id]: { state: "saving" } } }));
+      saveSoon(wb);
+    },
+    [set],
+  );
 
   /** The open workbook becomes `next` (none closes it); the old state is one undo step. */
   const setActiveSpreadsheet = useCallback(
@@ -198,7 +203,7 @@ export function useWorkbookLibrary(projectId: string | null) {
         ...(wasOpen ? { active: null, viewMode: "library" as const, history: recordChange(s.history, s.active, null) } : {}),
       });
       try {
-        await workbookSaves.flush();
+        await flushSaves();
         await callBackend("delete_spreadsheet_cmd", { id: workbookSaves.currentId(id) });
       } catch (err) {
         console.error("delete_spreadsheet_cmd failed", err);

@@ -105,12 +105,15 @@ export class WorkbookCalculation {
       if (next.cells === held || next.cells === this.given.get(next.id)) return;
       this.given.set(next.id, next.cells);
       const edits: Record<string, CellEdit> = {};
-      for (const [key, cell] of Object.entries(next.cells)) {
+      // for..in rather than Object.entries: no pair array per cell on large sheets.
+      const given = next.cells;
+      for (const key in given) {
+        const cell = given[key];
         const old = held[key];
         if (old !== cell && (old?.raw ?? "") !== (cell.raw ?? "")) edits[key] = cell;
         else if (old !== cell) held[key] = cell;
       }
-      for (const key of Object.keys(held)) if (!(key in next.cells)) edits[key] = null;
+      for (const key in held) if (!(key in given)) edits[key] = null;
       batches.push([this.contexts.get(next.id)!, edits]);
     });
     return this.apply(batches);
