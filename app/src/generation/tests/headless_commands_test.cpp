@@ -136,6 +136,10 @@ TEST_F(HeadlessCommands, FileCommandsOnATemporaryHome) {
   EXPECT_EQ(ipc("list_directory", {{"path", "~/lumra-ai"}})["error"], "Access denied: " + app->data_dir().string());
   EXPECT_EQ(ipc("read_file", {})["error"],
             "invalid args `path` for command `read_file`: command read_file missing required key path");
+
+  // A picked file comes as its bytes, whatever folder it was in.
+  json picked = ipc("extract_file_text", {{"bytesBase64", "U0VDUkVUIGJ5IHBpY2s="}, {"fileName", "id"}});
+  EXPECT_EQ(picked["value"], (json{{"text", "SECRET by pick"}})) << picked.dump();
 }
 
 TEST_F(HeadlessCommands, WebSearchThroughTheBridge) {

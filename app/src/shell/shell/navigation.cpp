@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "shell/app_scheme.h"
+#include "shell/downloads.h"
 #include "shell/links.h"
 
 namespace lumra::shell {
@@ -12,7 +13,7 @@ bool stays_inside(std::string_view uri) {
   return is_app_uri(uri) || uri == "about:blank" || uri == "about:srcdoc";
 }
 
-gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean decide(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
@@ -20,6 +21,13 @@ gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDeci
   std::string uri = raw ? raw : "";
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && stays_inside(uri)) {
     webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // A file the app's page made (an export, a CSV) is saved, not shown: the
+  // window never leaves the app's page.
+  const char* page = webkit_web_view_get_uri(view);
+  if (page && is_app_uri(page) && is_page_download(uri)) {
+    webkit_policy_decision_download(decision);
     return TRUE;
   }
   webkit_policy_decision_ignore(decision);

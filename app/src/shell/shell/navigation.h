@@ -1,7 +1,8 @@
 #pragma once
 // Window `main` never leaves the app's own origin: a clicked link or a new
-// window to a web or mail address goes to the system browser instead, and
-// every other navigation away is dropped.
+// window to a web or mail address goes to the system browser instead, a
+// blob: or data: address of the app's page becomes a download (see
+// downloads.h), and every other navigation away is dropped.
 #include <functional>
 #include <string>
 

@@ -7,6 +7,7 @@
 
 #include "shell/app_scheme.h"
 #include "shell/bridge_script.h"
+#include "shell/downloads.h"
 #include "shell/event_channel.h"
 #include "shell/fs_scope.h"
 #include "shell/navigation.h"
@@ -164,6 +165,7 @@ void Shell::build_window() {
   g_object_unref(context);
   p_->events = std::make_shared<EventChannel>(view_);
   install_navigation_policy(view_, &p_->opener);
+  install_downloads(webkit_web_view_get_context(view_), p_->events->emitter());
   // A crashed web process would leave a blank window: start the page anew.
   g_signal_connect(view_, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {

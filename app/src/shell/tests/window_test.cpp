@@ -7,6 +7,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 #include <httplib.h>
 
@@ -458,6 +460,105 @@ TEST_F(ShellTest, LentWindowOperationsEndWithTheShell) {
   ASSERT_TRUE(wait_until([&] { return shell->open_windows() == 0; }));
   shell.reset();
   EXPECT_EQ(kept.open_webview_url("lumra://web").error(), "The window shell has ended");
+}
+
+// Files the page makes and clicks as downloads land in the user's download
+// folder under their safe names; none overwrites a file already there.
+TEST_F(ShellTest, PageDownloadsLandInTheDownloadFolderWithoutOverwriting) {
+  const fs::path root = fs::temp_directory_path() / ("lumra-downloads-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  const fs::path folder = root / "home" / "Saved Files";
+  fs::create_directories(root / "config");
+  fs::create_directories(folder);
+  std::ofstream(root / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Saved Files\"\n";
+  std::ofstream(folder / "older.csv") << "kept";
+  // The environment as the test found it, whatever way the test ends.
+  struct Restore {
+    std::string home = getenv("HOME") ? getenv("HOME") : "";
+    fs::path root;
+    ~Restore() {
+      setenv("HOME", home.c_str(), 1);
+      unsetenv("XDG_CONFIG_HOME");
+      std::error_code ec;
+      fs::remove_all(root, ec);
+    }
+  } restore{.root = root};
+  setenv("HOME", (root / "home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+
+  open();
+  WebKitWebView* view = shell->main_view();
+  run_js(view, R"(
+    window.__downloads = [];
+    await window.__LUMRA_IPC__.listen("download-finished", e => window.__downloads.push(e.payload));)");
+  // As the interface's downloadBlob does it: link, click, remove, revoke.
+  auto download = [&](const std::string& href_script, const std::string& name) {
+    return run_js(view, "const href = " + href_script + R"(;
+      const a = document.createElement("a");
+      a.href = href; a.download = )" + Json(name).dump() + R"(;
+      document.body.appendChild(a); a.click(); a.remove();
+      if (href.startsWith("blob:")) URL.revokeObjectURL(href);
+      return href;)")["value"];
+  };
+  auto blob = [](const std::string& text) {
+    return "URL.createObjectURL(new Blob([" + Json(text).dump() + "], {type: 'text/csv'}))";
+  };
+  auto reports = [&](size_t count) {
+    Json got;
+    bool arrived = wait_until([&] {
+      got = run_js(view, "return window.__downloads;")["value"];
+      return got.is_array() && got.size() >= count;
+    });
+    EXPECT_TRUE(arrived) << "reports: " << got.dump();
+    return got;
+  };
+
+  const Json first_url = download(blob("a,b\n1,2\n"), "Q3 report.csv");
+  Json got = reports(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], (Json{{"url", first_url}, {"saved", true}, {"file_name", "Q3 report.csv"},
+                          {"path", (folder / "Q3 report.csv").string()}, {"error", nullptr}}));
+  download(blob("a,b\n3,4\n"), "Q3 report.csv");
+  got = reports(2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1]["file_name"], "Q3 report (1).csv");
+  download("'data:text/csv;charset=utf-8,older%20name'", "older.csv");
+  got = reports(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2]["file_name"], "older (1).csv");
+  EXPECT_EQ(got[2]["url"], nullptr);
+  download(blob("escaped"), "../../.bashrc");
+  got = reports(4);
+  ASSERT_EQ(got.size(), 4u);
+  // A hostile name stays inside the folder and is no hidden file.
+  const std::string escaped = got[3]["file_name"].is_string() ? got[3]["file_name"].get<std::string>() : "";
+  EXPECT_TRUE(!escaped.empty() && escaped[0] != '.' && escaped.find('/') == std::string::npos) << escaped;
+  EXPECT_EQ(got[3]["path"], (folder / escaped).string());
+
+  auto read = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // Two of one name at once: each gets a file of its own.
+  download(blob("one"), "twin.txt");
+  download(blob("two"), "twin.txt");
+  got = reports(6);
+  ASSERT_EQ(got.size(), 6u);
+  const std::set<std::string> twins = {got[4]["file_name"].dump(), got[5]["file_name"].dump()};
+  EXPECT_EQ(twins, (std::set<std::string>{"\"twin.txt\"", "\"twin (1).txt\""}));
+  EXPECT_EQ((std::set<std::string>{read(folder / "twin.txt"), read(folder / "twin (1).txt")}),
+            (std::set<std::string>{"one", "two"}));
+  EXPECT_EQ(read(folder / "Q3 report.csv"), "a,b\n1,2\n");
+  EXPECT_EQ(read(folder / "Q3 report (1).csv"), "a,b\n3,4\n");
+  EXPECT_EQ(read(folder / "older.csv"), "kept");
+  EXPECT_EQ(read(folder / "older (1).csv"), "older name");
+  EXPECT_EQ(read(folder / escaped), "escaped");
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 7u);  // no partial or extra files left behind
+  EXPECT_FALSE(fs::exists(root / ".bashrc"));
+  // The window stayed on the app's page throughout.
+  EXPECT_STREQ(webkit_web_view_get_uri(view), "lumra://localhost/index.html");
 }
 
 }  // namespace
