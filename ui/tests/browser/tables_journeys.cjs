@@ -237,7 +237,7 @@ async function recordTitled(page, title) {
       await page.route("**/ipc/delete_spreadsheet_cmd", (route) =>
         route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: false, error: "store is busy" }) }),
       );
-      await page.getByRole("button", { name: "Delete Budget" }).click();
+      await page.getByRole("button", { name: "Delete Budget", exact: true }).click();
       await page.getByRole("button", { name: "Delete", exact: true }).click();
       await page.getByRole("alert").filter({ hasText: "store is busy" }).waitFor(WAIT);
       await page.locator(".tables-entry", { hasText: "Budget" }).waitFor(WAIT);
@@ -254,14 +254,20 @@ async function recordTitled(page, title) {
       await cell(page, "A1").waitFor({ timeout: 30000 });
       const cellCount = () => page.evaluate(() => document.querySelectorAll("[data-cell]").length);
       assert.ok((await cellCount()) < 3000, `cells in the DOM: ${await cellCount()}`);
-      assert.equal(await cellText(page, "R3"), "6", "running total");
+      assert.equal(await cellText(page, "B3"), "6");
       assert.equal(await page.locator(".tables-status").locator("span").first().textContent(), "100000 cells");
-      await page.evaluate(() => {
-        const s = document.querySelector(".tg-scroll");
-        s.scrollTop = s.scrollHeight;
-      });
+      const scrollTo = (top, left) =>
+        page.evaluate(([top, left]) => {
+          const s = document.querySelector(".tg-scroll");
+          s.scrollTop = top === "end" ? s.scrollHeight : top;
+          s.scrollLeft = left === "end" ? s.scrollWidth : left;
+        }, [top, left]);
+      await scrollTo("end", "end");
+      await cell(page, `R${ROWS}`).waitFor(WAIT);
+      assert.equal(await cellText(page, `R${ROWS}`), String((ROWS * (ROWS + 1)) / 2), "the running total at the last row");
+      assert.equal(await cellText(page, `S${ROWS}`), "high");
+      await scrollTo("end", 0);
       await cell(page, `A${ROWS}`).waitFor(WAIT);
-      assert.equal(await cellText(page, `R${ROWS}`), String((ROWS * (ROWS + 1)) / 2));
       assert.ok((await cellCount()) < 3000, `cells in the DOM after scrolling: ${await cellCount()}`);
       await page.evaluate(() => (document.querySelector(".tg-scroll").scrollTop = 0));
       await cell(page, "A1").waitFor(WAIT);
