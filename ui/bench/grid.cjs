@@ -42,7 +42,8 @@ function commitToPaint(page, key, text) {
 (async () => {
   const app = await startApp();
   const browser = await launchBrowser();
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  // Wide enough that A to T are all in view: the edits below click T10 and A1.
+  const context = await browser.newContext({ viewport: { width: 2200, height: 900 } });
   const figures = {};
   try {
     const page = await openTab(context, app, "tables");

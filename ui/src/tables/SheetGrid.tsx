@@ -123,6 +123,8 @@ export function SheetGrid(props: SheetGridProps) {
     getScrollElement: () => scrollRef.current,
     estimateSize: (i) => rowStarts[i + 1] - rowStarts[i],
     overscan: OVERSCAN_ROWS,
+    // Scrolling redraws in React's own time, not inside the scroll event.
+    useFlushSync: false,
     paddingStart: headerH,
     scrollPaddingStart: headerH + frozenH,
   });
@@ -132,6 +134,7 @@ export function SheetGrid(props: SheetGridProps) {
     getScrollElement: () => scrollRef.current,
     estimateSize: (c) => colStarts[c + 1] - colStarts[c],
     overscan: OVERSCAN_COLS,
+    useFlushSync: false,
     paddingStart: rowHeaderW,
     scrollPaddingStart: rowHeaderW + frozenW,
   });

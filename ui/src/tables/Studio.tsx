@@ -15,11 +15,13 @@ import {
   mergeCells,
   unmergeCells,
   WorkbookCalculation,
+  type CellMap,
   type CellRef,
   type RuleStyle,
   type Sheet,
   type Workbook,
 } from "../sheets";
+import { changedKeys } from "./cellDiff";
 import { createDraft } from "./draft";
 import { FindPanel } from "./FindPanel";
 import { FormatToolbar } from "./FormatToolbar";
@@ -44,7 +46,8 @@ import {
   replaceAll,
   selectionRect,
   selectionText,
-  sheetStats,
+  nextSheetStats,
+  type SheetStats,
   stepRef,
   summarise,
   toolbarFromFormat,
@@ -56,6 +59,7 @@ import {
 } from "./model";
 import { RulesDialog } from "./RulesDialog";
 import { SheetGrid, type GridHandle, type GridMenuAction } from "./SheetGrid";
+import { workbookSaves } from "./saving";
 import type { WorkbookLibrary } from "./useWorkbookLibrary";
 
 /** Page state the studio keeps while the page lives, across workbooks and sheets. */
@@ -77,24 +81,57 @@ export interface StudioProps {
 }
 
 const NO_STYLES: Record<string, RuleStyle> = {};
+// Cells in a workbook above which its first full pass waits for the grid's first paint.
+const DEFER_FIRST_PASS = 5000;
 const now = () => new Date().toISOString();
 
 export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioProps) {
   const sheet = activeSheet(workbook);
 
   // One calculation per opened workbook, brought to each new set of sheets.
-  const calcRef = useRef<{ id: string; calc: WorkbookCalculation } | null>(null);
+  // A large workbook is drawn first and computed right after that paint;
+  // meanwhile plain cells show their text and formulas nothing.
+  const calcRef = useRef<{ id: string; calc: WorkbookCalculation | null } | null>(null);
+  const latestSheets = useRef(workbook.sheets);
+  latestSheets.current = workbook.sheets;
+  const [built, setBuilt] = useState(0);
   const version = useMemo(() => {
-    if (!calcRef.current || calcRef.current.id !== workbook.id) {
-      calcRef.current = { id: workbook.id, calc: new WorkbookCalculation(workbook.sheets) };
+    const held = calcRef.current;
+    const same = held && (held.id === workbook.id || workbookSaves.currentId(held.id) === workbook.id);
+    if (!same) {
+      const size = workbook.sheets.reduce((n, s) => n + Object.keys(s.cells).length, 0);
+      calcRef.current = { id: workbook.id, calc: size > DEFER_FIRST_PASS ? null : new WorkbookCalculation(workbook.sheets) };
     } else {
-      calcRef.current.calc.update(workbook.sheets);
+      held.id = workbook.id;
+      held.calc?.update(workbook.sheets, changedKeys);
     }
     return Math.random();
-  }, [workbook.id, workbook.sheets]);
+  }, [workbook.id, workbook.sheets, built]);
+  useEffect(() => {
+    const held = calcRef.current;
+    if (!held || held.calc) return;
+    let cancelled = false;
+    const build = () => {
+      if (cancelled || calcRef.current !== held || held.calc) return;
+      held.calc = new WorkbookCalculation(latestSheets.current);
+      setBuilt((n) => n + 1);
+    };
+    const paint = typeof requestAnimationFrame === "function" ? requestAnimationFrame : (f: () => void) => setTimeout(f, 16);
+    paint(() => setTimeout(build, 0));
+    return () => {
+      cancelled = true;
+    };
+  }, [version]);
   const calc = calcRef.current!.calc;
   const sheetId = sheet?.id ?? "";
-  const valueOf = useCallback((key: string) => calc.value(sheetId, key), [calc, sheetId, version]); // eslint-disable-line react-hooks/exhaustive-deps
+  const valueOf = useCallback(
+    (key: string) => {
+      if (calc) return calc.value(sheetId, key);
+      const raw = sheet?.cells[key]?.raw ?? "";
+      return raw.trimStart().startsWith("=") ? "" : raw.trim();
+    },
+    [calc, sheetId, version], // eslint-disable-line react-hooks/exhaustive-deps
+  );
 
   const [selected, setSelected] = useState<CellRef | null>(null);
   const [selectionEnd, setSelectionEnd] = useState<CellRef | null>(null);
@@ -114,8 +151,15 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
   const grid = useRef<GridHandle | null>(null);
   const freezeSerial = useRef(0);
 
-  // One pass over the keys per change: the grid's bounds and the status bar's count.
-  const stats = useMemo(() => sheetStats(sheet?.cells ?? {}), [sheet?.cells]);
+  // The grid's bounds and the status bar's count: from the written keys alone when known.
+  const statsRef = useRef<{ cells: CellMap; stats: SheetStats } | null>(null);
+  const stats = useMemo(() => {
+    const cells = sheet?.cells ?? {};
+    const held = statsRef.current;
+    const next = nextSheetStats(cells, held?.cells ?? null, held?.stats ?? null);
+    statsRef.current = { cells, stats: next };
+    return next;
+  }, [sheet?.cells]);
   const bounds = useMemo(() => gridBounds(sheet?.cells ?? {}, stats), [stats]); // eslint-disable-line react-hooks/exhaustive-deps
   const activeFilters = Object.values(memory.filters).some((t) => t !== "");
   const rows = useMemo(
@@ -126,7 +170,7 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
     [bounds.rows, memory.filters, activeFilters, valueOf],
   );
   const styles = useMemo(
-    () => (sheet?.conditionalFormats?.length ? computeConditionalFormats(sheet, calc.values(sheet.id)) : NO_STYLES),
+    () => (calc && sheet?.conditionalFormats?.length ? computeConditionalFormats(sheet, calc.values(sheet.id)) : NO_STYLES),
     [sheet, calc, version], // eslint-disable-line react-hooks/exhaustive-deps
   );
 

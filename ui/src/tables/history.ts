@@ -4,6 +4,7 @@
 // The top of the undo stack is relative to the open workbook, every other
 // step to the one above it; a step across workbooks keeps the whole state.
 import type { Cell, CellMap, Workbook } from "../sheets";
+import { changedKeys, noteDerived } from "./cellDiff";
 
 export const UNDO_LIMIT = 100;
 
@@ -28,6 +29,11 @@ const NO_CELLS: CellMap = Object.freeze({}) as CellMap;
 
 function diffCells(earlier: CellMap, later: CellMap): Patch {
   const patch: Patch = {};
+  const keys = changedKeys(later, earlier);
+  if (keys) {
+    for (const key of keys) if (earlier[key] !== later[key]) patch[key] = key in earlier ? earlier[key] : null;
+    return patch;
+  }
   for (const key in earlier) if (earlier[key] !== later[key]) patch[key] = earlier[key];
   for (const key in later) if (!(key in earlier)) patch[key] = null;
   return patch;
@@ -40,6 +46,7 @@ function applyPatch(later: CellMap, patch: Patch): CellMap {
     if (cell === null) delete cells[key];
     else cells[key] = cell;
   }
+  noteDerived(cells, later, Object.keys(patch));
   return cells;
 }
 

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 
-import { cellKey, createWorkbook, type Sheet, type Workbook } from "../sheets";
+import { cellKey, createWorkbook, WorkbookCalculation, type Sheet, type Workbook } from "../sheets";
 import { sheetWith, raws } from "../sheets/ops/test-sheets";
+import { changedKeys } from "./cellDiff";
 import { EMPTY_HISTORY, recordChange, renameInHistory, travel, UNDO_LIMIT, type History } from "./history";
 import {
   applySortList,
@@ -18,6 +19,8 @@ import {
   replaceAll,
   selectionRect,
   sheetStats,
+  nextSheetStats,
+  removeCells,
   stepRef,
   summarise,
   toolbarFromFormat,
@@ -344,5 +347,40 @@ describe("undo history", () => {
     const r = travel(h, { ...next, id: "rec-1" }, "undo")!;
     expect(r.workbook?.id).toBe("rec-1");
     expect(r.workbook?.sheets[0].cells).toEqual({});
+  });
+});
+
+describe("changes known by their keys", () => {
+  const base = () => sheetWith({ A1: "1", A2: "=A1*2", B5: "x", C3: "" });
+
+  it.each<[string, (s: Sheet) => Sheet]>([
+    ["a write into a present cell", (s) => writeRaws(s, { A1: "5" })],
+    ["a write past the extent", (s) => writeRaws(s, { AC900: "far" })],
+    ["emptying a cell", (s) => writeRaws(s, { B5: "" })],
+    ["a removal at the extent", (s) => removeCells(s, ["B5"])],
+    ["a format on a new cell", (s) => applyFormat(s, ["D9"], { bold: true })],
+  ])("%s: the counts, the undo patch and the values match a full look", (_, edit) => {
+    const before = base();
+    const after = edit(before);
+    expect(nextSheetStats(after.cells, before.cells, sheetStats(before.cells))).toEqual(sheetStats(after.cells));
+
+    const wb = (s: Sheet): Workbook => ({ ...createWorkbook(), id: "w", sheets: [s], activeSheetId: s.id });
+    const hinted = recordChange(EMPTY_HISTORY, wb(before), wb(after));
+    const restored = travel(hinted, wb(after), "undo")!.workbook!;
+    expect(restored.sheets[0].cells).toEqual(before.cells);
+
+    const full = new WorkbookCalculation([before]);
+    full.update([after]);
+    const quick = new WorkbookCalculation([before]);
+    quick.update([after], changedKeys);
+    expect(quick.values("s1")).toEqual(full.values("s1"));
+    for (const key of Object.keys(after.cells)) expect(quick.value("s1", key)).toBe(new WorkbookCalculation([after]).value("s1", key));
+  });
+
+  it("a map not made by a noted write is compared whole", () => {
+    const before = base();
+    const after = { ...before, cells: { ...before.cells, A1: { raw: "9" } } };
+    expect(changedKeys(after.cells, before.cells)).toBeNull();
+    expect(nextSheetStats(after.cells, before.cells, sheetStats(before.cells))).toEqual(sheetStats(after.cells));
   });
 });

@@ -21,6 +21,7 @@ import {
   type ValidationRule,
   type Workbook,
 } from "../sheets";
+import { changedKeys, noteDerived } from "./cellDiff";
 
 // ---------------------------------------------------------------- bounds
 
@@ -64,6 +65,25 @@ function quickRef(key: string): { col: number; row: number } | null {
     row = row * 10 + (c - 48);
   }
   return row >= 1 ? { col: col - 1, row: row - 1 } : null;
+}
+
+/**
+ * The stats of `next`, from those of `previous` when `next` was made from
+ * it by a write that kept every key (a removed key may have held the extent).
+ */
+export function nextSheetStats(next: CellMap, previous: CellMap | null, stats: SheetStats | null): SheetStats {
+  const keys = previous && stats ? changedKeys(next, previous) : null;
+  if (!keys || !stats || !previous) return sheetStats(next);
+  let { row, col, filled } = stats;
+  for (const key of keys) {
+    if (!(key in next)) return sheetStats(next);
+    filled += (next[key]?.raw ? 1 : 0) - (previous[key]?.raw ? 1 : 0);
+    const ref = quickRef(key);
+    if (!ref || ref.row >= MAX_ROWS || ref.col >= MAX_COLS) continue;
+    if (ref.row > row) row = ref.row;
+    if (ref.col > col) col = ref.col;
+  }
+  return { row, col, filled };
 }
 
 export function sheetStats(cells: CellMap): SheetStats {
@@ -141,20 +161,23 @@ export function writeRaws(sheet: Sheet, writes: Record<string, string>): Sheet {
   if (keys.length === 0) return sheet;
   const cells = { ...sheet.cells };
   for (const key of keys) cells[key] = { ...cells[key], raw: writes[key] };
+  noteDerived(cells, sheet.cells, keys);
   return { ...sheet, cells };
 }
 
 /** Removes cells (contents and formats) from the sheet. */
 export function removeCells(sheet: Sheet, keys: Iterable<string>): Sheet {
   const cells = { ...sheet.cells };
-  let changed = false;
+  const removed: string[] = [];
   for (const key of keys) {
     if (key in cells) {
       delete cells[key];
-      changed = true;
+      removed.push(key);
     }
   }
-  return changed ? { ...sheet, cells } : sheet;
+  if (removed.length === 0) return sheet;
+  noteDerived(cells, sheet.cells, removed);
+  return { ...sheet, cells };
 }
 
 export function clearColumn(sheet: Sheet, col: number): Sheet {
@@ -295,6 +318,7 @@ export function applyFormat(sheet: Sheet, keys: readonly string[], patch: CellFo
     const cell = cells[key] ?? { raw: "" };
     cells[key] = { ...cell, format: { ...cell.format, ...patch } };
   }
+  noteDerived(cells, sheet.cells, keys);
   return { ...sheet, cells };
 }
 
@@ -364,6 +388,7 @@ export function replaceAll(sheet: Sheet, find: string, replacement: string): She
   }
   const cells = { ...sheet.cells };
   for (const [key, raw] of Object.entries(writes)) cells[key] = { ...cells[key], raw };
+  noteDerived(cells, sheet.cells, Object.keys(writes));
   return { ...sheet, cells };
 }
 

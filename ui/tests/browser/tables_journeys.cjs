@@ -254,7 +254,8 @@ async function recordTitled(page, title) {
       await cell(page, "A1").waitFor({ timeout: 30000 });
       const cellCount = () => page.evaluate(() => document.querySelectorAll("[data-cell]").length);
       assert.ok((await cellCount()) < 3000, `cells in the DOM: ${await cellCount()}`);
-      assert.equal(await cellText(page, "B3"), "6");
+      // The first full pass follows the first paint.
+      await page.waitForFunction(() => document.querySelector('[data-cell="B3"] .tg-cell__text')?.textContent === "6", null, { timeout: 30000 });
       assert.equal(await page.locator(".tables-status").locator("span").first().textContent(), "100000 cells");
       const scrollTo = (top, left) =>
         page.evaluate(([top, left]) => {

@@ -23,6 +23,9 @@ function sameStructure(a: readonly Sheet[], b: readonly Sheet[]): boolean {
   return a.length === b.length && a.every((s, i) => s.id === b[i].id && s.name === b[i].name);
 }
 
+/** The keys in which `next` may differ from `previous`, or null when unknown. */
+export type ChangedKeys = (next: Sheet["cells"], previous: Sheet["cells"]) => readonly string[] | null;
+
 export class WorkbookCalculation {
   private run!: Evaluation;
   private sheets!: Sheet[];
@@ -91,9 +94,11 @@ export class WorkbookCalculation {
   /**
    * Brings the calculation to a new version of the workbook: cells whose
    * content changed are edits; any change of the sheets themselves (added,
-   * removed, renamed, reordered) computes everything again.
+   * removed, renamed, reordered) computes everything again. `changed`
+   * may name the keys in which a sheet's new cell map differs from the one
+   * given last, so only those are compared.
    */
-  update(sheets: readonly Sheet[]): CellChange[] {
+  update(sheets: readonly Sheet[], changed?: ChangedKeys): CellChange[] {
     if (!sameStructure(this.sheets, sheets)) {
       const before = this.shown;
       this.rebuild(sheets);
@@ -102,18 +107,27 @@ export class WorkbookCalculation {
     const batches: [SheetContext, Record<string, CellEdit>][] = [];
     sheets.forEach((next, i) => {
       const held = this.sheets[i].cells;
-      if (next.cells === held || next.cells === this.given.get(next.id)) return;
+      const previous = this.given.get(next.id);
+      if (next.cells === held || next.cells === previous) return;
       this.given.set(next.id, next.cells);
       const edits: Record<string, CellEdit> = {};
-      // for..in rather than Object.entries: no pair array per cell on large sheets.
       const given = next.cells;
-      for (const key in given) {
+      const compare = (key: string) => {
         const cell = given[key];
         const old = held[key];
-        if (old !== cell && (old?.raw ?? "") !== (cell.raw ?? "")) edits[key] = cell;
+        if (cell === undefined) {
+          if (old !== undefined) edits[key] = null;
+        } else if (old !== cell && (old?.raw ?? "") !== (cell.raw ?? "")) edits[key] = cell;
         else if (old !== cell) held[key] = cell;
+      };
+      const keys = previous && changed ? changed(given, previous) : null;
+      if (keys) {
+        for (const key of keys) compare(key);
+      } else {
+        // for..in rather than Object.entries: no pair array per cell on large sheets.
+        for (const key in given) compare(key);
+        for (const key in held) if (!(key in given)) edits[key] = null;
       }
-      for (const key in held) if (!(key in given)) edits[key] = null;
       batches.push([this.contexts.get(next.id)!, edits]);
     });
     return this.apply(batches);
