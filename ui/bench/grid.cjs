@@ -61,6 +61,12 @@ function commitToPaint(page, key, text) {
       paints.push(Date.now() - t0);
     }
     figures.firstPaint = pct(paints, 50);
+    // What of it is the list's load: the command's answer and its parsing.
+    figures.listLoad = await page.evaluate(async () => {
+      const t0 = performance.now();
+      await window.__LUMRA_IPC__.invoke("get_spreadsheets", {});
+      return performance.now() - t0;
+    });
 
     // Scroll: 240 frames moving 90 px each, down and across.
     const frames = await page.evaluate(
@@ -147,6 +153,7 @@ function commitToPaint(page, key, text) {
   }
   console.log("Tables grid, 5,000 rows × A–T (100,000 cells):");
   console.log(`  first paint of the open workbook (median of 5): ${figures.firstPaint} ms   goal < 1000 ms`);
+  console.log(`    of which get_spreadsheets answered and parsed: ${fmt(figures.listLoad)}`);
   console.log(`  scroll frames: p95 ${fmt(figures.scrollP95)}, longest ${fmt(figures.scrollMax)}   goal p95 ≤ 16.7 ms, none > 50 ms`);
   console.log(`  cell elements in the DOM after scrolling: ${figures.cellElements}`);
   console.log(`  keystroke to paint (p95 of 40): ${fmt(figures.keystrokeP95)}   goal < 16 ms`);

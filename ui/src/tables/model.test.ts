@@ -384,3 +384,14 @@ describe("changes known by their keys", () => {
     expect(nextSheetStats(after.cells, before.cells, sheetStats(before.cells))).toEqual(sheetStats(after.cells));
   });
 });
+
+describe("noted writes", () => {
+  it("a note names only the map it was made from", () => {
+    const a = sheetWith({ A1: "1" });
+    const b = writeRaws(a, { A1: "2" });
+    const c = writeRaws(b, { A2: "3" });
+    expect(changedKeys(c.cells, b.cells)).toEqual(["A2"]);
+    expect(changedKeys(c.cells, a.cells)).toBeNull();
+    expect(changedKeys(b.cells, a.cells)).toEqual(["A1"]);
+  });
+});
