@@ -199,6 +199,42 @@ async function recordTitled(page, title) {
       await page.getByRole("button", { name: "Filter columns" }).click();
     });
 
+    await check("frozen lines stay drawn while the grid scrolls; one resize drag and one freeze edit are one undo step each", async () => {
+      const cells = {};
+      for (let r = 1; r <= 300; r++) for (const c of ["A", "B", "C"]) cells[`${c}${r}`] = { raw: `${c}${r}` };
+      const made = await invoke(page, "create_spreadsheet_cmd", { title: "Frozen", data: { title: "Frozen", sheets: [{ id: "f", name: "Sheet 1", cells }] }, scopeId: null });
+      assert.ok(made.ok, JSON.stringify(made));
+      await page.goto(`${app.url}tables?sheet=${made.v.id}`);
+      await cell(page, "A1").waitFor(WAIT);
+      assert.equal(await cell(page, "A300").count(), 0, "rows out of view are not drawn");
+      await page.getByLabel("Freeze rows").fill("2");
+      await page.getByLabel("Freeze cols").fill("1");
+      await page.evaluate(() => (document.querySelector(".tg-scroll").scrollTop = 1e6));
+      await cell(page, "A300").waitFor(WAIT);
+      const grid = await page.locator(".tg-scroll").boundingBox();
+      const frozen = await cell(page, "B2").boundingBox();
+      assert.ok(frozen && frozen.y >= grid.y && frozen.y < grid.y + 3 * 28 + 2, `row 2 stays under the headers: ${JSON.stringify(frozen)}`);
+      await shot(page, "tables-frozen-light");
+      // A drag of column B's edge in many moves.
+      const edge = await page.locator('[data-col="1"] .tg-resize').boundingBox();
+      await page.mouse.move(edge.x + 3, edge.y + 5);
+      await page.mouse.down();
+      await page.mouse.move(edge.x + 63, edge.y + 5, { steps: 12 });
+      await page.mouse.up();
+      await waitSaved(page);
+      let sheet = dataOf((await records(page)).find((r) => r.id === made.v.id)).sheets[0];
+      assert.equal(sheet.columnWidths["1"], 160);
+      assert.deepEqual([sheet.frozenRows, sheet.frozenCols], [2, 1]);
+      await page.getByRole("button", { name: "Undo" }).click();
+      await waitSaved(page);
+      sheet = dataOf((await records(page)).find((r) => r.id === made.v.id)).sheets[0];
+      assert.equal(sheet.columnWidths?.["1"], undefined, "one undo takes back the whole drag");
+      await page.getByRole("button", { name: "Undo" }).click();
+      await waitSaved(page);
+      sheet = dataOf((await records(page)).find((r) => r.id === made.v.id)).sheets[0];
+      assert.deepEqual([sheet.frozenRows ?? 0, sheet.frozenCols ?? 0], [2, 0]);
+    });
+
     await check("/tables?sheet= opens the listed workbook and leaves /tables; an unknown id leaves the library", async () => {
       const made = await invoke(page, "create_spreadsheet_cmd", { title: "Linked", data: { title: "Linked", sheets: [{ id: "s", name: "Sheet 1", cells: { A1: { raw: "linked" } } }] }, scopeId: null });
       assert.ok(made.ok, JSON.stringify(made));
