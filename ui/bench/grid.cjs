@@ -40,7 +40,8 @@ function commitToPaint(page, key, text) {
 }
 
 (async () => {
-  const app = await startApp();
+  // No model server here: short start-up waits, as in the journeys, so the model start does not hold the backend.
+  const app = await startApp({ LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100" });
   const browser = await launchBrowser();
   // Wide enough that A to T are all in view: the edits below click T10 and A1.
   const context = await browser.newContext({ viewport: { width: 2200, height: 900 } });
@@ -52,22 +53,40 @@ function commitToPaint(page, key, text) {
     if (!made.ok) throw new Error(JSON.stringify(made).slice(0, 300));
 
     // First paint: from the address to the first drawn cell (the list load, the workbook's first full pass, the grid).
-    const paints = [];
-    for (let i = 0; i < 5; i++) {
-      const t0 = Date.now();
-      await page.goto(`${app.url}tables?sheet=${made.v.id}`);
-      await page.waitForSelector('[data-cell="A1"]', { timeout: 30000 });
-      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
-      paints.push(Date.now() - t0);
-    }
-    figures.firstPaint = pct(paints, 50);
-    // What of it is the list's load: the command's answer and its parsing.
-    figures.listLoad = await page.evaluate(async () => {
-      const t0 = performance.now();
-      await window.__LUMRA_IPC__.invoke("get_spreadsheets", {});
-      return performance.now() - t0;
+    // Times in the page from the navigation: the list read, the first drawn
+    // cell (the frame after it appears) and every value computed. Each load
+    // waits for the values, so the next does not start behind a pass still running.
+    await context.addInitScript(() => {
+      const watch = () => {
+        if (document.querySelector('[data-cell="A1"]') && window.__firstCell === undefined) window.__firstCell = performance.now();
+        const b1 = document.querySelector('[data-cell="B1"] .tg-cell__text');
+        if (b1 && b1.textContent === "2") window.__computed = performance.now();
+        else requestAnimationFrame(watch);
+      };
+      requestAnimationFrame(watch);
     });
-
+    const loads = [];
+    for (let i = 0; i < 5; i++) {
+      await page.goto(`${app.url}tables?sheet=${made.v.id}`);
+      await page.waitForFunction(() => window.__computed !== undefined, null, { timeout: 60000 });
+      loads.push(
+        await page.evaluate(() => ({
+          list: performance.getEntriesByName("tables-list-loaded")[0]?.startTime ?? NaN,
+          request: (() => {
+            const r = performance.getEntriesByType("resource").find((e) => e.name.includes("/ipc/get_spreadsheets"));
+            return r ? { sent: r.startTime, first: r.responseStart, done: r.responseEnd } : null;
+          })(),
+          paint: window.__firstCell,
+          values: window.__computed,
+        })),
+      );
+    }
+    figures.listRead = pct(loads.map((l) => l.list), 50);
+    figures.listSent = pct(loads.map((l) => l.request?.sent ?? NaN), 50);
+    figures.listFirstByte = pct(loads.map((l) => l.request?.first ?? NaN), 50);
+    figures.listDone = pct(loads.map((l) => l.request?.done ?? NaN), 50);
+    figures.firstPaint = pct(loads.map((l) => l.paint), 50);
+    figures.valuesShown = pct(loads.map((l) => l.values), 50);
     // Scroll: 240 frames moving 90 px each, down and across.
     const frames = await page.evaluate(
       () =>
@@ -152,8 +171,11 @@ function commitToPaint(page, key, text) {
     app.stop();
   }
   console.log("Tables grid, 5,000 rows × A–T (100,000 cells):");
-  console.log(`  first paint of the open workbook (median of 5): ${figures.firstPaint} ms   goal < 1000 ms`);
-  console.log(`    of which get_spreadsheets answered and parsed: ${fmt(figures.listLoad)}`);
+  console.log(`  from the address /tables?sheet=…, medians of 5 loads:`);
+  console.log(`    get_spreadsheets sent ${fmt(figures.listSent)}, first byte ${fmt(figures.listFirstByte)}, last byte ${fmt(figures.listDone)}`);
+  console.log(`    the list answered and read: ${fmt(figures.listRead)}`);
+  console.log(`    first paint of the open workbook's cells: ${fmt(figures.firstPaint)}   goal < 1000 ms`);
+  console.log(`    every value computed and drawn: ${fmt(figures.valuesShown)}`);
   console.log(`  scroll frames: p95 ${fmt(figures.scrollP95)}, longest ${fmt(figures.scrollMax)}   goal p95 ≤ 16.7 ms, none > 50 ms`);
   console.log(`  cell elements in the DOM after scrolling: ${figures.cellElements}`);
   console.log(`  keystroke to paint (p95 of 40): ${fmt(figures.keystrokeP95)}   goal < 16 ms`);

@@ -90,6 +90,7 @@ describe("tables library", () => {
     await screen.findByText("No spreadsheets yet");
     fireEvent.click(screen.getByRole("button", { name: "+ New Table" }));
     const title = (await screen.findByLabelText("Title")) as HTMLInputElement;
+    await waitFor(() => expect(testBridge().callsOf("create_spreadsheet_cmd")).toHaveLength(1));
     fireEvent.change(title, { target: { value: "Q" } });
     fireEvent.change(title, { target: { value: "Q3" } });
     await waitFor(() => expect(screen.getByRole("status", { name: "Save state" }).textContent).toBe("Saving…"));

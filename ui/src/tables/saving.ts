@@ -50,9 +50,19 @@ function sendWaiting(): void {
   for (const wb of list) void workbookSaves.saveWorkbook(wb);
 }
 
+// After the next frame when the page is shown; a hidden page draws no
+// frames, so there the save goes at once.
+function afterNextFrame(run: () => void): ReturnType<typeof setTimeout> {
+  const shown = typeof document !== "undefined" && document.visibilityState === "visible" && typeof requestAnimationFrame === "function";
+  if (!shown) return setTimeout(run, 0);
+  const handle = setTimeout(run, 100);
+  requestAnimationFrame(() => setTimeout(run, 0));
+  return handle;
+}
+
 export function saveSoon(wb: Workbook): void {
   waiting.set(wb.id, wb);
-  timer ??= setTimeout(sendWaiting, 0);
+  timer ??= afterNextFrame(sendWaiting);
 }
 
 /** Sends what waits, then resolves once every save has been written or has failed. */

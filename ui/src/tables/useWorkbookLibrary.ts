@@ -90,6 +90,8 @@ export function useWorkbookLibrary(projectId: string | null) {
     try {
       const list = await loadWorkbooks((args) => callBackend<SpreadsheetRecord[]>("get_spreadsheets", args), projectRef.current);
       if (mine !== loadSerial.current) return;
+      // Read by the grid benchmark: when the list had arrived and been read.
+      globalThis.performance?.mark?.("tables-list-loaded");
       set((s) => {
         const stillOpen = s.active && list.workbooks.some((w) => w.id === s.active!.id);
         return {
