@@ -155,12 +155,24 @@ describe("records to workbooks", () => {
       return [{ id: "b", data: {} }, { id: "a", data: {} }];
     }, "p1");
     expect(asked).toEqual([{ scopeId: "p1" }]);
-    expect(list.map((w) => w.id)).toEqual(["b", "a"]);
+    expect(list.workbooks.map((w) => w.id)).toEqual(["b", "a"]);
     await loadWorkbooks(async (args) => (asked.push(args), []), null);
     expect(asked[1]).toEqual({});
   });
 
-  it("a record whose data text does not parse fails the whole load", async () => {
-    await expect(loadWorkbooks(async () => [{ id: "a", data: {} }, { id: "b", data: "{oops" }])).rejects.toThrow();
+  it("a record whose data text does not parse is listed apart; the others load", async () => {
+    const list = await loadWorkbooks(async () => [
+      { id: "a", data: {} },
+      { id: "b", title: "Ledger", data: "{oops", updated_at: "2026-01-05T00:00:00Z" },
+      { id: "c", data: "{}" },
+    ]);
+    expect(list.workbooks.map((w) => w.id)).toEqual(["a", "c"]);
+    expect(list.unreadable).toEqual([
+      { id: "b", title: "Ledger", updatedAt: "2026-01-05T00:00:00Z", error: expect.any(String) },
+    ]);
+  });
+
+  it("a failed command still rejects, so the list shown is kept", async () => {
+    await expect(loadWorkbooks(async () => Promise.reject(new Error("store closed")))).rejects.toThrow("store closed");
   });
 });

@@ -72,13 +72,45 @@ export function normaliseRecord(record: SpreadsheetRecord, now: Date = new Date(
 
 export type GetSpreadsheets = (args: { scopeId?: string }) => Promise<SpreadsheetRecord[]>;
 
+/** A stored record whose data could not be read: listed, never opened nor written over. */
+export interface UnreadableRecord {
+  id: string;
+  title: string;
+  updatedAt: string;
+  error: string;
+}
+
+export interface WorkbookList {
+  workbooks: Workbook[];
+  unreadable: UnreadableRecord[];
+}
+
+/** Reads each record on its own, so one that does not parse leaves the others listed. */
+export function readRecords(records: readonly SpreadsheetRecord[], now: Date = new Date()): WorkbookList {
+  const list: WorkbookList = { workbooks: [], unreadable: [] };
+  for (const record of records) {
+    try {
+      list.workbooks.push(normaliseRecord(record, now));
+    } catch (err) {
+      list.unreadable.push({
+        id: text(record.id) ?? "",
+        title: text(record.title) ?? "Untitled",
+        updatedAt: text(record.updated_at) ?? "",
+        error: err instanceof Error ? err.message : String(err),
+      });
+    }
+  }
+  return list;
+}
+
 /**
  * Lists the workbooks of the active project (all of them when none is
- * active), in the command's order. Rejects when the command fails or any
- * record's data does not parse, so the caller can keep the list it has.
+ * active), in the command's order. Rejects only when the command fails, so
+ * the caller can keep the list it has; records that do not parse come back
+ * apart as unreadable.
  */
-export async function loadWorkbooks(getSpreadsheets: GetSpreadsheets, projectId?: string | null): Promise<Workbook[]> {
+export async function loadWorkbooks(getSpreadsheets: GetSpreadsheets, projectId?: string | null): Promise<WorkbookList> {
   const records = await getSpreadsheets(projectId ? { scopeId: projectId } : {});
-  const now = new Date();
-  return records.map((r) => normaliseRecord(r, now));
+  if (!Array.isArray(records)) throw new Error("get_spreadsheets answered no list");
+  return readRecords(records);
 }

@@ -8,7 +8,7 @@ const SettingsPage = lazy(() => import("../settings/SettingsPage"));
 const ProjectsPage = lazy(() => import("../pages/ProjectsPage"));
 const DocumentsPage = lazy(() => import("../pages/DocumentsPage"));
 const EditorPage = lazy(() => import("../pages/EditorPage"));
-const TablesPage = lazy(() => import("../pages/TablesPage"));
+const TablesPage = lazy(() => import("../tables/TablesPage"));
 const DiagramsPage = lazy(() => import("../pages/DiagramsPage"));
 const NotesPage = lazy(() => import("../pages/NotesPage"));
 const LibraryPage = lazy(() => import("../pages/LibraryPage"));

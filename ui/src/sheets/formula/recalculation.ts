@@ -23,6 +23,9 @@ function sameStructure(a: readonly Sheet[], b: readonly Sheet[]): boolean {
   return a.length === b.length && a.every((s, i) => s.id === b[i].id && s.name === b[i].name);
 }
 
+/** The keys in which `next` may differ from `previous`, or null when unknown. */
+export type ChangedKeys = (next: Sheet["cells"], previous: Sheet["cells"]) => readonly string[] | null;
+
 export class WorkbookCalculation {
   private run!: Evaluation;
   private sheets!: Sheet[];
@@ -30,6 +33,8 @@ export class WorkbookCalculation {
   private byGraph!: Map<GraphSheet, SheetContext>;
   /** Shown values of every present cell, per sheet id. */
   private shown!: Map<string, Map<string, string>>;
+  /** The caller's cell map each sheet was last brought to, so an unchanged one is skipped without a diff. */
+  private given = new Map<string, Sheet["cells"]>();
 
   constructor(sheets: readonly Sheet[]) {
     this.rebuild(sheets);
@@ -39,6 +44,7 @@ export class WorkbookCalculation {
   rebuild(sheets: readonly Sheet[]): void {
     // The calculation owns its copies of the cell maps, so edits never touch the caller's sheets.
     this.sheets = sheets.map((s) => ({ ...s, cells: { ...s.cells } }));
+    this.given = new Map(sheets.map((s) => [s.id, s.cells]));
     this.run = new Evaluation(this.sheets, true, true);
     this.contexts = new Map();
     this.shown = new Map();
@@ -75,6 +81,8 @@ export class WorkbookCalculation {
   setCells(sheetId: string, edits: Record<string, CellEdit>): CellChange[] {
     const ctx = this.contexts.get(sheetId);
     if (!ctx) return [];
+    // The held cells now differ from any map the caller gave.
+    this.given.delete(sheetId);
     return this.apply([[ctx, edits]]);
   }
 
@@ -86,9 +94,11 @@ export class WorkbookCalculation {
   /**
    * Brings the calculation to a new version of the workbook: cells whose
    * content changed are edits; any change of the sheets themselves (added,
-   * removed, renamed, reordered) computes everything again.
+   * removed, renamed, reordered) computes everything again. `changed`
+   * may name the keys in which a sheet's new cell map differs from the one
+   * given last, so only those are compared.
    */
-  update(sheets: readonly Sheet[]): CellChange[] {
+  update(sheets: readonly Sheet[], changed?: ChangedKeys): CellChange[] {
     if (!sameStructure(this.sheets, sheets)) {
       const before = this.shown;
       this.rebuild(sheets);
@@ -97,14 +107,27 @@ export class WorkbookCalculation {
     const batches: [SheetContext, Record<string, CellEdit>][] = [];
     sheets.forEach((next, i) => {
       const held = this.sheets[i].cells;
-      if (next.cells === held) return;
+      const previous = this.given.get(next.id);
+      if (next.cells === held || next.cells === previous) return;
+      this.given.set(next.id, next.cells);
       const edits: Record<string, CellEdit> = {};
-      for (const [key, cell] of Object.entries(next.cells)) {
+      const given = next.cells;
+      const compare = (key: string) => {
+        const cell = given[key];
         const old = held[key];
-        if (old !== cell && (old?.raw ?? "") !== (cell.raw ?? "")) edits[key] = cell;
+        if (cell === undefined) {
+          if (old !== undefined) edits[key] = null;
+        } else if (old !== cell && (old?.raw ?? "") !== (cell.raw ?? "")) edits[key] = cell;
         else if (old !== cell) held[key] = cell;
+      };
+      const keys = previous && changed ? changed(given, previous) : null;
+      if (keys) {
+        for (const key of keys) compare(key);
+      } else {
+        // for..in rather than Object.entries: no pair array per cell on large sheets.
+        for (const key in given) compare(key);
+        for (const key in held) if (!(key in given)) edits[key] = null;
       }
-      for (const key of Object.keys(held)) if (!(key in next.cells)) edits[key] = null;
       batches.push([this.contexts.get(next.id)!, edits]);
     });
     return this.apply(batches);

@@ -1,0 +1,71 @@
+// The selected cell's key and its text; typing here edits the cell.
+import { useRef, useState } from "react";
+
+import { useDraft, type Draft } from "./draft";
+import { functionSuggestions } from "./model";
+
+export interface FormulaBarProps {
+  cellLabel: string;
+  draft: Draft;
+  onFocusField(): void;
+  onEnter(): void;
+  onEscape(): void;
+}
+
+export function FormulaBar({ cellLabel, draft, onFocusField, onEnter, onEscape }: FormulaBarProps) {
+  const text = useDraft(draft);
+  const [focused, setFocused] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const names = focused ? functionSuggestions(text) : [];
+  return (
+    <div className="tables-formula">
+      <span className="tables-formula__cell">{cellLabel}</span>
+      <span className="tables-formula__fx">fx</span>
+      <div className="tables-formula__field">
+        <input
+          className="tables-formula__input"
+          aria-label="Formula bar"
+          placeholder="Enter value or formula (e.g., =SUM(A1:A10))"
+          value={text}
+          onFocus={() => {
+            if (timer.current) clearTimeout(timer.current);
+            setFocused(true);
+            onFocusField();
+          }}
+          onBlur={() => {
+            timer.current = setTimeout(() => setFocused(false), 150);
+          }}
+          onChange={(e) => draft.set(e.target.value)}
+          onKeyDown={(e) => {
+            if (e.key === "Enter") {
+              e.preventDefault();
+              onEnter();
+            } else if (e.key === "Escape") {
+              e.preventDefault();
+              onEscape();
+            }
+          }}
+        />
+        {names.length > 0 && (
+          <div className="tg-suggest tg-suggest--bar" role="listbox">
+            {names.map((n) => (
+              <button
+                key={n}
+                type="button"
+                role="option"
+                aria-selected={false}
+                className="tg-suggest__item"
+                onMouseDown={(e) => {
+                  e.preventDefault();
+                  draft.set(`=${n}(`);
+                }}
+              >
+                {n}
+              </button>
+            ))}
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,675 @@
+// The open workbook: toolbar, formula bar, format toolbar, sheet tabs, the
+// grid and the status bar. Values come from one `WorkbookCalculation`
+// brought up to date once per change of the workbook's sheets; the grid,
+// the status bar, find and the filters all read that pass.
+import { ArrowLeft, Filter, Merge, Pencil, Plus, Redo2, Search, SlidersHorizontal, Undo2 } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+
+import {
+  activeSheet,
+  addSheet,
+  cellKey,
+  changeLinesInWorkbook,
+  computeConditionalFormats,
+  mergeAnchor,
+  mergeCells,
+  unmergeCells,
+  WorkbookCalculation,
+  type CellMap,
+  type CellRef,
+  type RuleStyle,
+  type Sheet,
+  type Workbook,
+} from "../sheets";
+import { changedKeys } from "./cellDiff";
+import { createDraft } from "./draft";
+import { FindPanel } from "./FindPanel";
+import { FormatToolbar } from "./FormatToolbar";
+import { FormulaBar } from "./FormulaBar";
+import {
+  applyFormat,
+  applySortList,
+  clearColumn,
+  clearRow,
+  clipboardText,
+  copyCells,
+  findNext,
+  formatControl,
+  gridBounds,
+  INITIAL_TOOLBAR,
+  nextSortList,
+  parseClipboardText,
+  planFill,
+  planPaste,
+  rectKeys,
+  removeCells,
+  replaceAll,
+  selectionRect,
+  selectionText,
+  nextSheetStats,
+  type SheetStats,
+  stepRef,
+  summarise,
+  toolbarFromFormat,
+  visibleRows,
+  writeRaws,
+  type FormatControl,
+  type SortKey,
+  type ToolbarState,
+} from "./model";
+import { RulesDialog } from "./RulesDialog";
+import { SheetGrid, type GridHandle, type GridMenuAction } from "./SheetGrid";
+import { workbookSaves } from "./saving";
+import type { WorkbookLibrary } from "./useWorkbookLibrary";
+
+/** Page state the studio keeps while the page lives, across workbooks and sheets. */
+export interface StudioMemory {
+  sortList: SortKey[];
+  filterMode: boolean;
+  filters: Record<number, string>;
+  find: string;
+  replace: string;
+}
+
+export interface StudioProps {
+  lib: WorkbookLibrary;
+  workbook: Workbook;
+  memory: StudioMemory;
+  setMemory(fn: (m: StudioMemory) => StudioMemory): void;
+  /** Set by the studio: commits a cell edit in progress. */
+  commitRef: { current: (() => void) | null };
+}
+
+const NO_STYLES: Record<string, RuleStyle> = {};
+// Cells in a workbook above which its first full pass waits for the grid's first paint.
+const DEFER_FIRST_PASS = 5000;
+const now = () => new Date().toISOString();
+
+export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioProps) {
+  const sheet = activeSheet(workbook);
+
+  // One calculation per opened workbook, brought to each new set of sheets.
+  // A large workbook is drawn first and computed right after that paint;
+  // meanwhile plain cells show their text and formulas nothing.
+  const calcRef = useRef<{ id: string; calc: WorkbookCalculation | null } | null>(null);
+  const latestSheets = useRef(workbook.sheets);
+  latestSheets.current = workbook.sheets;
+  const [built, setBuilt] = useState(0);
+  const version = useMemo(() => {
+    const held = calcRef.current;
+    const same = held && (held.id === workbook.id || workbookSaves.currentId(held.id) === workbook.id);
+    if (!same) {
+      const size = workbook.sheets.reduce((n, s) => n + Object.keys(s.cells).length, 0);
+      calcRef.current = { id: workbook.id, calc: size > DEFER_FIRST_PASS ? null : new WorkbookCalculation(workbook.sheets) };
+    } else {
+      held.id = workbook.id;
+      held.calc?.update(workbook.sheets, changedKeys);
+    }
+    return Math.random();
+  }, [workbook.id, workbook.sheets, built]);
+  useEffect(() => {
+    const held = calcRef.current;
+    if (!held || held.calc) return;
+    let cancelled = false;
+    const build = () => {
+      if (cancelled || calcRef.current !== held || held.calc) return;
+      held.calc = new WorkbookCalculation(latestSheets.current);
+      setBuilt((n) => n + 1);
+    };
+    const paint = typeof requestAnimationFrame === "function" ? requestAnimationFrame : (f: () => void) => setTimeout(f, 16);
+    paint(() => setTimeout(build, 0));
+    return () => {
+      cancelled = true;
+    };
+  }, [version]);
+  const calc = calcRef.current!.calc;
+  const sheetId = sheet?.id ?? "";
+  const valueOf = useCallback(
+    (key: string) => {
+      if (calc) return calc.value(sheetId, key);
+      const raw = sheet?.cells[key]?.raw ?? "";
+      return raw.trimStart().startsWith("=") ? "" : raw.trim();
+    },
+    [calc, sheetId, version], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+
+  const [selected, setSelected] = useState<CellRef | null>(null);
+  const [selectionEnd, setSelectionEnd] = useState<CellRef | null>(null);
+  const [editing, setEditingState] = useState<CellRef | null>(null);
+  const editingRef = useRef<CellRef | null>(null);
+  const setEditing = (ref: CellRef | null) => {
+    editingRef.current = ref;
+    setEditingState(ref);
+  };
+  const draftRef = useRef(createDraft());
+  const draft = draftRef.current;
+  const clipboard = useRef<string[][] | null>(null);
+  const [toolbar, setToolbar] = useState<ToolbarState>(INITIAL_TOOLBAR);
+  const [findOpen, setFindOpen] = useState(false);
+  const [rulesOpen, setRulesOpen] = useState(false);
+  const [renaming, setRenaming] = useState<{ id: string; text: string } | null>(null);
+  const grid = useRef<GridHandle | null>(null);
+  const freezeSerial = useRef(0);
+
+  // The grid's bounds and the status bar's count: from the written keys alone when known.
+  const statsRef = useRef<{ cells: CellMap; stats: SheetStats } | null>(null);
+  const stats = useMemo(() => {
+    const cells = sheet?.cells ?? {};
+    const held = statsRef.current;
+    const next = nextSheetStats(cells, held?.cells ?? null, held?.stats ?? null);
+    statsRef.current = { cells, stats: next };
+    return next;
+  }, [sheet?.cells]);
+  const bounds = useMemo(() => gridBounds(sheet?.cells ?? {}, stats), [stats]); // eslint-disable-line react-hooks/exhaustive-deps
+  const activeFilters = Object.values(memory.filters).some((t) => t !== "");
+  const rows = useMemo(
+    () =>
+      activeFilters
+        ? visibleRows(bounds.rows, memory.filters, (col, row) => valueOf(cellKey({ col, row })))
+        : Array.from({ length: bounds.rows }, (_, i) => i),
+    [bounds.rows, memory.filters, activeFilters, valueOf],
+  );
+  const styles = useMemo(
+    () => (calc && sheet?.conditionalFormats?.length ? computeConditionalFormats(sheet, calc.values(sheet.id)) : NO_STYLES),
+    [sheet, calc, version], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+
+  const changeSheet = useCallback(
+    (fn: (s: Sheet, wb: Workbook) => Sheet, options: { stamp?: boolean; joinKey?: string | null } = {}) => {
+      lib.change((wb) => {
+        const s = activeSheet(wb);
+        if (!s) return wb;
+        const next = fn(s, wb);
+        if (next === s) return wb;
+        return {
+          ...wb,
+          sheets: wb.sheets.map((x) => (x.id === s.id ? next : x)),
+          updatedAt: options.stamp === false ? wb.updatedAt : now(),
+        };
+      }, options.joinKey ?? null);
+    },
+    [lib],
+  );
+
+  const rawOf = (ref: CellRef) => sheet?.cells[cellKey(ref)]?.raw ?? "";
+
+  const startEditing = (ref: CellRef, text?: string) => {
+    setEditing(ref);
+    draft.set(text ?? rawOf(ref));
+  };
+
+  const commit = () => {
+    const ref = editingRef.current;
+    if (!ref) return;
+    setEditing(null);
+    const text = draft.get();
+    // Leaving a cell unchanged is no change: no undo step and no save.
+    if (text !== rawOf(ref)) changeSheet((s) => writeRaws(s, { [cellKey(ref)]: text }));
+  };
+  commitRef.current = commit;
+  useEffect(() => () => commitRef.current?.(), []); // eslint-disable-line react-hooks/exhaustive-deps
+
+  const cancel = () => {
+    setEditing(null);
+    draft.set("");
+    grid.current?.focus();
+  };
+
+  const select = (ref: CellRef, scroll = true) => {
+    setSelected(ref);
+    setSelectionEnd(null);
+    draft.set(rawOf(ref));
+    if (scroll) grid.current?.scrollToCell(ref);
+  };
+
+  const onCellClick = (ref: CellRef, shift: boolean) => {
+    commit();
+    if (shift && selected) {
+      setSelectionEnd(ref);
+      grid.current?.focus();
+      return;
+    }
+    setSelected(ref);
+    setSelectionEnd(null);
+    setToolbar(toolbarFromFormat(sheet?.cells[cellKey(ref)]?.format));
+    startEditing(ref);
+  };
+
+  const rect = selected ? selectionRect(selected, selectionEnd) : null;
+
+  const copy = () => {
+    if (!sheet || !rect) return;
+    const rowsOfCells = copyCells(sheet, rect);
+    clipboard.current = rowsOfCells.map((r) => r.map((c) => c.raw));
+    navigator.clipboard?.writeText(clipboardText(rowsOfCells)).catch(() => {});
+  };
+  const paste = async () => {
+    if (!selected) return;
+    if (clipboard.current) {
+      const plan = planPaste(clipboard.current, selected, bounds);
+      changeSheet((s) => writeRaws(s, plan.writes));
+      setSelected(plan.last);
+      setSelectionEnd(plan.last);
+      return;
+    }
+    let text: string;
+    try {
+      text = await navigator.clipboard.readText();
+    } catch {
+      return;
+    }
+    const plan = planPaste(parseClipboardText(text), selected, bounds);
+    changeSheet((s) => writeRaws(s, plan.writes));
+  };
+
+  const onGridKey = (e: React.KeyboardEvent) => {
+    if (!selected || editingRef.current) return;
+    const mod = e.ctrlKey || e.metaKey;
+    const key = e.key.toLowerCase();
+    if (mod) {
+      if (key === "c") {
+        e.preventDefault();
+        copy();
+      } else if (key === "x") {
+        e.preventDefault();
+        copy();
+        if (rect) changeSheet((s) => writeRaws(s, Object.fromEntries(rectKeys(rect).map((k) => [k, ""]))));
+      } else if (key === "v") {
+        e.preventDefault();
+        void paste();
+      } else if (key === "z") e.preventDefault();
+      return;
+    }
+    const moves: Record<string, [number, number]> = { ArrowUp: [0, -1], ArrowDown: [0, 1], ArrowLeft: [-1, 0], ArrowRight: [1, 0], Tab: [1, 0] };
+    const move = moves[e.key];
+    if (move) {
+      e.preventDefault();
+      if (e.shiftKey) {
+        const end = stepRef(selectionEnd ?? selected, move[0], move[1], bounds);
+        setSelectionEnd(end);
+        grid.current?.scrollToCell(end);
+      } else select(stepRef(selected, move[0], move[1], bounds));
+      return;
+    }
+    if (e.key === "Enter") {
+      e.preventDefault();
+      startEditing(selected);
+    } else if (e.key === "Delete" || e.key === "Backspace") {
+      e.preventDefault();
+      if (selectionEnd && rect) {
+        changeSheet((s) => writeRaws(s, Object.fromEntries(rectKeys(rect).map((k) => [k, ""]))));
+        setSelectionEnd(null);
+      } else changeSheet((s) => writeRaws(s, { [cellKey(selected)]: "" }));
+    } else if (e.key.length === 1 && !e.altKey) {
+      e.preventDefault();
+      setSelectionEnd(null);
+      startEditing(selected, e.key);
+    }
+  };
+
+  const toggleMerge = () => {
+    if (!selected) return;
+    const a = selected;
+    const b = selectionEnd;
+    changeSheet((s) => (mergeAnchor(s, a) ? unmergeCells(s, a) : mergeCells(s, a, b ?? a)));
+  };
+
+  // Window shortcuts while the studio is shown.
+  const shortcuts = useRef<(e: KeyboardEvent) => void>(() => {});
+  shortcuts.current = (e: KeyboardEvent) => {
+    if (!(e.ctrlKey || e.metaKey)) return;
+    const key = e.key.toLowerCase();
+    if (key === "f") {
+      e.preventDefault();
+      setFindOpen(true);
+      return;
+    }
+    if (editingRef.current || !["z", "y", "m"].includes(key)) return;
+    const target = e.target as HTMLElement | null;
+    if (key !== "m" && target?.closest("input, textarea") && !target.closest(".tg-scroll")) return;
+    e.preventDefault();
+    if (key === "z") (e.shiftKey ? lib.redo : lib.undo)();
+    else if (key === "y") lib.redo();
+    else toggleMerge();
+  };
+  useEffect(() => {
+    const handler = (e: KeyboardEvent) => shortcuts.current(e);
+    window.addEventListener("keydown", handler);
+    return () => window.removeEventListener("keydown", handler);
+  }, []);
+
+  const onMenu = (action: GridMenuAction) => {
+    if (!sheet) return;
+    switch (action.kind) {
+      case "insertRow":
+      case "deleteRow":
+      case "insertColumn":
+      case "deleteColumn": {
+        const axis = action.kind.endsWith("Row") ? "row" : "col";
+        const kind = action.kind.startsWith("insert") ? "insert" : "delete";
+        lib.change((wb) => ({ ...wb, sheets: changeLinesInWorkbook(wb.sheets, sheet.id, axis, kind, action.index), updatedAt: now() }));
+        break;
+      }
+      case "clearColumn":
+        changeSheet((s) => clearColumn(s, action.index));
+        break;
+      case "clearRow":
+        changeSheet((s) => clearRow(s, action.index));
+        break;
+      case "merge":
+        toggleMerge();
+        break;
+      case "clearContents":
+        if (rect) changeSheet((s) => removeCells(s, rectKeys(rect)));
+        break;
+    }
+  };
+
+  const onFormat = (control: FormatControl) => {
+    if (!selected || !rect) return;
+    const step = formatControl(toolbar, control);
+    setToolbar(step.state);
+    changeSheet((s) => applyFormat(s, rectKeys(rect), step.patch));
+  };
+
+  const onFindNext = () => {
+    if (!sheet) return;
+    const ref = findNext(sheet.cells, valueOf, memory.find, selected);
+    if (!ref) return;
+    setSelected(ref);
+    draft.set(rawOf(ref));
+    grid.current?.scrollToCell(ref);
+  };
+
+  const switchSheet = (id: string) => {
+    commit();
+    if (id === workbook.activeSheetId) return;
+    lib.change((wb) => ({ ...wb, activeSheetId: id }));
+    setSelected(null);
+    setSelectionEnd(null);
+    draft.set("");
+  };
+
+  const finishRename = () => {
+    if (!renaming) return;
+    const text = renaming.text.trim();
+    const target = workbook.sheets.find((s) => s.id === renaming.id);
+    setRenaming(null);
+    if (!target || text === "" || text === target.name) return;
+    lib.change((wb) => ({ ...wb, sheets: wb.sheets.map((s) => (s.id === target.id ? { ...s, name: text } : s)), updatedAt: now() }));
+  };
+
+  const statusCount = stats.filled;
+  const summary = useMemo(() => {
+    if (!rect) return null;
+    const size = (rect.c1 - rect.c0 + 1) * (rect.r1 - rect.r0 + 1);
+    if (size > 1_000_000) return null;
+    return summarise(rectKeys(rect).map(valueOf));
+  }, [rect?.c0, rect?.c1, rect?.r0, rect?.r1, valueOf]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  const save = lib.state.saves[workbook.id];
+  const saveText = !save || save.state === "saved" ? "Saved" : save.state === "saving" ? "Saving…" : "Not saved";
+
+  if (!sheet) return null;
+  return (
+    <div className="tables-studio">
+      <div className="tables-toolbar">
+        <button
+          type="button"
+          className="ds-btn ds-btn--ghost ds-btn--icon ds-btn--sm"
+          title="Back to tables"
+          aria-label="Back to tables"
+          onClick={() => {
+            commit();
+            lib.closeEditor();
+          }}
+        >
+          <ArrowLeft size={16} />
+        </button>
+        <input
+          className="tables-title"
+          aria-label="Title"
+          placeholder="Untitled Spreadsheet"
+          value={workbook.title}
+          onChange={(e) => {
+            const title = e.target.value;
+            lib.change((wb) => ({ ...wb, title }));
+          }}
+        />
+        <label className="tables-freeze">
+          Freeze rows
+          <input
+            type="number"
+            min={0}
+            aria-label="Freeze rows"
+            value={sheet.frozenRows ?? 0}
+            onFocus={() => freezeSerial.current++}
+            onChange={(e) =>
+              changeSheet((s) => ({ ...s, frozenRows: Math.max(0, Math.floor(Number(e.target.value) || 0)) }), {
+                joinKey: `freeze:rows:${freezeSerial.current}`,
+              })
+            }
+          />
+        </label>
+        <label className="tables-freeze">
+          Freeze cols
+          <input
+            type="number"
+            min={0}
+            aria-label="Freeze cols"
+            value={sheet.frozenCols ?? 0}
+            onFocus={() => freezeSerial.current++}
+            onChange={(e) =>
+              changeSheet((s) => ({ ...s, frozenCols: Math.max(0, Math.floor(Number(e.target.value) || 0)) }), {
+                joinKey: `freeze:cols:${freezeSerial.current}`,
+              })
+            }
+          />
+        </label>
+        <div className="tables-toolbar__group">
+          <button type="button" className="tables-tool" title="Undo (Ctrl+Z)" aria-label="Undo" disabled={lib.state.history.undo.length === 0} onClick={lib.undo}>
+            <Undo2 size={15} />
+          </button>
+          <button type="button" className="tables-tool" title="Redo (Ctrl+Y)" aria-label="Redo" disabled={lib.state.history.redo.length === 0} onClick={lib.redo}>
+            <Redo2 size={15} />
+          </button>
+          <button type="button" className="tables-tool" title="Find & replace (Ctrl+F)" aria-label="Find & replace" onClick={() => setFindOpen(true)}>
+            <Search size={15} />
+          </button>
+          <button type="button" className="tables-tool" title="Merge cells (Ctrl+M)" aria-label="Merge cells" onMouseDown={(e) => e.preventDefault()} onClick={toggleMerge}>
+            <Merge size={15} />
+          </button>
+          <button
+            type="button"
+            className="tables-tool"
+            title="Conditional formatting & validation"
+            aria-label="Conditional formatting & validation"
+            onClick={() => {
+              commit();
+              setRulesOpen(true);
+            }}
+          >
+            <SlidersHorizontal size={15} />
+          </button>
+          <button
+            type="button"
+            className={`tables-tool${memory.filterMode ? " tables-tool--active" : ""}`}
+            title="Filter columns"
+            aria-label="Filter columns"
+            aria-pressed={memory.filterMode}
+            onClick={() => setMemory((m) => ({ ...m, filterMode: !m.filterMode }))}
+          >
+            <Filter size={15} />
+          </button>
+        </div>
+        <span className={`tables-save tables-save--${save?.state ?? "saved"}`} role="status" aria-label="Save state">
+          {saveText}
+          {save?.state === "failed" ? <span className="tables-save__error">{save.error}</span> : null}
+        </span>
+      </div>
+
+      <FormulaBar
+        cellLabel={selected ? cellKey(selected) : "—"}
+        draft={draft}
+        onFocusField={() => {
+          if (selected && !editingRef.current) startEditing(selected);
+        }}
+        onEnter={() => {
+          if (!selected) return;
+          const ref = selected;
+          const text = draft.get();
+          setEditing(null);
+          if (text !== rawOf(ref)) changeSheet((s) => writeRaws(s, { [cellKey(ref)]: text }));
+          select(stepRef(ref, 0, 1, bounds));
+          grid.current?.focus();
+        }}
+        onEscape={cancel}
+      />
+      <FormatToolbar state={toolbar} onControl={onFormat} />
+
+      <div className="tables-tabs" role="tablist">
+        {workbook.sheets.map((s) =>
+          renaming?.id === s.id ? (
+            <input
+              key={s.id}
+              autoFocus
+              className="tables-tab__input"
+              aria-label="Sheet name"
+              value={renaming.text}
+              onChange={(e) => setRenaming({ id: s.id, text: e.target.value })}
+              onBlur={finishRename}
+              onKeyDown={(e) => {
+                if (e.key === "Enter") finishRename();
+                else if (e.key === "Escape") setRenaming(null);
+              }}
+            />
+          ) : (
+            <div
+              key={s.id}
+              role="tab"
+              aria-selected={s.id === sheet.id}
+              className={`tables-tab${s.id === sheet.id ? " tables-tab--active" : ""}`}
+              onClick={() => switchSheet(s.id)}
+              onDoubleClick={() => setRenaming({ id: s.id, text: s.name })}
+            >
+              {s.name}
+              <button type="button" className="tables-tab__pencil" title="Rename sheet" aria-label="Rename sheet" onClick={(e) => (e.stopPropagation(), setRenaming({ id: s.id, text: s.name }))}>
+                <Pencil size={11} />
+              </button>
+            </div>
+          ),
+        )}
+        <button
+          type="button"
+          className="tables-tool"
+          title="Add sheet"
+          aria-label="Add sheet"
+          onClick={() => {
+            commit();
+            lib.change((wb) => {
+              const next = addSheet(wb);
+              return { ...next, activeSheetId: next.sheets[next.sheets.length - 1].id, updatedAt: now() };
+            });
+            setSelected(null);
+            setSelectionEnd(null);
+          }}
+        >
+          <Plus size={14} />
+        </button>
+      </div>
+
+      <div className="tables-content">
+        <SheetGrid
+          sheet={sheet}
+          version={version}
+          valueOf={valueOf}
+          styles={styles}
+          bounds={bounds}
+          rows={rows}
+          selected={selected}
+          selectionEnd={selectionEnd}
+          editing={editing}
+          draft={draft}
+          filterMode={memory.filterMode}
+          filters={memory.filters}
+          sortList={memory.sortList}
+          handleRef={grid}
+          onCellClick={onCellClick}
+          onCellDoubleClick={(ref) => startEditing(ref)}
+          onGridKey={onGridKey}
+          onCommit={() => {
+            commit();
+            grid.current?.focus();
+          }}
+          onBlurCommit={commit}
+          onCancel={cancel}
+          onFill={(target) => {
+            if (!selected || !rect) return;
+            changeSheet((s) => writeRaws(s, planFill(s, rect, target, bounds)));
+          }}
+          onSortClick={(col, shift) => {
+            commit();
+            const list = nextSortList(memory.sortList, col, shift);
+            setMemory((m) => ({ ...m, sortList: list }));
+            changeSheet((s) => applySortList(s, list));
+          }}
+          onFilter={(col, text) => setMemory((m) => ({ ...m, filters: { ...m.filters, [col]: text } }))}
+          onResize={(axis, index, size, dragKey) =>
+            changeSheet(
+              (s) =>
+                axis === "col"
+                  ? { ...s, columnWidths: { ...s.columnWidths, [String(index)]: size } }
+                  : { ...s, rowHeights: { ...s.rowHeights, [String(index)]: size } },
+              { joinKey: dragKey },
+            )
+          }
+          onMenu={onMenu}
+          onSaveNote={(key, text) =>
+            changeSheet((s) => {
+              const notes = { ...s.notes };
+              if (text === null) delete notes[key];
+              else notes[key] = text;
+              return { ...s, notes };
+            })
+          }
+        />
+        {findOpen && (
+          <FindPanel
+            find={memory.find}
+            replace={memory.replace}
+            onFind={(find) => setMemory((m) => ({ ...m, find }))}
+            onReplace={(replace) => setMemory((m) => ({ ...m, replace }))}
+            onFindNext={onFindNext}
+            onReplaceAll={() => {
+              if (memory.find !== "") changeSheet((s) => replaceAll(s, memory.find, memory.replace));
+            }}
+            onClose={() => setFindOpen(false)}
+          />
+        )}
+      </div>
+
+      <div className="tables-status" aria-label="Status">
+        <span>{statusCount} cells</span>
+        {summary && (
+          <>
+            <span>Sum: {summary.sum}</span>
+            <span>Avg: {summary.avg}</span>
+          </>
+        )}
+        {selected && <span className="tables-status__key">{cellKey(selected)}</span>}
+      </div>
+
+      {rulesOpen && (
+        <RulesDialog
+          sheet={sheet}
+          defaultRange={selectionText(selected, selectionEnd)}
+          onClose={() => setRulesOpen(false)}
+          onSave={(rules, validations) => {
+            changeSheet((s) => ({ ...s, conditionalFormats: rules, dataValidations: validations }));
+            setRulesOpen(false);
+          }}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,35 @@
+// Which cells a cell map was made from: the grid's writes record, for the
+// new map, the map it copied and the keys it touched. Undo, the
+// calculation and the sheet's counts then look at those keys alone
+// instead of comparing two 100,000-entry maps after every keystroke.
+import type { CellMap } from "../sheets";
+
+// The earlier map is known by a number, never held: holding it would keep
+// every earlier copy of a large sheet alive, one behind the other.
+interface Origin {
+  from: number;
+  keys: readonly string[];
+}
+
+const origins = new WeakMap<CellMap, Origin>();
+const numbers = new WeakMap<CellMap, number>();
+let counter = 0;
+
+function numberOf(map: CellMap): number {
+  let n = numbers.get(map);
+  if (n === undefined) {
+    n = ++counter;
+    numbers.set(map, n);
+  }
+  return n;
+}
+
+export function noteDerived(next: CellMap, from: CellMap, keys: readonly string[]): void {
+  origins.set(next, { from: numberOf(from), keys });
+}
+
+/** The keys that may differ between `from` and `next`, when `next` was made from `from` by a noted write; else null. */
+export function changedKeys(next: CellMap, from: CellMap): readonly string[] | null {
+  const origin = origins.get(next);
+  return origin && origin.from === numbers.get(from) ? origin.keys : null;
+}

@@ -1,0 +1,242 @@
+// The page's workbook state: the list as loaded, the open working copy,
+// the one undo history, and what the save queue says of each workbook.
+// Every change of the open workbook goes through `change`, so it is one
+// undo step (or joins the last one) and one save.
+import { useCallback, useEffect, useRef, useState } from "react";
+
+import { callBackend } from "../api";
+import { errorText } from "../shell/saveWriter";
+import {
+  createWorkbook,
+  loadWorkbooks,
+  type SaveState,
+  type SpreadsheetRecord,
+  type UnreadableRecord,
+  type Workbook,
+} from "../sheets";
+import { EMPTY_HISTORY, recordChange, renameInHistory, travel, type History } from "./history";
+import { flushSaves, onSaveState, onWorkbookIdChanged, saveSoon, setSaveScope, workbookSaves } from "./saving";
+
+export interface LibraryState {
+  spreadsheets: Workbook[];
+  unreadable: UnreadableRecord[];
+  active: Workbook | null;
+  viewMode: "library" | "editor";
+  loaded: boolean;
+  loadError: string | null;
+  history: History;
+  saves: Record<string, SaveState>;
+  deleteError: string | null;
+}
+
+const INITIAL: LibraryState = {
+  spreadsheets: [],
+  unreadable: [],
+  active: null,
+  viewMode: "library",
+  loaded: false,
+  loadError: null,
+  history: EMPTY_HISTORY,
+  saves: {},
+  deleteError: null,
+};
+
+const withId = (wb: Workbook, oldId: string, newId: string) => (wb.id === oldId ? { ...wb, id: newId } : wb);
+
+function replaceEntry(list: Workbook[], wb: Workbook): Workbook[] {
+  return list.map((w) => (w.id === wb.id ? wb : w));
+}
+
+export function useWorkbookLibrary(projectId: string | null) {
+  const [state, setState] = useState<LibraryState>(INITIAL);
+  const ref = useRef(state);
+  const set = useCallback((next: LibraryState | ((s: LibraryState) => LibraryState)) => {
+    ref.current = typeof next === "function" ? next(ref.current) : next;
+    setState(ref.current);
+  }, []);
+
+  const projectRef = useRef(projectId);
+  projectRef.current = projectId;
+  useEffect(() => setSaveScope(() => projectRef.current), []);
+
+  useEffect(() => {
+    const offId = onWorkbookIdChanged((oldId, newId) =>
+      set((s) => {
+        const saves = { ...s.saves };
+        if (saves[oldId]) {
+          saves[newId] = saves[oldId];
+          delete saves[oldId];
+        }
+        return {
+          ...s,
+          spreadsheets: s.spreadsheets.map((w) => withId(w, oldId, newId)),
+          active: s.active && withId(s.active, oldId, newId),
+          history: renameInHistory(s.history, oldId, newId),
+          saves,
+        };
+      }),
+    );
+    const offState = onSaveState((id, save) => set((s) => ({ ...s, saves: { ...s.saves, [id]: save } })));
+    return () => {
+      offId();
+      offState();
+    };
+  }, [set]);
+
+  // Only the newest load is applied; a failed one keeps the list shown.
+  const loadSerial = useRef(0);
+  const reload = useCallback(async () => {
+    const mine = ++loadSerial.current;
+    try {
+      const list = await loadWorkbooks((args) => callBackend<SpreadsheetRecord[]>("get_spreadsheets", args), projectRef.current);
+      if (mine !== loadSerial.current) return;
+      // Read by the grid benchmark: when the list had arrived and been read.
+      globalThis.performance?.mark?.("tables-list-loaded");
+      set((s) => {
+        const stillOpen = s.active && list.workbooks.some((w) => w.id === s.active!.id);
+        return {
+          ...s,
+          spreadsheets: list.workbooks,
+          unreadable: list.unreadable,
+          loaded: true,
+          loadError: null,
+          ...(s.active && !stillOpen ? { active: null, viewMode: "library" as const } : {}),
+        };
+      });
+    } catch (err) {
+      if (mine !== loadSerial.current) return;
+      console.error("get_spreadsheets failed", err);
+      set((s) => ({ ...s, loaded: true, loadError: errorText(err) }));
+    }
+  }, [set]);
+
+  useEffect(() => {
+    void reload();
+  }, [projectId, reload]);
+
+  // "Saving…" from the change on: the queue takes the copy a moment later.
+  const save = useCallback(
+    (wb: Workbook) => {
+      if (ref.current.saves[wb.id]?.state !== "saving") set((s) => ({ ...s, saves: { ...s.saves, [wb.id]: { state: "saving" } } }));
+      saveSoon(wb);
+    },
+    [set],
+  );
+
+  /** The open workbook becomes `next` (none closes it); the old state is one undo step. */
+  const setActiveSpreadsheet = useCallback(
+    (next: Workbook | null, joinKey: string | null = null) => {
+      set((s) => ({ ...s, history: recordChange(s.history, s.active, next, joinKey), active: next }));
+    },
+    [set],
+  );
+
+  /** A change of the open workbook: one undo step (or part of the last, with the same join key) and one save. */
+  const change = useCallback(
+    (fn: (wb: Workbook) => Workbook, joinKey: string | null = null) => {
+      const before = ref.current.active;
+      if (!before) return;
+      const after = fn(before);
+      if (after === before) return;
+      set((s) => ({
+        ...s,
+        history: recordChange(s.history, before, after, joinKey),
+        active: after,
+        spreadsheets: replaceEntry(s.spreadsheets, after),
+      }));
+      save(after);
+    },
+    [set, save],
+  );
+
+  const step = useCallback(
+    (direction: "undo" | "redo") => {
+      const s = ref.current;
+      const moved = travel(s.history, s.active, direction);
+      if (!moved) return;
+      const wb = moved.workbook;
+      set({ ...s, history: moved.history, active: wb, spreadsheets: wb ? replaceEntry(s.spreadsheets, wb) : s.spreadsheets });
+      if (wb) save(wb);
+    },
+    [set, save],
+  );
+
+  const createNewSpreadsheet = useCallback(() => {
+    const wb = createWorkbook();
+    wb.scope_id = projectRef.current;
+    workbookSaves.markNew(wb.id);
+    set((s) => ({
+      ...s,
+      history: recordChange(s.history, s.active, wb),
+      active: wb,
+      viewMode: "editor",
+      spreadsheets: [wb, ...s.spreadsheets],
+    }));
+    save(wb);
+  }, [set, save]);
+
+  const openSpreadsheet = useCallback(
+    (wb: Workbook) => set((s) => ({ ...s, active: wb, viewMode: "editor" })),
+    [set],
+  );
+
+  const closeEditor = useCallback(() => {
+    set((s) => ({ ...s, viewMode: "library", history: recordChange(s.history, s.active, null), active: null }));
+  }, [set]);
+
+  /**
+   * Removes the entry at once; a failed delete puts it back where it was
+   * and says why. A workbook still being created is deleted once its
+   * create has answered, under the id the library gave it.
+   */
+  const deleteSpreadsheet = useCallback(
+    async (id: string) => {
+      const s = ref.current;
+      const index = s.spreadsheets.findIndex((w) => w.id === id);
+      const entry = index >= 0 ? s.spreadsheets[index] : null;
+      const unreadableIndex = s.unreadable.findIndex((u) => u.id === id);
+      const unreadable = unreadableIndex >= 0 ? s.unreadable[unreadableIndex] : null;
+      const wasOpen = s.active?.id === id;
+      set({
+        ...s,
+        spreadsheets: s.spreadsheets.filter((w) => w.id !== id),
+        unreadable: s.unreadable.filter((u) => u.id !== id),
+        deleteError: null,
+        ...(wasOpen ? { active: null, viewMode: "library" as const, history: recordChange(s.history, s.active, null) } : {}),
+      });
+      try {
+        await flushSaves();
+        await callBackend("delete_spreadsheet_cmd", { id: workbookSaves.currentId(id) });
+      } catch (err) {
+        console.error("delete_spreadsheet_cmd failed", err);
+        set((now) => {
+          const spreadsheets = now.spreadsheets.slice();
+          const list = now.unreadable.slice();
+          if (entry && !spreadsheets.some((w) => w.id === entry.id)) spreadsheets.splice(Math.min(index, spreadsheets.length), 0, entry);
+          if (unreadable && !list.some((u) => u.id === unreadable.id)) list.splice(Math.min(unreadableIndex, list.length), 0, unreadable);
+          return { ...now, spreadsheets, unreadable: list, deleteError: `Could not delete: ${errorText(err)}` };
+        });
+      }
+    },
+    [set],
+  );
+
+  const dismissDeleteError = useCallback(() => set((s) => ({ ...s, deleteError: null })), [set]);
+
+  return {
+    state,
+    current: ref,
+    reload,
+    change,
+    setActiveSpreadsheet,
+    undo: useCallback(() => step("undo"), [step]),
+    redo: useCallback(() => step("redo"), [step]),
+    createNewSpreadsheet,
+    openSpreadsheet,
+    closeEditor,
+    deleteSpreadsheet,
+    dismissDeleteError,
+  };
+}
+
+export type WorkbookLibrary = ReturnType<typeof useWorkbookLibrary>;
