@@ -10,7 +10,7 @@ const DocumentsPage = lazy(() => import("../pages/DocumentsPage"));
 const EditorPage = lazy(() => import("../pages/EditorPage"));
 const TablesPage = lazy(() => import("../pages/TablesPage"));
 const DiagramsPage = lazy(() => import("../pages/DiagramsPage"));
-const NotesPage = lazy(() => import("../pages/NotesPage"));
+const NotesPage = lazy(() => import("../notes/NotesPage"));
 const LibraryPage = lazy(() => import("../pages/LibraryPage"));
 
 function DocumentToEditor() {
