@@ -6,7 +6,7 @@ import { Navigate, Route, Routes, useParams } from "react-router";
 const ChatPage = lazy(() => import("../chat/ChatPage"));
 const SettingsPage = lazy(() => import("../settings/SettingsPage"));
 const ProjectsPage = lazy(() => import("../pages/ProjectsPage"));
-const DocumentsPage = lazy(() => import("../pages/DocumentsPage"));
+const DocumentsPage = lazy(() => import("../documents/DocumentsPage"));
 const EditorPage = lazy(() => import("../pages/EditorPage"));
 const TablesPage = lazy(() => import("../pages/TablesPage"));
 const DiagramsPage = lazy(() => import("../pages/DiagramsPage"));
