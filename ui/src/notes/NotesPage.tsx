@@ -189,7 +189,7 @@ export default function NotesPage() {
           }
         }
       };
-      await Promise.all([worker(), worker(), worker(), worker()]);
+      await Promise.all(Array.from({ length: 8 }, worker));
       if (live && mounted.current) setFullVersion((v) => v + 1);
     })();
     return () => {

@@ -209,6 +209,41 @@ async function openNoteCard(page, text) {
       assert.equal(stored.preview, "<p>later note</p>");
     });
 
+    await check("a failed autosave shows Not saved, and the next change writes the note again", async () => {
+      let failures = 1;
+      await page.route("**/ipc/update_note", async (route) => {
+        if (failures-- > 0) {
+          await route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: false, error: "disk full" }) });
+        } else {
+          await route.continue().catch(() => {});
+        }
+      });
+      await openNoteCard(page, "Third note");
+      await editorBox(page).click();
+      await page.keyboard.press("End");
+      await page.keyboard.type(" first");
+      await page.locator(".docs-save-indicator", { hasText: "Not saved" }).waitFor(WAIT);
+      await page.keyboard.type(" second");
+      await page.locator(".docs-save-indicator", { hasText: /^Saved$/ }).waitFor(WAIT);
+      await page.unroute("**/ipc/update_note");
+      const stored = await value(page, "get_notes", { limit: 10 });
+      assert.match(stored.find((n) => n.title === "Third note").preview, /first second/);
+      await backToNotes(page);
+    });
+
+    await check("a delete the store refuses puts the note back and says so", async () => {
+      await page.route("**/ipc/delete_note", (route) =>
+        route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: false, error: "database is locked" }) }),
+      );
+      const card = cards(page).filter({ hasText: "Long one" });
+      await card.hover();
+      await card.getByRole("button", { name: "Delete note" }).click();
+      await page.getByRole("button", { name: "Delete", exact: true }).click();
+      await page.getByText("Failed to delete note").waitFor(WAIT);
+      await cards(page).filter({ hasText: "Long one" }).waitFor(WAIT);
+      await page.unroute("**/ipc/delete_note");
+    });
+
     await check("a note deleted after the confirmation leaves the page and the store", async () => {
       await cards(page).filter({ hasText: "Third note" }).hover();
       await cards(page).filter({ hasText: "Third note" }).getByRole("button", { name: "Delete note" }).click();
