@@ -297,6 +297,7 @@ export default function NotesPage() {
 
   // Unmount: the open note is written once more; the leave flush writes what waits.
   useEffect(() => {
+    mounted.current = true;
     const off = registerFlushHandler(() => autosave.flush());
     return () => {
       off();

@@ -244,6 +244,32 @@ async function openNoteCard(page, text) {
       await page.unroute("**/ipc/delete_note");
     });
 
+    await check("a link in a note opens outside the page; a javascript: address never becomes a link", async () => {
+      await value(page, "create_note", {
+        title: "Links",
+        content: '<p><a href="https://example.com/a">web link</a> and <a href="javascript:window.__ran=1">bad link</a></p>',
+      });
+      await page.reload();
+      await openNoteCard(page, "Links");
+      const html = await editorBox(page).innerHTML();
+      assert.ok(!html.includes("javascript:"), html);
+      assert.match(html, /href="https:\/\/example.com\/a"/);
+      // No web here: the outside address is answered by the test.
+      await context.route("https://example.com/**", (route) => route.fulfill({ status: 200, contentType: "text/html", body: "outside" }));
+      const popup = context.waitForEvent("page", WAIT);
+      await editorBox(page).getByText("web link").click();
+      const opened = await popup;
+      await opened.waitForLoadState();
+      assert.equal(opened.url(), "https://example.com/a");
+      await opened.close();
+      assert.match(page.url(), /\/notes/);
+      await editorBox(page).getByText("bad link").click();
+      await page.waitForTimeout(200);
+      assert.equal(await page.evaluate(() => window.__ran), undefined);
+      assert.equal(context.pages().length, 1);
+      await backToNotes(page);
+    });
+
     await check("a note deleted after the confirmation leaves the page and the store", async () => {
       await cards(page).filter({ hasText: "Third note" }).hover();
       await cards(page).filter({ hasText: "Third note" }).getByRole("button", { name: "Delete note" }).click();
