@@ -244,6 +244,27 @@ async function openNoteCard(page, text) {
       await page.unroute("**/ipc/delete_note");
     });
 
+    await check("a refused title save and a refused assignment are undone, with a toast", async () => {
+      const refuse = (route) =>
+        route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: false, error: "database is locked" }) });
+      await openNoteCard(page, "Second thoughts");
+      await page.route("**/ipc/update_note", (route) => (JSON.parse(route.request().postData()).title ? refuse(route) : route.continue()));
+      await page.getByLabel("Note title").fill("Renamed thoughts");
+      await page.getByLabel("Note title").press("Tab");
+      await page.getByText("Title save failed").waitFor(WAIT);
+      await page.waitForFunction(() => document.querySelector('input[aria-label="Note title"]').value === "Second thoughts");
+      await page.unroute("**/ipc/update_note");
+      await page.route("**/ipc/assign_note", refuse);
+      await page.locator(".notes-editor__assign").click();
+      await page.getByRole("menuitemradio", { name: "Thesis" }).click();
+      await page.getByText("Failed to assign note").waitFor(WAIT);
+      await page.locator(".notes-editor__assign", { hasText: "Unassigned" }).waitFor(WAIT);
+      await page.unroute("**/ipc/assign_note");
+      const stored = (await value(page, "get_notes", { limit: 10 })).find((n) => n.title === "Second thoughts");
+      assert.equal(stored.scope_id, null);
+      await backToNotes(page);
+    });
+
     await check("a link in a note opens outside the page; a javascript: address never becomes a link", async () => {
       await value(page, "create_note", {
         title: "Links",
