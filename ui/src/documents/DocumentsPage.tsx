@@ -13,6 +13,7 @@ import { runUploadFlow, type UploadProgress } from "../files/uploadFlow";
 import { useActiveProject } from "../shell/activeProject";
 import { createLoadGuard } from "../shell/loadGuard";
 import "../styles/docs.css";
+import "../styles/documents.css";
 import {
   deleteMessage,
   displayTitle,
@@ -168,7 +169,7 @@ export default function DocumentsPage() {
   );
 
   return (
-    <div className="docs-page docs-page--library">
+    <div className="docs-page docs-page--library documents-page">
       <div className="docs-library">
         <div className="docs-library__controls">
           <div className="docs-library__view-toggle">
