@@ -1,6 +1,6 @@
 // The notes library: filters, the grid or list of notes, the empty state.
 import { BookOpen, FileText, Grid2x2, Lightbulb, List, Upload, Users, X, Zap, Plus, ChevronDown } from "lucide-react";
-import { memo, useRef, type ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 
 import {
   DropdownMenu,
@@ -116,7 +116,6 @@ const NoteItem = memo(function NoteItem({
 });
 
 export function NotesLibrary(p: NotesLibraryProps) {
-  const searchRef = useRef<HTMLInputElement>(null);
   return (
     <div className="notes-library">
       <div className="docs-library__controls">
@@ -129,7 +128,6 @@ export function NotesLibrary(p: NotesLibraryProps) {
           </button>
         </div>
         <input
-          ref={searchRef}
           className="docs-library__search"
           placeholder="Search notes..."
           aria-label="Search notes"

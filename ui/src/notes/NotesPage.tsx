@@ -209,8 +209,7 @@ export default function NotesPage() {
           return fullContentOf(id, n?.updatedAt);
         },
       }),
-    // fullVersion: notes read whole since the last filtering.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // fullVersion counts the notes read whole since the last filtering.
     [notes, activeProject?.id, search, statusFilter, kindFilter, fullVersion],
   );
 
