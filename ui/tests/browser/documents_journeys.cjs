@@ -10,7 +10,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 
-const { startApp, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme } = require("./harness.cjs");
+const { startApp, endApp, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme } = require("./harness.cjs");
 
 const WAIT = { timeout: 20000 };
 const MEETING_NOTES =
@@ -201,7 +201,7 @@ async function backToDocuments(page) {
     });
   } finally {
     await browser.close();
-    app.stop();
+    await endApp(app);
     fs.rmSync(work, { recursive: true, force: true });
   }
   console.log(`${results.passed} passed, ${results.failed} failed, ${results.skipped} skipped`);

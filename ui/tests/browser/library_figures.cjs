@@ -7,7 +7,7 @@
 // Run: app/src/bridge/tests/in_netns.sh node ui/tests/browser/library_figures.cjs
 //   with LUMRA_APP_BINARY set (LUMRA_FIGURES_MINUTE_MS shortens the typing).
 "use strict";
-const { startApp, launchBrowser, openTab } = require("./harness.cjs");
+const { startApp, endApp, launchBrowser, openTab } = require("./harness.cjs");
 
 const WAIT = { timeout: 120000 };
 
@@ -133,7 +133,7 @@ async function searchKeystroke(page, field, text, selector, expected) {
     console.log(JSON.stringify(out, null, 2));
   } finally {
     await browser.close();
-    app.stop();
+    await endApp(app);
   }
 })().catch((err) => {
   console.error(err);
