@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
-  libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
+  libsqlite3-dev sqlite3 nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
   libspdlog-dev libfmt-dev libre2-dev libicu-dev libmd4c-dev libmd4c-html0-dev
   libpoppler-cpp-dev poppler-utils libcairo2-dev libpango1.0-dev libvips-dev
   libssl-dev libsodium-dev libbrotli-dev brotli

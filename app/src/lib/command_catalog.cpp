@@ -70,6 +70,7 @@ const std::vector<CommandInfo>& catalog() {
       {"create_note", Task, {{"title", Text}, {"content", OptText}, {"scopeId", OptText}}},
       {"update_note", Task, {{"id", Text}, {"title", OptText}, {"content", OptText}}},
       {"get_notes", Task, {{"limit", OptU32}, {"scopeId", OptText}}},
+      {"get_note", Task, {{"id", Text}}},
       {"delete_note", Task, {{"id", Text}}},
       {"search_notes", Task, {{"query", Text}}},
       {"toggle_note_pin", Task, {{"id", Text}}},

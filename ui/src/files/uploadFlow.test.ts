@@ -117,6 +117,17 @@ describe("upload flow", () => {
     expect(String(error instanceof Error ? error.message : error)).toMatch(logged);
   });
 
+  it("a page's warm-up text shows in place of the failure text, and nothing is created", async () => {
+    const t = setup({ name: "a.txt", bytes: bytes("x") }, { text: "words", reply: { kind: "warming", content: "LUMRA is warming up" } });
+    t.options.texts = { ...TEXTS, warming: "The local model is still loading. Try again in a moment." };
+    await expect(runUploadFlow(t.options, t.deps)).resolves.toMatchObject({ status: "failed" });
+    expect(t.progress.slice(-2)).toEqual([
+      { fileName: "a.txt", text: "The local model is still loading. Try again in a moment." },
+      { fileName: null, text: "" },
+    ]);
+    expect(t.created).toEqual([]);
+  });
+
   it("a file over 25 MiB is refused before it is sent", async () => {
     const t = setup({ name: "big.txt", bytes: new Uint8Array(MAX_UPLOAD_BYTES + 1) });
     const outcome = await runUploadFlow(t.options, t.deps);
@@ -138,8 +149,10 @@ describe("upload names", () => {
   });
 
   it("the excerpt never ends in half an emoji", () => {
-    expect(excerpt("ab😀cd", 3)).toBe("ab");
-    expect(excerpt("ab😀cd", 4)).toBe("ab😀");
+    // Counted in code points: the emoji is one character.
+    expect(excerpt("ab😀cd", 2)).toBe("ab");
+    expect(excerpt("ab😀cd", 3)).toBe("ab😀");
+    expect(excerpt("ab😀cd", 4)).toBe("ab😀c");
     expect(excerpt("short", 30_000)).toBe("short");
   });
 });

@@ -6,6 +6,7 @@
 import { api, pickFiles, type FileFilter, type PickedFile } from "../api";
 import { sendOneShot, WARMING_ERROR, type OneShotReply, type OneShotRequest } from "../ai/oneShot";
 import { bytesToBase64 } from "../chat/imageBase64";
+import { cutCodePoints } from "../text/cut";
 
 // What the backend takes; a larger file is refused before it is encoded.
 export const MAX_UPLOAD_BYTES = 25 * 1024 * 1024;
@@ -17,6 +18,8 @@ export interface UploadTexts {
   asking: string;
   creating: string;
   failed: string;
+  /** Shown in place of `failed` when the model is still starting (nothing is created). */
+  warming?: string;
   /** The console label of a failure, e.g. "Upload document failed:". */
   logLabel: string;
 }
@@ -77,12 +80,9 @@ export function uploadTitle(fileName: string): string {
   return stem.replace(/[_-]/g, " ");
 }
 
-// The first `chars` characters, never half of a surrogate pair.
+// The first `chars` characters (code points), never half of a surrogate pair.
 export function excerpt(text: string, chars: number): string {
-  if (text.length <= chars) return text;
-  const cut = text.slice(0, chars);
-  const last = cut.charCodeAt(cut.length - 1);
-  return last >= 0xd800 && last <= 0xdbff ? cut.slice(0, -1) : cut;
+  return cutCodePoints(text, chars);
 }
 
 export async function runUploadFlow<T>(options: UploadFlowOptions<T>, deps: UploadDeps = defaultDeps): Promise<UploadOutcome<T>> {
@@ -92,6 +92,7 @@ export async function runUploadFlow<T>(options: UploadFlowOptions<T>, deps: Uplo
   if (!file) return { status: "cancelled" };
   const fileName = file.name.split("/").pop() || options.defaultName;
   onProgress({ fileName, text: texts.reading });
+  let warming = false;
   try {
     const bytes = await file.read();
     if (bytes.length > MAX_UPLOAD_BYTES) throw new Error(UPLOAD_TOO_LARGE);
@@ -111,7 +112,10 @@ export async function runUploadFlow<T>(options: UploadFlowOptions<T>, deps: Uplo
       message: `${options.messagePrefix}"${fileName}" (${ext} file):\n\n${excerpt(raw, options.excerptChars)}`,
     });
     // The warming-up notice is no document; small talk or nothing keeps the raw text.
-    if (reply.kind === "warming") throw new Error(WARMING_ERROR);
+    if (reply.kind === "warming") {
+      warming = true;
+      throw new Error(WARMING_ERROR);
+    }
     const content = reply.kind === "answer" && reply.content !== "" ? reply.content : raw;
     onProgress({ fileName, text: texts.creating });
     const value = await options.create(uploadTitle(fileName), content);
@@ -119,7 +123,7 @@ export async function runUploadFlow<T>(options: UploadFlowOptions<T>, deps: Uplo
     return { status: "created", value };
   } catch (error) {
     console.error(texts.logLabel, error);
-    onProgress({ fileName, text: texts.failed });
+    onProgress({ fileName, text: warming && texts.warming ? texts.warming : texts.failed });
     await deps.wait(options.failedClearMs);
     onProgress({ fileName: null, text: "" });
     return { status: "failed", error };

@@ -6,11 +6,11 @@ import { Navigate, Route, Routes, useParams } from "react-router";
 const ChatPage = lazy(() => import("../chat/ChatPage"));
 const SettingsPage = lazy(() => import("../settings/SettingsPage"));
 const ProjectsPage = lazy(() => import("../pages/ProjectsPage"));
-const DocumentsPage = lazy(() => import("../pages/DocumentsPage"));
+const DocumentsPage = lazy(() => import("../documents/DocumentsPage"));
 const EditorPage = lazy(() => import("../pages/EditorPage"));
 const TablesPage = lazy(() => import("../tables/TablesPage"));
 const DiagramsPage = lazy(() => import("../pages/DiagramsPage"));
-const NotesPage = lazy(() => import("../pages/NotesPage"));
+const NotesPage = lazy(() => import("../notes/NotesPage"));
 const LibraryPage = lazy(() => import("../pages/LibraryPage"));
 
 function DocumentToEditor() {

@@ -75,6 +75,20 @@ function startApp(extraEnv = {}, { withModel = true } = {}) {
   });
 }
 
+// Ends the application as the system would (SIGTERM), so it stops the model
+// server and relay it started; SIGKILL after 5 s, then the folder goes.
+function stopAppGently(app) {
+  return new Promise((resolve) => {
+    if (app.child.exitCode !== null || app.child.signalCode !== null) return resolve();
+    const timer = setTimeout(resolve, 5000);
+    app.child.once("exit", () => {
+      clearTimeout(timer);
+      resolve();
+    });
+    app.child.kill("SIGTERM");
+  }).then(() => app.stop());
+}
+
 function launchBrowser() {
   return chromium.launch({
     executablePath: process.env.LUMRA_CHROMIUM || "/usr/bin/chromium",
@@ -138,4 +152,6 @@ async function setTheme(page, mode) {
   await page.waitForFunction((m) => document.documentElement.getAttribute("data-theme") === m, mode);
 }
 
-module.exports = { startApp, spawnApp, endApp, launchBrowser, openTab, invoke, Skip, results, setDiagnose, check, shot, setTheme };
+module.exports = {
+  startApp, spawnApp, endApp, stopAppGently, launchBrowser, openTab, invoke, Skip, results, setDiagnose, check, shot, setTheme,
+};

@@ -7,6 +7,8 @@ namespace lumra::workspace {
 namespace {
 
 constexpr uint32_t kDefaultNoteLimit = 100;
+// The store's text for an id that matches no row.
+constexpr std::string_view kNoRows = "Query returned no rows";
 
 }  // namespace
 
@@ -37,6 +39,17 @@ void register_note_commands(lib::CommandTable& table) {
     if (args.failed()) return fail(*args.failed());
     return answer_list(in_store(
         ctx, [&](store::LocalStore& s) { return store::note_list(s, limit.value_or(kDefaultNoteLimit), scope_id); }));
+  });
+
+  // A note the interface opens may have been deleted meanwhile (by the agent
+  // or another window), so an unknown id answers null rather than an error.
+  (void)table.set("get_note", [](CommandContext& ctx) -> Answer {
+    ArgReader args(ctx.args);
+    auto id = args.text("id");
+    if (args.failed()) return fail(*args.failed());
+    auto note = in_store(ctx, [&](store::LocalStore& s) { return store::note_get(s, id); });
+    if (!note && note.error() == kNoRows) return nullptr;
+    return answer_record(note);
   });
 
   (void)table.set("delete_note", [](CommandContext& ctx) -> Answer {

@@ -31,7 +31,7 @@ const std::pair<const char*, Mode> kAllCommands[] = {
     {"generate_diagram_code", Mode::Task}, {"apply_image_edits", Mode::Task},
     {"create_document", Mode::Task}, {"update_document", Mode::Task}, {"get_documents", Mode::Task},
     {"get_document", Mode::Task}, {"delete_document", Mode::Task}, {"extract_document", Mode::Task},
-    {"create_note", Mode::Task}, {"update_note", Mode::Task}, {"get_notes", Mode::Task},
+    {"create_note", Mode::Task}, {"update_note", Mode::Task}, {"get_notes", Mode::Task}, {"get_note", Mode::Task},
     {"delete_note", Mode::Task}, {"search_notes", Mode::Task}, {"toggle_note_pin", Mode::Task},
     {"assign_note", Mode::Task}, {"create_presentation", Mode::Task}, {"update_presentation", Mode::Task},
     {"get_presentations", Mode::Task}, {"get_presentation", Mode::Task}, {"delete_presentation", Mode::Task},
@@ -52,7 +52,7 @@ const std::pair<const char*, Mode> kAllCommands[] = {
     {"get_system_health", Mode::Task},
 };
 
-TEST(CommandCatalog, HoldsExactlyTheNinetyFourCommandsWithTheirModes) {
+TEST(CommandCatalog, HoldsExactlyTheNinetyFiveCommandsWithTheirModes) {
   std::set<std::string_view> expected;
   int now = 0;
   for (const auto& [name, mode] : kAllCommands) {
@@ -62,9 +62,9 @@ TEST(CommandCatalog, HoldsExactlyTheNinetyFourCommandsWithTheirModes) {
     EXPECT_EQ(info->mode, mode) << name;
     if (mode == Mode::Now) ++now;
   }
-  EXPECT_EQ(expected.size(), 94u);
+  EXPECT_EQ(expected.size(), 95u);
   EXPECT_EQ(now, 23);
-  EXPECT_EQ(command_catalog().size(), 94u);
+  EXPECT_EQ(command_catalog().size(), 95u);
   for (const auto& info : command_catalog()) EXPECT_TRUE(expected.contains(info.name)) << info.name;
 }
 
@@ -92,7 +92,7 @@ class Dispatch : public ::testing::Test {
 
 TEST_F(Dispatch, NamesMatchByteForByte) {
   Dispatcher d(build_command_table(), runtime);
-  for (const char* name : {"get_Notes", "get_notes ", "notes", "", "plugin:event|listen", "get_note"}) {
+  for (const char* name : {"get_Notes", "get_notes ", "notes", "", "plugin:event|listen", "get_notebook"}) {
     EXPECT_FALSE(call(d, name, "{}").accepted) << name;
   }
   EXPECT_EQ(command_not_found("get_Notes"), "Command get_Notes not found");
@@ -248,7 +248,7 @@ TEST_F(Dispatch, ABodyThatThrowsStillAnswers) {
 
 TEST(CommandTableTest, OnlyKnownNamesCanBeRegistered) {
   CommandTable table;
-  EXPECT_FALSE(table.set("get_note", [](CommandContext&) -> Answer { return nullptr; }));
+  EXPECT_FALSE(table.set("get_notebook", [](CommandContext&) -> Answer { return nullptr; }));
   EXPECT_TRUE(table.set("get_notes", [](CommandContext&) -> Answer { return nullptr; }));
 }
 

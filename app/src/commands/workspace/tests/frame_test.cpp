@@ -127,6 +127,7 @@ TEST_F(Workspace, AnEmptyStoreSlotAnswersAfterTheArgumentsAreRead) {
       {"create_note", R"({"title":"t"})"},
       {"update_note", R"({"id":"x"})"},
       {"get_notes", "{}"},
+      {"get_note", R"({"id":"x"})"},
       {"delete_note", R"({"id":"x"})"},
       {"search_notes", R"({"query":"x"})"},
       {"toggle_note_pin", R"({"id":"x"})"},
@@ -193,7 +194,7 @@ TEST_F(Workspace, StoreCommandsWaitForTheSlotAndOthersDoNot) {
 TEST_F(Workspace, TheApplicationsCommandTableHoldsEveryLibraryCommand) {
   const char* names[] = {
       "create_document", "update_document", "get_documents", "get_document", "delete_document", "extract_document",
-      "create_note", "update_note", "get_notes", "delete_note", "search_notes", "toggle_note_pin", "assign_note",
+      "create_note", "update_note", "get_notes", "get_note", "delete_note", "search_notes", "toggle_note_pin", "assign_note",
       "kv_get", "kv_set", "get_auto_update", "set_auto_update", "create_presentation", "update_presentation",
       "get_presentations", "get_presentation", "delete_presentation", "create_spreadsheet_cmd",
       "update_spreadsheet_cmd", "get_spreadsheets", "delete_spreadsheet_cmd", "create_project", "update_project",

@@ -35,6 +35,32 @@ TEST_F(Workspace, UpdateNoteChangesOnlyWhatIsGiven) {
             0);
 }
 
+TEST_F(Workspace, GetNoteAnswersTheWholeNoteInDeclaredOrder) {
+  // Longer than the list's preview, with a character outside the BMP at the cut.
+  std::string content = "<p>" + std::string(150, 'x') + "\xF0\x9F\x98\x80 tail words</p>";
+  json note = value("create_note", R"({"title":"Long","content":)" + q(content) + "}");
+  std::string text = ok("get_note", R"({"id":)" + q(note["id"]) + "}");
+  EXPECT_EQ(keys_in_order(text), kNoteKeys);
+  EXPECT_EQ(json::parse(text), note);
+  EXPECT_EQ(json::parse(text)["content"], content);
+
+  json updated = value("update_note", R"({"id":)" + q(note["id"]) + R"(,"title":"Renamed"})");
+  EXPECT_EQ(value("get_note", R"({"id":)" + q(note["id"]) + "}"), updated);
+}
+
+TEST_F(Workspace, GetNoteOfAnUnknownIdAnswersNullAndBadArgumentsFail) {
+  EXPECT_EQ(ok("get_note", R"({"id":"nope"})"), "null");
+  json note = value("create_note", R"({"title":"Gone"})");
+  EXPECT_EQ(ok("delete_note", R"({"id":)" + q(note["id"]) + "}"), "null");
+  EXPECT_EQ(ok("get_note", R"({"id":)" + q(note["id"]) + "}"), "null");
+
+  EXPECT_EQ(error("get_note", "{}"), "invalid args `id` for command `get_note`: command get_note missing required key id");
+  EXPECT_EQ(error("get_note", R"({"id":7})"),
+            "invalid args `id` for command `get_note`: invalid type: integer `7`, expected a string");
+  EXPECT_EQ(error("get_note", R"({"id":null})"),
+            "invalid args `id` for command `get_note`: invalid type: null, expected a string");
+}
+
 TEST_F(Workspace, UnknownNoteIdsWriteNothing) {
   for (const char* command : {"update_note", "toggle_note_pin", "assign_note"})
     EXPECT_EQ(error(command, R"({"id":"nope","title":"x","content":"new words"})"), "Query returned no rows")

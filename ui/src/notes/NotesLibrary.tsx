@@ -1,0 +1,197 @@
+// The notes library: filters, the grid or list of notes, the empty state.
+import { BookOpen, FileText, Grid2x2, Lightbulb, List, Upload, Users, X, Zap, Plus, ChevronDown } from "lucide-react";
+import { memo, type ReactNode } from "react";
+
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuRadioGroup,
+  DropdownMenuRadioItem,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
+} from "../components/DropdownMenu";
+import {
+  formatNoteTime,
+  KIND_LABELS,
+  meaningfulTitle,
+  noteKind,
+  noteStatus,
+  PreviewCache,
+  projectName,
+  STATUS_LABELS,
+  type KindFilter,
+  type NoteKind,
+  type NoteView,
+  type StatusFilter,
+} from "./model";
+
+const KIND_ICONS: Record<NoteKind, ReactNode> = {
+  standard: <FileText size={12} />,
+  idea: <Lightbulb size={12} />,
+  lecture: <BookOpen size={12} />,
+  group: <Users size={12} />,
+  quick: <Zap size={12} />,
+};
+
+const STATUS_BUTTON: Record<StatusFilter, string> = { all: "All Status", ...STATUS_LABELS };
+
+// One cache for the page's life in the module: previews survive re-renders and remounts.
+const previews = new PreviewCache();
+
+export interface NotesLibraryProps {
+  notes: NoteView[];
+  projects: { id: string; name: string }[];
+  viewMode: "grid" | "list";
+  onViewMode: (m: "grid" | "list") => void;
+  search: string;
+  onSearch: (s: string) => void;
+  statusFilter: StatusFilter;
+  onStatusFilter: (s: StatusFilter) => void;
+  kindFilter: KindFilter;
+  onKindFilter: (k: KindFilter) => void;
+  onOpen: (n: NoteView) => void;
+  onDelete: (n: NoteView) => void;
+  onCreate: () => void;
+  onUpload: () => void;
+}
+
+const NoteItem = memo(function NoteItem({
+  note,
+  list,
+  project,
+  onOpen,
+  onDelete,
+}: {
+  note: NoteView;
+  list: boolean;
+  project: string | null;
+  onOpen: (n: NoteView) => void;
+  onDelete: (n: NoteView) => void;
+}) {
+  const kind = noteKind(note.title, note.content);
+  const title = meaningfulTitle(note.title);
+  const base = list ? "notes-row" : "notes-card";
+  const del = (
+    <button
+      type="button"
+      className={`${base}__delete`}
+      aria-label="Delete note"
+      onClick={(e) => {
+        e.stopPropagation();
+        onDelete(note);
+      }}
+    >
+      <X size={12} />
+    </button>
+  );
+  const kindTag = (
+    <span className={`notes-kind notes-kind--${kind}`}>
+      {KIND_ICONS[kind]}
+      {!list && KIND_LABELS[kind]}
+    </span>
+  );
+  return (
+    <div
+      className={base}
+      role="button"
+      tabIndex={0}
+      data-note-id={note.id}
+      onClick={() => onOpen(note)}
+      onKeyDown={(e) => {
+        if (e.key === "Enter") onOpen(note);
+      }}
+    >
+      {list && kindTag}
+      {title && <div className={`${base}__title`}>{title}</div>}
+      <div className={`${base}__preview`}>{previews.preview(note.content)}</div>
+      <div className={`${base}__meta`}>
+        <span className={`${base}__time`}>{formatNoteTime(note.createdAt)}</span>
+        {!list && kindTag}
+        {list && <span className={`${base}__status`}>{STATUS_LABELS[noteStatus(note)]}</span>}
+        {project && <span className="notes-project">{project}</span>}
+      </div>
+      {del}
+    </div>
+  );
+});
+
+export function NotesLibrary(p: NotesLibraryProps) {
+  return (
+    <div className="notes-library">
+      <div className="docs-library__controls">
+        <div className="docs-library__view-toggle">
+          <button type="button" title="Grid view" aria-label="Grid view" className={`docs-view-btn${p.viewMode === "grid" ? " active" : ""}`} onClick={() => p.onViewMode("grid")}>
+            <Grid2x2 size={14} />
+          </button>
+          <button type="button" title="List view" aria-label="List view" className={`docs-view-btn${p.viewMode === "list" ? " active" : ""}`} onClick={() => p.onViewMode("list")}>
+            <List size={14} />
+          </button>
+        </div>
+        <input
+          className="docs-library__search"
+          placeholder="Search notes..."
+          aria-label="Search notes"
+          value={p.search}
+          onChange={(e) => p.onSearch(e.target.value)}
+        />
+        <DropdownMenu>
+          <DropdownMenuTrigger asChild>
+            <button type="button" className="docs-create-btn">
+              {STATUS_BUTTON[p.statusFilter]} <ChevronDown size={12} />
+            </button>
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="start">
+            <DropdownMenuRadioGroup value={p.statusFilter} onValueChange={(v) => p.onStatusFilter(v as StatusFilter)}>
+              <DropdownMenuRadioItem value="all">All Status</DropdownMenuRadioItem>
+              <DropdownMenuSeparator />
+              <DropdownMenuRadioItem value="unassigned">Unassigned</DropdownMenuRadioItem>
+              <DropdownMenuRadioItem value="suggested">Suggested</DropdownMenuRadioItem>
+              <DropdownMenuRadioItem value="assigned">Assigned</DropdownMenuRadioItem>
+            </DropdownMenuRadioGroup>
+          </DropdownMenuContent>
+        </DropdownMenu>
+        <DropdownMenu>
+          <DropdownMenuTrigger asChild>
+            <button type="button" className="docs-create-btn">
+              {p.kindFilter === "all" ? "All Types" : KIND_LABELS[p.kindFilter]} <ChevronDown size={12} />
+            </button>
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="start">
+            <DropdownMenuRadioGroup value={p.kindFilter} onValueChange={(v) => p.onKindFilter(v as KindFilter)}>
+              <DropdownMenuRadioItem value="all">All Types</DropdownMenuRadioItem>
+              <DropdownMenuSeparator />
+              {(Object.keys(KIND_LABELS) as NoteKind[]).map((k) => (
+                <DropdownMenuRadioItem key={k} value={k}>
+                  {KIND_LABELS[k]}
+                </DropdownMenuRadioItem>
+              ))}
+            </DropdownMenuRadioGroup>
+          </DropdownMenuContent>
+        </DropdownMenu>
+        <div className="docs-create-banner__buttons">
+          <button type="button" className="docs-create-btn" title="Create a new note" onClick={p.onCreate}>
+            <Plus size={12} /> New Note
+          </button>
+          <button type="button" className="docs-create-btn" title="Upload a file and let AI turn it into a note" onClick={p.onUpload}>
+            <Upload size={12} /> Upload
+          </button>
+        </div>
+      </div>
+      {p.notes.length === 0 ? (
+        <div className="docs-library__empty">
+          <div>No notes yet</div>
+          <div>Create your first note to get started</div>
+          <button type="button" className="docs-create-btn" onClick={p.onCreate}>
+            <Plus size={12} /> New Note
+          </button>
+        </div>
+      ) : (
+        <div className={p.viewMode === "grid" ? "notes-grid" : "notes-list"}>
+          {p.notes.map((n) => (
+            <NoteItem key={n.id} note={n} list={p.viewMode === "list"} project={projectName(n.assignedProjectId, p.projects)} onOpen={p.onOpen} onDelete={p.onDelete} />
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
