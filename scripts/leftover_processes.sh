@@ -35,11 +35,11 @@ if [[ -n $since && ! $since =~ ^[0-9]+$ ]]; then
 fi
 
 # One line per program of the build: "new" or "old", the id, the command.
+# One find for the whole table: a program per process would take seconds
+# on a loaded machine.
 programs() {
-  local proc exe pid started age
-  for proc in /proc/[0-9]*; do
-    exe=$(readlink "$proc/exe" 2>/dev/null) || continue
-    [[ $exe == "$build"/* ]] || continue
+  local proc pid started age
+  for proc in $(find /proc -maxdepth 2 -path '/proc/[0-9]*/exe' -lname "$build/*" -printf '%h\n' 2>/dev/null); do
     pid=${proc#/proc/}
     [[ $pid == "$$" ]] && continue
     age=new
