@@ -16,11 +16,13 @@ build: setup
 run: build
 	@bash scripts/run.sh $(BUILD)
 
-# Then no program of the build may still be running: a test that leaves
-# one behind fails the run.
+# Then no program of the build that this run started may still be
+# running: a test that leaves one behind fails the run (ones an earlier run
+# left in the same build folder are only named).
 test: build
-	@status=0; (cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600) || status=1; \
-	  bash scripts/leftover_processes.sh $(BUILD) || status=1; exit $$status
+	@status=0; since=$$(bash scripts/leftover_processes.sh --now); \
+	  (cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600) || status=1; \
+	  bash scripts/leftover_processes.sh $(BUILD) $$since || status=1; exit $$status
 
 clean:
 	rm -rf $(BUILD)
