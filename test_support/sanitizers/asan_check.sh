@@ -63,9 +63,12 @@ if [ ! -f "$build_dir/CMakeCache.txt" ] || [ "$(cat "$build_dir.settings" 2>/dev
 fi
 targets=
 for p in $programs; do targets="$targets $(basename "$p")"; done
-# Two jobs: the check shares the machine with the rest of the suite.
+# One job per core: the check starts first and is the suite's longest
+# step, so after the first minutes it has the machine to itself (on two
+# cores this is the two jobs it always had).
+jobs=$(nproc 2>/dev/null || echo 2)
 # shellcheck disable=SC2086  # one argument per target
-"$cmake" --build "$build_dir" --target $targets -j 2
+"$cmake" --build "$build_dir" --target $targets -j "$jobs"
 
 # Any report (a bad access, undefined behaviour, a leak) fails the run;
 # leaks are suppressed only inside system libraries (lsan_system.supp).
