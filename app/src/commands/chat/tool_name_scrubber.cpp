@@ -146,7 +146,8 @@ std::string ToolNameScrubber::scrub(std::string_view text, bool final) {
   std::size_t cut = text.size();
   if (!final) {
     if (eager_) {
-      cut = tidy_context_start(text, text.size());
+      // A character cut at the end is judged once it is whole.
+      cut = tidy_context_start(text, text.size() - incomplete_utf8_tail(text));
       if (open_run < text.size() && may_grow_into_name(text.substr(open_run)))
         cut = std::min(cut, tidy_context_start(text, open_run));
     } else {
