@@ -42,6 +42,7 @@ struct TurnState {
   // Fixed at the start.
   std::string tab_id;
   std::string user_message;
+  std::string user_created_at;  // when the message joined the history (empty: stored with the save's time)
   std::optional<std::string> image;  // downscaled Base64
   std::string home_dir;
   bool custom_prompt = false;

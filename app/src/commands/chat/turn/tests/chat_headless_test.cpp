@@ -256,18 +256,20 @@ TEST_F(ChatHeadless, HistoryOutlivesARestartAndAnUnreadableRowIsLeftAlone) {
   EXPECT_EQ(rows[3], (std::vector<std::string>{"assistant", "Add the food market."}));
   stop_app();
 
-  // A stored row the store cannot read: the turn answers, the rows stay.
+  // A stored row the store cannot read: the turn answers and is added
+  // after the stored rows, which stay byte for byte.
   sql("UPDATE messages SET content = X'00FF' WHERE conversation_id = '" + id + "' AND ordinal = 1");
   const auto before = sql("SELECT id, typeof(content), hex(content) FROM messages ORDER BY ordinal");
   start({streamed({{"text", "Noted."}})});
   Ordered third = chat_send({{"message", "And on Sunday?"}, {"tabId", "again"}, {"conversationId", id}});
   ASSERT_EQ(third["ok"], true) << third.dump();
   EXPECT_EQ(third["value"]["conversation_id"], id);
-  EXPECT_EQ(sql("SELECT id, typeof(content), hex(content) FROM messages ORDER BY ordinal"), before);
-  EXPECT_TRUE(wait_until([&] {
-    return log_text().find("Stored messages of conversation " + id + " could not be read, turn not saved") !=
-           std::string::npos;
-  }));
+  auto after = sql("SELECT id, typeof(content), hex(content) FROM messages ORDER BY ordinal");
+  ASSERT_EQ(after.size(), before.size() + 2);
+  after.resize(before.size());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(sql("SELECT role, content FROM messages WHERE conversation_id = '" + id + "' AND ordinal >= 4 ORDER BY ordinal"),
+            (std::vector<std::vector<std::string>>{{"user", "And on Sunday?"}, {"assistant", "Noted."}}));
 }
 
 TEST_F(ChatHeadless, EarlyEndingsFailuresAndTheGenerationLock) {
