@@ -39,7 +39,7 @@ void RoundStream::settle(const std::string& piece, bool look_for_loop) {
   turn_.round_visible += piece;
   turn_.turn_visible += piece;
   turn_.turn_visible_chars += chars;
-  if (look_for_loop && !turn_.rollback_point) turn_.rollback_point = repeated_block_start(turn_.turn_visible);
+  if (look_for_loop && !turn_.rollback_point) turn_.rollback_point = turn_.repeat_watch.check(turn_.turn_visible);
   if (!show_early_) events_.delta(piece);
 }
 
