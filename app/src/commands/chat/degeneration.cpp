@@ -101,7 +101,6 @@ const std::uint64_t GRAM_POWER = power_of_base(GRAM_BYTES);
 void RepeatedBlockWatch::reset() { *this = RepeatedBlockWatch(); }
 
 void RepeatedBlockWatch::index_to(std::string_view text) {
-  prefix_hash_.reserve(text.size() + 1);
   next_same_.resize(text.size() + 1, 0);
   for (std::size_t i = indexed_; i < text.size(); ++i) {
     prefix_hash_.push_back(prefix_hash_.back() * HASH_BASE + static_cast<unsigned char>(text[i]));
