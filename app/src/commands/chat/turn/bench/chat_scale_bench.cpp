@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -80,11 +82,17 @@ std::vector<std::string> prose_tokens(int count, uint32_t seed) {
   return out;
 }
 
-Json streamed_reply(const std::string& tag, const std::vector<std::string>& tokens, int per_token_ms) {
+// `clocked`: the first and the last token are the stand-in's clock as it
+// writes them, so a reader can tell how late each reached it.
+Json streamed_reply(const std::string& tag, const std::vector<std::string>& tokens, int per_token_ms,
+                    bool clocked = false) {
   Json steps = Json::array();
-  for (const std::string& t : tokens) {
+  for (size_t i = 0; i < tokens.size(); ++i) {
     if (per_token_ms > 0) steps.push_back({{"delay_ms", per_token_ms}});
-    steps.push_back({{"delta", t}});
+    if (clocked && (i == 0 || i + 1 == tokens.size()))
+      steps.push_back({{"clock", true}});
+    else
+      steps.push_back({{"delta", tokens[i]}});
   }
   steps.push_back({{"finish", "stop"}});
   steps.push_back({{"done", true}});
@@ -92,8 +100,36 @@ Json streamed_reply(const std::string& tag, const std::vector<std::string>& toke
 }
 
 struct Timing {
-  double first_ms = -1, last_ms = -1;
+  double first_ms = -1, last_ms = -1;  // from the request
+  // How late the first and the last clocked token arrived after the
+  // stand-in wrote them.
+  double first_late_ms = -1, last_late_ms = -1;
 };
+
+int64_t now_ns() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+// Notes an arriving piece of text: its time, and the lateness of every
+// stand-in clock in it.
+void note_text(Timing& t, const std::string& text, double at_ms) {
+  if (text.empty()) return;
+  if (t.first_ms < 0) t.first_ms = at_ms;
+  t.last_ms = at_ms;
+  const int64_t arrived = now_ns();
+  for (size_t i = 0; i < text.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    if (j - i >= 12) {
+      const double late = static_cast<double>(arrived - std::stoll(text.substr(i, j - i))) / 1e6;
+      if (t.first_late_ms < 0) t.first_late_ms = late;
+      t.last_late_ms = late;
+    }
+    i = j;
+  }
+}
 
 // A streamed completion read straight from an OpenAI-style server.
 Timing read_stream(uint16_t port, const std::string& tag) {
@@ -121,9 +157,7 @@ Timing read_stream(uint16_t port, const std::string& tag) {
       const Json delta = choices[0].value("delta", Json::object());
       if (!delta.contains("content") || !delta["content"].is_string() || delta["content"].get<std::string>().empty())
         continue;
-      const double at = ms_since(start);
-      if (t.first_ms < 0) t.first_ms = at;
-      t.last_ms = at;
+      note_text(t, delta["content"].get<std::string>(), ms_since(start));
     }
     return true;
   };
@@ -181,9 +215,7 @@ class EventsClient {
           if (it != tabs_.end()) {
             const std::string kind = p.value("event_type", "");
             if (kind == "delta") {
-              const double at = ms_since(it->second.posted);
-              if (it->second.timing.first_ms < 0) it->second.timing.first_ms = at;
-              it->second.timing.last_ms = at;
+              note_text(it->second.timing, p.value("content", ""), ms_since(it->second.posted));
             } else if (kind == "done") {
               it->second.done = true;
             }
@@ -337,7 +369,8 @@ int main(int argc, char** argv) {
   for (int pace : paces)
     for (int r = 0; r < reps; ++r)
       for (const char* path : {"direct", "relay", "send", "relayed"})
-        replies.push_back(streamed_reply(tag(std::string("lat") + path, pace, r), prose_tokens(kLatencyTokens, 11 + r), pace));
+        replies.push_back(
+            streamed_reply(tag(std::string("lat") + path, pace, r), prose_tokens(kLatencyTokens, 11 + r), pace, true));
   for (int n : cpu_sizes)
     for (int r = 0; r < reps; ++r) replies.push_back(streamed_reply(tag("cpu", n, r), prose_tokens(n, 23 + r), 0));
   for (int n : stored_sizes)
@@ -345,7 +378,13 @@ int main(int argc, char** argv) {
   const Json script = {{"replies", replies}, {"default", {{"text", "ok"}}}};
 
   struct Row {
-    std::vector<double> first, last;
+    std::vector<double> first, last, first_late, last_late;
+    void add(const Timing& t) {
+      first.push_back(t.first_ms);
+      last.push_back(t.last_ms);
+      first_late.push_back(t.first_late_ms);
+      last_late.push_back(t.last_late_ms);
+    }
   };
   std::map<std::pair<int, std::string>, Row> latency;
   std::map<int, std::vector<double>> cpu_per_k;
@@ -356,14 +395,11 @@ int main(int argc, char** argv) {
       for (int r = 0; r < reps; ++r) {
         std::fprintf(stderr, "latency %d ms/token, run %d\n", pace, r);
         Timing t = read_stream(kModelPort, tag("latdirect", pace, r));
-        latency[{pace, "direct"}].first.push_back(t.first_ms);
-        latency[{pace, "direct"}].last.push_back(t.last_ms);
+        latency[{pace, "direct"}].add(t);
         t = read_stream(kRelayPort, tag("latrelay", pace, r));
-        latency[{pace, "relay"}].first.push_back(t.first_ms);
-        latency[{pace, "relay"}].last.push_back(t.last_ms);
+        latency[{pace, "relay"}].add(t);
         app.chat_send("lat-" + std::to_string(pace) + "-" + std::to_string(r), tag("latsend", pace, r), &t);
-        latency[{pace, "chat_send"}].first.push_back(t.first_ms);
-        latency[{pace, "chat_send"}].last.push_back(t.last_ms);
+        latency[{pace, "chat_send"}].add(t);
       }
     for (int n : cpu_sizes)
       for (int r = 0; r < reps; ++r) {
@@ -392,27 +428,22 @@ int main(int argc, char** argv) {
         // The replies of the paths not taken are skipped by their tags.
         Timing t;
         app.chat_send("relayed-" + std::to_string(pace) + "-" + std::to_string(r), tag("latrelayed", pace, r), &t);
-        latency[{pace, "chat_send via relay"}].first.push_back(t.first_ms);
-        latency[{pace, "chat_send via relay"}].last.push_back(t.last_ms);
+        latency[{pace, "chat_send via relay"}].add(t);
       }
   }
   std::filesystem::remove_all(dir);
 
   std::printf("%d repetitions; median (min-max)\n\n", reps);
-  std::printf("1. %d-token answer: time to first and last token from the request\n", kLatencyTokens);
+  std::printf("1. %d-token answer. from request: first/last token after the request was sent;\n"
+              "   late: first/last token's arrival after the stand-in wrote it (the path's own delay)\n",
+              kLatencyTokens);
   for (int pace : paces) {
-    const Spread direct_first = spread(latency[{pace, "direct"}].first);
-    const Spread direct_last = spread(latency[{pace, "direct"}].last);
-    std::printf("  %2d ms/token (answer %.0f ms):\n", pace, direct_last.median);
+    std::printf("  %2d ms/token (answer about %.0f ms):\n", pace, spread(latency[{pace, "direct"}].last).median);
     for (const char* path : {"direct", "relay", "chat_send", "chat_send via relay"}) {
       const Row& row = latency[{pace, path}];
-      std::vector<double> added_first, added_last;
-      for (size_t i = 0; i < row.first.size(); ++i) {
-        added_first.push_back(row.first[i] - direct_first.median);
-        added_last.push_back(row.last[i] - direct_last.median);
-      }
-      std::printf("    %-20s first %s  last %s  | added first %s  last %s\n", path, show(spread(row.first)).c_str(),
-                  show(spread(row.last)).c_str(), show(spread(added_first)).c_str(), show(spread(added_last)).c_str());
+      std::printf("    %-20s from request first %s last %s | late first %s last %s\n", path,
+                  show(spread(row.first)).c_str(), show(spread(row.last)).c_str(),
+                  show(spread(row.first_late)).c_str(), show(spread(row.last_late)).c_str());
     }
   }
   std::printf("\n2. lumra-ai CPU per 1,000 tokens (answer streamed at once)\n");
