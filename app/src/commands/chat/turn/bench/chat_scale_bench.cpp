@@ -225,7 +225,7 @@ class EventsClient {
       }
       return !stop_;
     });
-    if (!stop_) std::fprintf(stderr, "/events ended: %s\n", got ? std::to_string(got->status).c_str() : httplib::to_string(got.error()).c_str());
+    if (!got && !stop_) std::fprintf(stderr, "/events ended: %s\n", httplib::to_string(got.error()).c_str());
   }
 
   uint16_t port_;
@@ -276,7 +276,6 @@ class App {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     events_.emplace(process_->port(), process_->token());
-    std::fprintf(stderr, "application ready\n");
   }
   ~App() {
     if (process_) process_->stop();
@@ -297,7 +296,6 @@ class App {
     const Clock::time_point start = Clock::now();
     auto answer = chat.Post("/ipc/chat_send", auth(), args.dump(), "application/json");
     if (call_ms) *call_ms = ms_since(start);
-    std::fprintf(stderr, "  %s answered in %.1f ms\n", tab.c_str(), ms_since(start));
     const Json body = answer ? Json::parse(answer->body, nullptr, false) : Json();
     if (!body.is_object() || !body.contains("value") || !body["value"].is_object()) {
       std::fprintf(stderr, "chat_send failed: %s\n", answer ? answer->body.c_str() : "no answer");
@@ -393,7 +391,6 @@ int main(int argc, char** argv) {
     App app(dir, script, false);
     for (int pace : paces)
       for (int r = 0; r < reps; ++r) {
-        std::fprintf(stderr, "latency %d ms/token, run %d\n", pace, r);
         Timing t = read_stream(kModelPort, tag("latdirect", pace, r));
         latency[{pace, "direct"}].add(t);
         t = read_stream(kRelayPort, tag("latrelay", pace, r));
@@ -425,7 +422,7 @@ int main(int argc, char** argv) {
     App app(dir, script, true);
     for (int pace : paces)
       for (int r = 0; r < reps; ++r) {
-        // The replies of the paths not taken are skipped by their tags.
+        // Each request takes the reply its tag names; the others stay unused.
         Timing t;
         app.chat_send("relayed-" + std::to_string(pace) + "-" + std::to_string(r), tag("latrelayed", pace, r), &t);
         latency[{pace, "chat_send via relay"}].add(t);
