@@ -265,15 +265,15 @@ Status conv_append_messages(const LocalStore& store, std::string_view conversati
   return with_lock(store, [&](sqlite3* db) -> Status {
     auto txn = Transaction::begin(db);
     if (!txn) return fail(txn.error());
-    auto last = Stmt::prepare(db,
-                              "SELECT COALESCE(MAX(ordinal) + 1, 0), COUNT(*) FROM messages WHERE conversation_id = ?1");
+    // The store writes ordinals 0, 1, 2, ... so the next one is also the
+    // number of stored messages, read from the index without a count.
+    auto last = Stmt::prepare(db, "SELECT COALESCE(MAX(ordinal) + 1, 0) FROM messages WHERE conversation_id = ?1");
     if (!last) return fail(last.error());
     last->bind(1, conversation_id);
     auto found = last->step();
     if (!found) return fail(found.error());
     Row r(*last);
     const std::int64_t next = r.i64(0);
-    const std::int64_t stored = r.i64(1);
     if (!r.ok()) return fail(r.error());
     if (auto s = insert_messages(db, conversation_id, added, next, now); !s) return s;
     // The automatic title comes from the conversation's first user message,
@@ -294,7 +294,7 @@ Status conv_append_messages(const LocalStore& store, std::string_view conversati
       if (!u.ok()) return fail(u.error());
       title = auto_title({m});
     }
-    if (auto s = set_counts(db, conversation_id, stored + static_cast<std::int64_t>(added.size()), title, now); !s)
+    if (auto s = set_counts(db, conversation_id, next + static_cast<std::int64_t>(added.size()), title, now); !s)
       return s;
     return txn->commit();
   });
