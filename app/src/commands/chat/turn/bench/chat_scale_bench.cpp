@@ -444,7 +444,14 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\n2. lumra-ai CPU per 1,000 tokens (answer streamed at once)\n");
-  for (int n : cpu_sizes) std::printf("  %6d tokens: %s\n", n, show(spread(cpu_per_k[n])).c_str());
+  // The process's CPU time is counted in clock ticks (10 ms): the mean over
+  // all repetitions is the finer figure for short answers.
+  for (int n : cpu_sizes) {
+    double sum = 0;
+    for (double v : cpu_per_k[n]) sum += v;
+    std::printf("  %6d tokens: %s, mean %.2f ms\n", n, show(spread(cpu_per_k[n])).c_str(),
+                sum / static_cast<double>(cpu_per_k[n].size()));
+  }
   std::printf("\n3. one chat_send (posted to answered) into a stored conversation\n");
   for (int n : stored_sizes) std::printf("  %6d messages: %s\n", n, show(spread(send_ms[n])).c_str());
   return 0;
