@@ -38,6 +38,52 @@ Status update_with_time(const LocalStore& store, const char* sql, const std::opt
   });
 }
 
+constexpr const char* kMessageColumns =
+    "SELECT id, conversation_id, ordinal, role, content, tool_calls_json, tool_call_id, image_url, thinking, "
+    "metadata, created_at FROM messages ";
+
+Result<StoredMessage> read_message(const Stmt& s) {
+  Row r(s);
+  StoredMessage m{r.text(0),     r.text(1),     r.i32(2),      r.text(3),
+                  r.opt_text(4), r.opt_text(5), r.opt_text(6), r.opt_text(7),
+                  r.opt_text(8), parse_json_or(r.text(9), nlohmann::json::object()), r.text(10)};
+  if (!r.ok()) return fail(r.error());
+  return m;
+}
+
+// Inserts `messages` with ordinals from `first_ordinal` on.
+Status insert_messages(sqlite3* db, std::string_view conversation_id, const std::vector<StoredMessage>& messages,
+                       std::int64_t first_ordinal, const std::string& now) {
+  auto ins = Stmt::prepare(db,
+                           "INSERT INTO messages (id, conversation_id, ordinal, role, content, tool_calls_json, "
+                           "tool_call_id, image_url, thinking, metadata, created_at) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  if (!ins) return fail(ins.error());
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const auto& m = messages[i];
+    auto metadata = json_text(m.metadata);
+    if (!metadata) return fail(metadata.error());
+    ins->reset();
+    ins->bind(1, m.id.empty() ? new_id() : m.id).bind(2, conversation_id);
+    ins->bind(3, first_ordinal + static_cast<std::int64_t>(i));
+    ins->bind(4, m.role).bind(5, m.content).bind(6, m.tool_calls_json).bind(7, m.tool_call_id);
+    ins->bind(8, m.image_url).bind(9, m.thinking).bind(10, *metadata);
+    ins->bind(11, m.created_at.empty() ? now : m.created_at);
+    if (auto s = ins->run(); !s) return s;
+  }
+  return {};
+}
+
+Status set_counts(sqlite3* db, std::string_view conversation_id, std::int64_t count,
+                  const std::optional<std::string>& title, const std::string& now) {
+  auto upd = Stmt::prepare(db,
+                           "UPDATE conversations SET message_count = ?1, title = COALESCE(?2, title), "
+                           "updated_at = ?3 WHERE id = ?4");
+  if (!upd) return fail(upd.error());
+  upd->bind(1, count).bind(2, title).bind(3, now).bind(4, conversation_id);
+  return upd->run();
+}
+
 }  // namespace
 
 nlohmann::ordered_json to_json(const Conversation& c) {
@@ -136,20 +182,34 @@ Result<std::vector<Conversation>> conv_list(const LocalStore& store, std::uint32
 
 Result<std::vector<StoredMessage>> conv_load_messages(const LocalStore& store, std::string_view conversation_id) {
   return with_lock(store, [&](sqlite3* db) -> Result<std::vector<StoredMessage>> {
-    auto st = Stmt::prepare(db,
-                            "SELECT id, conversation_id, ordinal, role, content, tool_calls_json, tool_call_id, "
-                            "image_url, thinking, metadata, created_at FROM messages WHERE conversation_id = ?1 "
-                            "ORDER BY ordinal ASC");
+    auto st = Stmt::prepare(db, std::string(kMessageColumns) + "WHERE conversation_id = ?1 ORDER BY ordinal ASC");
     if (!st) return fail(st.error());
     st->bind(1, conversation_id);
-    return collect<StoredMessage>(*st, [](const Stmt& s) -> Result<StoredMessage> {
-      Row r(s);
-      StoredMessage m{r.text(0),     r.text(1),     r.i32(2),      r.text(3),
-                      r.opt_text(4), r.opt_text(5), r.opt_text(6), r.opt_text(7),
-                      r.opt_text(8), parse_json_or(r.text(9), nlohmann::json::object()), r.text(10)};
-      if (!r.ok()) return fail(r.error());
-      return m;
-    });
+    return collect<StoredMessage>(*st, read_message);
+  });
+}
+
+Result<std::vector<StoredMessage>> conv_load_recent_dialogue(const LocalStore& store, std::string_view conversation_id,
+                                                             std::size_t max_content_bytes) {
+  return with_lock(store, [&](sqlite3* db) -> Result<std::vector<StoredMessage>> {
+    auto st = Stmt::prepare(db, std::string(kMessageColumns) +
+                                    "WHERE conversation_id = ?1 AND role IN ('user', 'assistant') AND content IS NOT NULL "
+                                    "ORDER BY ordinal DESC");
+    if (!st) return fail(st.error());
+    st->bind(1, conversation_id);
+    std::vector<StoredMessage> newest_first;
+    std::size_t bytes = 0;
+    while (bytes < max_content_bytes) {
+      auto row = st->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      auto m = read_message(*st);
+      if (!m) return fail(m.error());
+      bytes += m->content->size();
+      newest_first.push_back(std::move(*m));
+    }
+    return std::vector<StoredMessage>(std::make_move_iterator(newest_first.rbegin()),
+                                      std::make_move_iterator(newest_first.rend()));
   });
 }
 
@@ -193,27 +253,49 @@ Status conv_save_messages(const LocalStore& store, std::string_view conversation
     if (!del) return fail(del.error());
     del->bind(1, conversation_id);
     if (auto s = del->run(); !s) return s;
-    auto ins = Stmt::prepare(db,
-                             "INSERT INTO messages (id, conversation_id, ordinal, role, content, tool_calls_json, "
-                             "tool_call_id, image_url, thinking, metadata, created_at) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
-    if (!ins) return fail(ins.error());
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-      const auto& m = messages[i];
-      auto metadata = json_text(m.metadata);
-      if (!metadata) return fail(metadata.error());
-      ins->reset();
-      ins->bind(1, m.id.empty() ? new_id() : m.id).bind(2, conversation_id).bind(3, static_cast<std::int64_t>(i));
-      ins->bind(4, m.role).bind(5, m.content).bind(6, m.tool_calls_json).bind(7, m.tool_call_id);
-      ins->bind(8, m.image_url).bind(9, m.thinking).bind(10, *metadata).bind(11, now);
-      if (auto s = ins->run(); !s) return s;
+    if (auto s = insert_messages(db, conversation_id, messages, 0, now); !s) return s;
+    if (auto s = set_counts(db, conversation_id, static_cast<std::int64_t>(messages.size()), title, now); !s) return s;
+    return txn->commit();
+  });
+}
+
+Status conv_append_messages(const LocalStore& store, std::string_view conversation_id,
+                            const std::vector<StoredMessage>& added) {
+  std::string now = now_rfc3339();
+  return with_lock(store, [&](sqlite3* db) -> Status {
+    auto txn = Transaction::begin(db);
+    if (!txn) return fail(txn.error());
+    // The store writes ordinals 0, 1, 2, ... so the next one is also the
+    // number of stored messages, read from the index without a count.
+    auto last = Stmt::prepare(db, "SELECT COALESCE(MAX(ordinal) + 1, 0) FROM messages WHERE conversation_id = ?1");
+    if (!last) return fail(last.error());
+    last->bind(1, conversation_id);
+    auto found = last->step();
+    if (!found) return fail(found.error());
+    Row r(*last);
+    const std::int64_t next = r.i64(0);
+    if (!r.ok()) return fail(r.error());
+    if (auto s = insert_messages(db, conversation_id, added, next, now); !s) return s;
+    // The automatic title comes from the conversation's first user message,
+    // which may be stored already or among the added ones.
+    auto first_user = Stmt::prepare(db,
+                                    "SELECT content FROM messages WHERE conversation_id = ?1 AND role = 'user' "
+                                    "ORDER BY ordinal ASC LIMIT 1");
+    if (!first_user) return fail(first_user.error());
+    first_user->bind(1, conversation_id);
+    auto has_user = first_user->step();
+    if (!has_user) return fail(has_user.error());
+    std::optional<std::string> title;
+    if (*has_user) {
+      Row u(*first_user);
+      StoredMessage m;
+      m.role = "user";
+      m.content = u.opt_text(0);
+      if (!u.ok()) return fail(u.error());
+      title = auto_title({m});
     }
-    auto upd = Stmt::prepare(db,
-                             "UPDATE conversations SET message_count = ?1, title = COALESCE(?2, title), "
-                             "updated_at = ?3 WHERE id = ?4");
-    if (!upd) return fail(upd.error());
-    upd->bind(1, static_cast<std::int64_t>(messages.size())).bind(2, title).bind(3, now).bind(4, conversation_id);
-    if (auto s = upd->run(); !s) return s;
+    if (auto s = set_counts(db, conversation_id, next + static_cast<std::int64_t>(added.size()), title, now); !s)
+      return s;
     return txn->commit();
   });
 }

@@ -60,10 +60,26 @@ Result<std::vector<Conversation>> conv_list_scope(const LocalStore& store, const
 Result<std::vector<Conversation>> conv_list(const LocalStore& store, std::uint32_t limit);
 Result<std::vector<StoredMessage>> conv_load_messages(const LocalStore& store, std::string_view conversation_id);
 
+// The newest "user" and "assistant" messages with content, oldest first:
+// read from the newest back until their content holds `max_content_bytes`
+// (the message that reaches it is the oldest kept). A long conversation
+// is not read whole for the few messages a prompt can use.
+Result<std::vector<StoredMessage>> conv_load_recent_dialogue(const LocalStore& store, std::string_view conversation_id,
+                                                             std::size_t max_content_bytes);
+
 // Replaces the whole message list in one transaction (a failure keeps the
-// stored history), sets the message count and the automatic title.
+// stored history), sets the message count and the automatic title. Each row
+// keeps its `created_at`; an empty one becomes the time of the save.
 Status conv_save_messages(const LocalStore& store, std::string_view conversation_id,
                           const std::vector<StoredMessage>& messages);
+
+// Adds messages after the stored ones in one transaction (a failure adds
+// none), without reading or rewriting those: ordinals go on from the last
+// stored one, ids and times as for `conv_save_messages`; the message count,
+// the automatic title and the update time are set as a save of the whole
+// list would set them.
+Status conv_append_messages(const LocalStore& store, std::string_view conversation_id,
+                            const std::vector<StoredMessage>& added);
 
 // The title taken from the first "user" message: its trimmed text, cut
 // after 80 characters at the next space or line feed, with "...".

@@ -176,5 +176,109 @@ TEST_F(ConversationsTest, DeleteTakesTheMessages) {
   EXPECT_TRUE(conv_delete(store, c->id));
 }
 
+
+// A conversation grown turn by turn with appends reads back as the same
+// conversation saved whole after every turn, except that each row keeps
+// its own time instead of the last save's.
+TEST_F(ConversationsTest, AppendedTurnsReadBackAsTheWholeListSaved) {
+  auto whole = conv_create(store, std::nullopt, "general", false, std::nullopt);
+  auto appended = conv_create(store, std::nullopt, "general", false, std::nullopt);
+  ASSERT_TRUE(whole && appended);
+  struct Turn {
+    StoredMessage user, answer;
+  };
+  std::vector<Turn> turns;
+  for (int i = 0; i < 5; ++i) {
+    Turn t{msg("user", i == 2 ? std::optional<std::string>() : "Question " + std::to_string(i)),
+           msg("assistant", "Answer " + std::to_string(i))};
+    t.answer.metadata = nlohmann::json{{"turn", i}};
+    if (i == 3) t.answer.tool_calls_json = R"([{"name":"x"}])";
+    t.user.image_url = i == 1 ? std::optional<std::string>("data:image/png;base64,AA") : std::nullopt;
+    t.user.created_at = "2026-01-0" + std::to_string(i + 1) + "T10:00:00+00:00";
+    t.answer.created_at = "2026-01-0" + std::to_string(i + 1) + "T10:00:05+00:00";
+    turns.push_back(t);
+  }
+  turns[0].user.role = "system";  // the first user message is the second turn's
+  for (std::size_t i = 0; i < turns.size(); ++i) {
+    for (StoredMessage* m : {&turns[i].user, &turns[i].answer}) m->id = "id-" + std::to_string(i) + m->role;
+    auto existing = conv_load_messages(store, whole->id);
+    ASSERT_TRUE(existing);
+    existing->push_back(turns[i].user);
+    existing->push_back(turns[i].answer);
+    ASSERT_TRUE(conv_save_messages(store, whole->id, *existing));
+    // Ids are unique across conversations: the appended copy's get a prefix.
+    StoredMessage user = turns[i].user, answer = turns[i].answer;
+    user.id = "b-" + user.id;
+    answer.id = "b-" + answer.id;
+    ASSERT_TRUE(conv_append_messages(store, appended->id, {user, answer}));
+    if (i == 2) {
+      // A title set by hand lasts until the next turn, as with a whole save.
+      ASSERT_TRUE(conv_set_title(store, whole->id, "Renamed"));
+      ASSERT_TRUE(conv_set_title(store, appended->id, "Renamed"));
+    }
+  }
+  auto a = conv_load_messages(store, whole->id);
+  auto b = conv_load_messages(store, appended->id);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->size(), 10u);
+  ASSERT_EQ(b->size(), a->size());
+  for (std::size_t i = 0; i < a->size(); ++i) {
+    StoredMessage x = (*a)[i], y = (*b)[i];
+    const Turn& t = turns[i / 2];
+    EXPECT_EQ(y.created_at, i % 2 == 0 ? t.user.created_at : t.answer.created_at) << i;
+    EXPECT_EQ(y.id, "b-" + x.id);
+    y.id = x.id;
+    x.conversation_id = y.conversation_id = "";
+    x.created_at = y.created_at = "";
+    EXPECT_EQ(to_json(x).dump(), to_json(y).dump()) << i;
+  }
+  for (const char* column : {"title", "message_count"}) {
+    const std::string q = std::string("SELECT ") + column + " FROM conversations WHERE id = '";
+    EXPECT_EQ(text(q + whole->id + "'"), text(q + appended->id + "'")) << column;
+  }
+  EXPECT_EQ(text("SELECT title FROM conversations WHERE id = '" + appended->id + "'"), "Question 1");
+  EXPECT_EQ(count("SELECT message_count FROM conversations WHERE id = '" + appended->id + "'"), 10);
+}
+
+TEST_F(ConversationsTest, AFailedAppendAddsNothing) {
+  auto c = conv_create(store, std::nullopt, "general", false, std::nullopt);
+  ASSERT_TRUE(conv_append_messages(store, c->id, {msg("user", "original", "m-1"), msg("assistant", "reply", "m-2")}));
+  auto r = conv_append_messages(store, c->id, {msg("user", "new"), msg("assistant", "clash", "m-1")});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "UNIQUE constraint failed: messages.id");
+  auto kept = conv_load_messages(store, c->id);
+  ASSERT_EQ(kept->size(), 2u);
+  EXPECT_EQ(*(*kept)[1].content, "reply");
+  EXPECT_EQ(count("SELECT message_count FROM conversations WHERE id = '" + c->id + "'"), 2);
+  EXPECT_EQ(conv_append_messages(store, "ghost", {msg("user", "a")}).error(), "FOREIGN KEY constraint failed");
+}
+
+TEST_F(ConversationsTest, RecentDialogueReadsOnlyTheNewestWindow) {
+  auto c = conv_create(store, std::nullopt, "general", false, std::nullopt);
+  std::vector<StoredMessage> messages = {msg("system", "rules"), msg("user", "0123456789"), msg("tool", "x"),
+                                         msg("assistant", std::nullopt), msg("assistant", "abcdefghij"),
+                                         msg("user", "klmnopqrst")};
+  ASSERT_TRUE(conv_save_messages(store, c->id, messages));
+  struct Case {
+    std::size_t bytes;
+    std::vector<std::string> contents;
+  };
+  const Case cases[] = {{0, {}},
+                        {1, {"klmnopqrst"}},
+                        {10, {"klmnopqrst"}},
+                        {11, {"abcdefghij", "klmnopqrst"}},
+                        {1000, {"0123456789", "abcdefghij", "klmnopqrst"}}};
+  for (const Case& k : cases) {
+    auto got = conv_load_recent_dialogue(store, c->id, k.bytes);
+    ASSERT_TRUE(got) << got.error();
+    std::vector<std::string> contents;
+    for (const auto& m : *got) contents.push_back(*m.content);
+    EXPECT_EQ(contents, k.contents) << k.bytes;
+  }
+  auto all = conv_load_recent_dialogue(store, c->id, 1000);
+  EXPECT_EQ((*all)[0].ordinal, 1);
+  EXPECT_EQ((*all)[2].ordinal, 5);
+}
+
 }  // namespace
 }  // namespace lumra::store

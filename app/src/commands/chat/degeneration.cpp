@@ -1,6 +1,9 @@
 #include "commands/chat/degeneration.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 
 #include "commands/chat/unicode_text.h"
 
@@ -73,6 +76,89 @@ std::optional<std::size_t> repeated_block_start(std::string_view text) {
     const std::size_t from = char_boundary_at_or_after(head, previous + HIT_SPACING);
     if (from >= head.size()) return std::nullopt;
     const auto hit = find_bytes(head, tail, from);
+    if (!hit) return std::nullopt;
+    previous = *hit;
+  }
+  return char_count(text.substr(0, *p1));
+}
+
+namespace {
+
+// The watch finds earlier copies of the text's tail through its last bytes.
+constexpr std::size_t GRAM_BYTES = 64;
+constexpr std::uint64_t HASH_BASE = 0x100000001B3ULL;
+
+std::uint64_t power_of_base(std::size_t n) {
+  std::uint64_t p = 1;
+  for (std::size_t i = 0; i < n; ++i) p *= HASH_BASE;
+  return p;
+}
+
+const std::uint64_t GRAM_POWER = power_of_base(GRAM_BYTES);
+
+}  // namespace
+
+void RepeatedBlockWatch::reset() { *this = RepeatedBlockWatch(); }
+
+void RepeatedBlockWatch::index_to(std::string_view text) {
+  next_same_.resize(text.size() + 1, 0);
+  for (std::size_t i = indexed_; i < text.size(); ++i) {
+    prefix_hash_.push_back(prefix_hash_.back() * HASH_BASE + static_cast<unsigned char>(text[i]));
+    const std::size_t end = i + 1;
+    if (end < GRAM_BYTES) continue;
+    const std::uint64_t h = prefix_hash_[end] - prefix_hash_[end - GRAM_BYTES] * GRAM_POWER;
+    auto [it, added] = ends_.try_emplace(h, Chain{static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(end)});
+    if (!added) {
+      next_same_[it->second.last] = static_cast<std::uint32_t>(end);
+      it->second.last = static_cast<std::uint32_t>(end);
+    }
+  }
+  indexed_ = text.size();
+}
+
+// A character is decoded from at most 4 bytes, so one that starts 4 bytes
+// or more before the end is counted for good.
+std::size_t RepeatedBlockWatch::chars_of(std::string_view text) {
+  while (counted_bytes_ + 4 <= text.size()) {
+    counted_bytes_ += decode_at(text, counted_bytes_).size;
+    ++counted_chars_;
+  }
+  return counted_chars_ + char_count(text.substr(std::min(counted_bytes_, text.size())));
+}
+
+std::optional<std::size_t> RepeatedBlockWatch::check(std::string_view text) {
+  const std::size_t probe = std::min<std::size_t>(text.size(), 16);
+  if (text.size() < indexed_ || text.size() > UINT32_MAX || std::string_view(first_bytes_) != text.substr(0, first_bytes_.size()))
+    reset();
+  if (first_bytes_.size() < probe) first_bytes_.assign(text.substr(0, probe));
+  index_to(text);
+  if (text.size() < MIN_CHARS || chars_of(text) < MIN_CHARS) return std::nullopt;
+  const std::size_t tail_start = start_of_last_chars(text, TAIL_CHARS);
+  const std::string_view tail = text.substr(tail_start);
+  // The full search answers none for such a tail whatever it finds.
+  if (text_chars(tail) < MIN_TEXT_CHARS || tail.size() < GRAM_BYTES) return std::nullopt;
+  const std::uint64_t h = prefix_hash_[text.size()] - prefix_hash_[text.size() - GRAM_BYTES] * GRAM_POWER;
+  auto chain = ends_.find(h);
+  if (chain == ends_.end()) return std::nullopt;
+  // Copies of the tail wholly before it, in order: each ends where its
+  // last bytes do.
+  std::size_t end = chain->second.first;
+  auto next_copy = [&](std::size_t from) -> std::optional<std::size_t> {
+    for (; end != 0 && end <= tail_start; end = next_same_[end]) {
+      if (end < tail.size()) continue;
+      const std::size_t start = end - tail.size();
+      if (start >= from && text.substr(start, tail.size()) == tail) return start;
+    }
+    return std::nullopt;
+  };
+  const std::optional<std::size_t> p1 = next_copy(0);
+  if (!p1) return std::nullopt;
+  const std::string_view head = text.substr(0, tail_start);
+  std::size_t previous = *p1;
+  for (int again = 0; again < 2; ++again) {
+    const std::size_t from = char_boundary_at_or_after(head, previous + HIT_SPACING);
+    if (from >= head.size()) return std::nullopt;
+    const std::optional<std::size_t> hit = next_copy(from);
     if (!hit) return std::nullopt;
     previous = *hit;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "commands/chat/answer_cleanup.h"
 #include "commands/chat/unicode_text.h"
@@ -100,6 +101,20 @@ std::size_t marker_tail(std::string_view text) {
 // characters they are made of, so a case-blind ASCII search finds exactly
 // what a search in the fully lower-cased text finds, at the true position.
 std::optional<std::size_t> first_echo(std::string_view text) { return first_echo_from(text, 0); }
+
+ShownEnding settle_shown(std::string_view shown, std::string_view settled) {
+  std::size_t same = 0;
+  const std::size_t most = std::min(shown.size(), settled.size());
+  while (same < most && shown[same] == settled[same]) ++same;
+  ShownEnding ending;
+  if (same < shown.size()) {
+    // Cut where both texts have the same whole characters.
+    same = std::min(char_boundary_at_or_before(settled, same), char_boundary_at_or_before(shown, same));
+    ending.keep_chars = char_count(shown.substr(0, same));
+  }
+  ending.tail = std::string(settled.substr(same));
+  return ending;
+}
 
 StreamRedactor::StreamRedactor(std::optional<std::string> repeat_prefix) {
   if (repeat_prefix && !repeat_prefix->empty()) repeat_prefix_ = std::move(repeat_prefix);
@@ -216,6 +231,7 @@ void StreamRedactor::emit_visible(std::string_view text) {
     if (text.empty()) return;
     visible_started_ = true;
   }
+  shown_ += shown_scrubber_.push(text);
   visible_pending_.append(text);
   if (visible_pending_.size() > HOLD_BACK_BYTES) {
     const std::size_t cut =
@@ -245,7 +261,11 @@ std::vector<std::string> StreamRedactor::end_round() {
   visible_started_ = false;
   repeat_prefix_.reset();
   repeat_buffer_.clear();
+  shown_scrubber_ = ToolNameScrubber(true);
+  shown_.clear();
   return pieces;
 }
+
+std::string StreamRedactor::take_shown() { return std::exchange(shown_, std::string()); }
 
 }  // namespace lumra::chat

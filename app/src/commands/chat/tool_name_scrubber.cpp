@@ -36,6 +36,25 @@ bool matches_name(std::string_view word) {
   return false;
 }
 
+// A run of name characters that more text could still turn into a name.
+bool may_grow_into_name(std::string_view run) {
+  if (run.size() > LONGEST_NAME) return false;
+  for (std::string_view name : SCRUBBED_TOOL_NAMES)
+    if (run.size() <= name.size() && ascii_iequals(run, name.substr(0, run.size()))) return true;
+  return false;
+}
+
+// Where the characters before `at` that tidying a following removal may
+// look at or drop begin: the spaces, backticks and "(" right before it.
+std::size_t tidy_context_start(std::string_view text, std::size_t at) {
+  for (std::size_t k = 0; k < CONTEXT_CHARS && at > 0; ++k) {
+    const char c = text[at - 1];
+    if (c != ' ' && c != '`' && c != '(') break;
+    --at;
+  }
+  return at;
+}
+
 struct Occurrence {
   std::size_t begin;
   std::size_t end;
@@ -126,13 +145,23 @@ std::string ToolNameScrubber::scrub(std::string_view text, bool final) {
 
   std::size_t cut = text.size();
   if (!final) {
-    // Hold the last few characters (a name that follows may need them) and
-    // a trailing run that may still grow into a name.
-    cut = back_chars(text, text.size(), CONTEXT_CHARS);
-    if (open_run < text.size() && text.size() - open_run <= LONGEST_NAME)
-      cut = std::min(cut, back_chars(text, open_run, CONTEXT_CHARS));
+    if (eager_) {
+      // A character cut at the end is judged once it is whole.
+      cut = tidy_context_start(text, text.size() - incomplete_utf8_tail(text));
+      if (open_run < text.size() && may_grow_into_name(text.substr(open_run)))
+        cut = std::min(cut, tidy_context_start(text, open_run));
+    } else {
+      // Hold the last few characters (a name that follows may need them)
+      // and a trailing run that may still grow into a name.
+      cut = back_chars(text, text.size(), CONTEXT_CHARS);
+      if (open_run < text.size() && text.size() - open_run <= LONGEST_NAME)
+        cut = std::min(cut, back_chars(text, open_run, CONTEXT_CHARS));
+    }
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
-      if (cut >= forward_chars(text, it->end, CONTEXT_CHARS)) break;
+      const std::size_t after = forward_chars(text, it->end, CONTEXT_CHARS);
+      // Eagerly, a name near the end waits until tidying has seen what follows it.
+      const bool seen_after = !eager_ || char_count(text.substr(it->end, after - it->end)) == CONTEXT_CHARS;
+      if (seen_after && cut >= after) break;
       const std::size_t guard = back_chars(text, it->begin, CONTEXT_CHARS);
       if (cut > guard) cut = guard;
     }

@@ -16,6 +16,11 @@ extern const std::array<std::string_view, 30> SCRUBBED_TOOL_NAMES;
 
 class ToolNameScrubber {
  public:
+  // `eager`: hold back only what a later piece can still change (a word
+  // that may grow into a name and the few characters tidying may touch),
+  // for text shown while the model is still writing.
+  explicit ToolNameScrubber(bool eager = false) : eager_(eager) {}
+
   // Takes the next visible text and returns what can be released now.
   std::string push(std::string_view text);
   // Releases everything held back; the scrubber starts afresh after it.
@@ -26,6 +31,7 @@ class ToolNameScrubber {
 
   std::string held_;
   bool previous_is_word_ = false;  // the character before `held_`
+  bool eager_ = false;
 };
 
 // The whole text scrubbed in one go.

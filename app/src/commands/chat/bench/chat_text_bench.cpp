@@ -105,6 +105,29 @@ void BM_TurnPipelinePerDelta(benchmark::State& state) {
 }
 BENCHMARK(BM_TurnPipelinePerDelta)->Unit(benchmark::kMillisecond);
 
+// The same path as the turn runs it: the shown view taken after each delta
+// and the repeated-block watch following the settled text. Arg: deltas.
+void BM_TurnPipelineWatchedPerDelta(benchmark::State& state) {
+  const auto deltas = static_cast<std::size_t>(state.range(0));
+  const std::string text = model_text(deltas * 4 + 200);
+  for (auto _ : state) {
+    StreamRedactor redactor;
+    RepeatedBlockWatch watch;
+    std::string turn;
+    for (std::size_t d = 0; d < deltas; ++d) {
+      for (const auto& piece : redactor.push(std::string_view(text).substr(d * 4, 4))) {
+        turn += piece;
+        benchmark::DoNotOptimize(watch.check(turn));
+      }
+      benchmark::DoNotOptimize(redactor.take_shown());
+    }
+    benchmark::DoNotOptimize(redactor.end_round());
+  }
+  state.counters["per_delta"] = benchmark::Counter(
+      static_cast<double>(deltas), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TurnPipelineWatchedPerDelta)->Arg(1024)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -136,3 +136,54 @@ TEST(RealTexts, LoopsOverThemAreStillCaught) {
 
 }  // namespace
 }  // namespace lumra::chat
+
+namespace lumra::chat {
+namespace {
+
+// The watch over a growing text answers as the full search over each
+// prefix it is shown, whatever the pieces.
+TEST(RepeatedBlockWatch, AnswersAsTheFullSearchAtEveryPiece) {
+  const std::string block = block_of(200, 3);
+  const std::string wide = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  std::vector<std::pair<std::string, std::string>> texts = real_texts();
+  texts.push_back({"looped", "Intro text. " + block + block + block + block + block});
+  texts.push_back({"near misses", "Intro. " + block + "x" + block.substr(1) + block + "y" + block + block + block});
+  texts.push_back({"wide", wide + block + wide + block + wide + block + wide + block + block});
+  texts.push_back({"borders", [] {
+                     std::string t = "| a | b |\n";
+                     for (int i = 0; i < 60; ++i) t += "|---|---|\n| " + std::to_string(i) + " | x |\n";
+                     return t + std::string(700, '-');
+                   }()});
+  texts.push_back({"chant", [] {
+                     std::string t = "x";
+                     for (int i = 0; i < 40; ++i) t += "la la la la la la la la la la la la la la la la ";
+                     return t;
+                   }()});
+  for (const auto& [name, original] : texts) {
+    for (const std::string& text : {original, original + original.substr(0, std::min<std::size_t>(900, original.size()))}) {
+      SCOPED_TRACE(name);
+      for (std::size_t step : {1u, 7u, 64u}) {
+        RepeatedBlockWatch watch;
+        std::size_t checks = 0;
+        for (std::size_t end = step; end < text.size() + step; end += step) {
+          const std::string_view prefix = std::string_view(text).substr(0, std::min(end, text.size()));
+          const auto expected = repeated_block_start(prefix);
+          ASSERT_EQ(watch.check(prefix), expected) << "at " << prefix.size() << " in steps of " << step;
+          ++checks;
+          if (expected) break;
+        }
+        EXPECT_GT(checks, 0u);
+      }
+    }
+  }
+  // A text that is not the one seen before starts the watch afresh.
+  RepeatedBlockWatch watch;
+  const std::string looped = "Intro text. " + block + block + block + block;
+  EXPECT_EQ(watch.check(looped), repeated_block_start(looped));
+  const std::string other = "Other start " + block + block + block + block;
+  EXPECT_EQ(watch.check(other), repeated_block_start(other));
+  EXPECT_EQ(watch.check("short"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lumra::chat

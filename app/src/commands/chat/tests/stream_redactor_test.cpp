@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "commands/chat/unicode_text.h"
+
 namespace lumra::chat {
 namespace {
 
@@ -241,6 +243,113 @@ TEST(StreamRedactor, RandomRoundsAreCutIndependent) {
         if (rng() % spacing == 0) points.push_back(at);
       ASSERT_EQ(run(cut(text, points), prefix).visible(), whole) << text;
     }
+  }
+}
+
+}  // namespace
+}  // namespace lumra::chat
+
+namespace lumra::chat {
+namespace {
+
+struct Shown {
+  std::string shown;    // the shown view of the round, in order
+  std::string settled;  // the settled pieces joined
+};
+
+Shown run_shown(const std::vector<std::string>& deltas, std::optional<std::string> prefix = std::nullopt) {
+  StreamRedactor redactor(std::move(prefix));
+  Shown r;
+  for (const auto& d : deltas) {
+    for (auto& piece : redactor.push(d)) r.settled += piece;
+    r.shown += redactor.take_shown();
+  }
+  for (auto& piece : redactor.end_round()) r.settled += piece;
+  r.shown += redactor.take_shown();
+  return r;
+}
+
+// What the interface shows after the round's ending: the first kept
+// characters of what it was sent, then the tail.
+std::string after_ending(const std::string& shown, const ShownEnding& ending) {
+  std::string out = shown;
+  if (ending.keep_chars) out = std::string(first_chars(shown, *ending.keep_chars));
+  return out + ending.tail;
+}
+
+TEST(StreamRedactorShown, TextIsShownWithoutWaitingForTheHoldBack) {
+  StreamRedactor redactor;
+  EXPECT_TRUE(redactor.push("Hello").empty());
+  EXPECT_EQ(redactor.take_shown(), "Hello");
+  redactor.push(" there <tool");
+  // The opener may still form; the space waits for what follows it (a
+  // scrubbed name would take it).
+  EXPECT_EQ(redactor.take_shown(), " there");
+  redactor.push("_call>{\"name\": \"x\"}</tool_call> and on");
+  EXPECT_EQ(redactor.take_shown(), "  and on");
+}
+
+TEST(StreamRedactorShown, ATrailingAcknowledgementShownIsRolledBackToTheSettledText) {
+  const Shown r = run_shown({"Here is the summary.", " Sure", "!"});
+  EXPECT_EQ(r.settled, "Here is the summary.");
+  EXPECT_EQ(r.shown, "Here is the summary. Sure!");
+  const ShownEnding ending = settle_shown(r.shown, r.settled);
+  EXPECT_EQ(ending.keep_chars, std::optional<std::size_t>(20));
+  EXPECT_EQ(ending.tail, "");
+  EXPECT_EQ(after_ending(r.shown, ending), "Here is the summary.");
+  // Nothing to take back: only the rest is added.
+  const ShownEnding plain = settle_shown("Here is", "Here is all.");
+  EXPECT_EQ(plain.keep_chars, std::nullopt);
+  EXPECT_EQ(plain.tail, " all.");
+  // The cut falls on a whole character both texts share.
+  const ShownEnding wide = settle_shown("caf\xC3\xA9!", "caf\xC3\xA8");
+  EXPECT_EQ(wide.keep_chars, std::optional<std::size_t>(3));
+  EXPECT_EQ(wide.tail, "\xC3\xA8");
+}
+
+// However the stream is cut, the shown view never holds a marker, a hidden
+// block or an echo, and after its ending it is exactly the settled text.
+TEST(StreamRedactorShown, MarkersSplitAtEveryByteAreNeverShown) {
+  std::vector<std::string> texts = corpus();
+  texts.push_back("Visible start. <tool_call>{\"name\": \"find_files\", \"q\": \"SECRET1\"}</tool_call> middle "
+                  "```tool\n{\"action\": \"SECRET2\"}\n``` more ```json\n{\"SECRET3\": 1}\n``` text "
+                  "[Tool Result: SECRET4] tail");
+  texts.push_back("Answer.\nOkay. [TOOL SCHEMA SECRET5]");
+  texts.push_back("Short. [system: SECRET6]");
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    auto check = [&](const std::vector<std::string>& deltas) {
+      const Shown r = run_shown(deltas);
+      for (const char* secret : {"SECRET", "<tool_call", "</tool_call", "```tool", "```json", "[Tool Result",
+                                 "[TOOL SCHEMA", "[system:", "[System:"})
+        ASSERT_EQ(r.shown.find(secret), std::string::npos) << secret << " in " << r.shown;
+      ASSERT_EQ(after_ending(r.shown, settle_shown(r.shown, r.settled)), r.settled);
+      ASSERT_EQ(r.settled, run(deltas).visible());
+    };
+    for (std::size_t at = 0; at <= text.size(); ++at) check(cut(text, {at}));
+    std::vector<std::size_t> every;
+    for (std::size_t at = 1; at < text.size(); ++at) every.push_back(at);
+    check(cut(text, every));
+  }
+}
+
+TEST(StreamRedactorShown, RandomRoundsSettleToTheSameText) {
+  const std::vector<std::string> vocabulary = {
+      "find_files", "ASK_USER", "my_", "word", " ", "`", "(", ")", ".", "\n", "<tool_call>", "</tool_call>",
+      "<tool", "```json", "```tool", "```", "[System:", "[tool res", "ok", "Sure!", "\xF0\x9F\x98\x80", "Let me check."};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int tokens = 5 + static_cast<int>(rng() % 50);
+    for (int t = 0; t < tokens; ++t) text += vocabulary[rng() % vocabulary.size()];
+    const std::optional<std::string> prefix =
+        rng() % 3 == 0 ? std::optional<std::string>("Let me check.") : std::nullopt;
+    std::vector<std::size_t> points;
+    for (std::size_t at = 1; at < text.size(); ++at)
+      if (rng() % 3 == 0) points.push_back(at);
+    const Shown r = run_shown(cut(text, points), prefix);
+    ASSERT_EQ(after_ending(r.shown, settle_shown(r.shown, r.settled)), r.settled) << text;
+    ASSERT_EQ(r.settled, run(cut(text, points), prefix).visible()) << text;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "commands/chat/tool_name_scrubber.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace lumra::chat {
 namespace {
@@ -34,6 +35,50 @@ TEST(ToolNameScrubber, HoldsBackANamePrefixUntilItIsDecided) {
   kept += t.push("lesystem checks.");
   kept += t.finish();
   EXPECT_EQ(kept, "Now I run find_filesystem checks.");
+}
+
+}  // namespace
+}  // namespace lumra::chat
+
+namespace lumra::chat {
+namespace {
+
+// The eager scrubber releases more at once but must end with the same text
+// as scrubbing the whole stream in one go, however the stream is cut.
+TEST(ToolNameScrubber, EagerScrubbingEndsWithTheWholeTextScrubbed) {
+  const std::vector<std::string> vocabulary = {
+      "find_files", "ASK_USER", "list_scopes", "find_", "my_", "word", " ", "  ", "`", "``", "(", ")", ".",
+      ",", "\n", "ok", "caf\xC3\xA9", "\xE2\x80\x83", "create_note", "edit", "_document", "2"};
+  std::mt19937 rng(99);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const int tokens = 3 + static_cast<int>(rng() % 40);
+    for (int t = 0; t < tokens; ++t) text += vocabulary[rng() % vocabulary.size()];
+    const std::string whole = scrub_tool_names(text);
+    for (int trial = 0; trial < 10; ++trial) {
+      ToolNameScrubber eager(true);
+      std::string out;
+      std::size_t prev = 0;
+      const unsigned spacing = 1 + rng() % 6;
+      for (std::size_t at = 1; at <= text.size(); ++at) {
+        if (at < text.size() && rng() % spacing != 0) continue;
+        out += eager.push(std::string_view(text).substr(prev, at - prev));
+        // What was released is never taken back.
+        ASSERT_TRUE(whole.starts_with(out)) << text << " | " << out;
+        prev = at;
+      }
+      out += eager.finish();
+      ASSERT_EQ(out, whole) << text;
+    }
+  }
+}
+
+TEST(ToolNameScrubber, EagerScrubbingReleasesAWordThatCannotBecomeAName) {
+  ToolNameScrubber eager(true);
+  EXPECT_EQ(eager.push("Hello"), "Hello");
+  EXPECT_EQ(eager.push(" world,"), " world,");
+  EXPECT_EQ(eager.push(" find"), "");  // may still become find_files
+  EXPECT_EQ(eager.push("_files now."), " now.");
 }
 
 }  // namespace

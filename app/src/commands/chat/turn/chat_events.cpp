@@ -72,13 +72,20 @@ void TurnEvents::chat_event(std::string_view event_type, Json fields) {
   sink_.emit(std::string(CHAT_EVENT), sorted(fields));
 }
 
-void TurnEvents::delta(std::string_view content) { chat_event("delta", {{"content", content}}); }
+void TurnEvents::delta(std::string_view content) {
+  if (!content.empty()) message_has_text_ = true;
+  chat_event("delta", {{"content", content}});
+}
 
 void TurnEvents::thinking() { chat_event("thinking", {{"content", COMPACTING_STATUS}}); }
 
-void TurnEvents::stream_rollback(uint64_t keep_chars) { chat_event("stream_rollback", {{"keep_chars", keep_chars}}); }
+void TurnEvents::stream_rollback(uint64_t keep_chars) {
+  message_has_text_ = keep_chars > 0;
+  chat_event("stream_rollback", {{"keep_chars", keep_chars}});
+}
 
 void TurnEvents::tool_start(std::string_view tool_name, std::string_view call_id) {
+  message_has_text_ = false;
   chat_event("tool_start", {{"tool_call_id", call_id}, {"tool_name", tool_name}});
 }
 
@@ -90,6 +97,7 @@ void TurnEvents::tool_end(std::string_view call_id, std::string_view content, co
 }
 
 void TurnEvents::tool_blocked(std::string_view tool_name, std::string_view reason) {
+  message_has_text_ = false;
   chat_event("tool_blocked", {{"reason", reason}, {"tool_name", tool_name}});
 }
 

@@ -65,11 +65,17 @@ class TurnEvents {
   // "documents-changed" or "notes-changed".
   void library_changed(std::string_view event_name, std::string_view tool_name);
 
+  // True when the interface's current answer message already holds text
+  // of this turn: a roll-back then counts from that text, not from the
+  // start of the round, so a round may show text early only without it.
+  bool message_has_text() const { return message_has_text_; }
+
  private:
   void chat_event(std::string_view event_type, nlohmann::json fields);
 
   state::EventSink& sink_;
   std::string tab_id_;
+  bool message_has_text_ = false;
 };
 
 }  // namespace lumra::chat::turn

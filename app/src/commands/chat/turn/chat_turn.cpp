@@ -75,9 +75,11 @@ Result<Ordered> run_chat_turn(state::AppState& state, const TurnRequest& request
 
   if (!turn.one_shot) {
     SessionMessage user = new_session_message("user", request.message);
-    seed_history(state, turn.tab_id, request.conversation_id);
+    turn.user_created_at = user.timestamp;
+    const size_t budget = compaction_budget(std::getenv("LUMRA_CTX_SIZE"));
+    seed_history(state, turn.tab_id, request.conversation_id, budget);
     append_history(state, turn.tab_id, std::move(user));
-    compact_history_if_needed(state, events, turn.tab_id, compaction_budget(std::getenv("LUMRA_CTX_SIZE")));
+    compact_history_if_needed(state, events, turn.tab_id, budget);
   }
 
   if (!state.server_ready.load(std::memory_order_acquire)) {

@@ -65,7 +65,8 @@ SessionMessage new_session_message(std::string role, std::string content) {
   return {store::new_id(), std::move(role), std::move(content), store::now_rfc3339()};
 }
 
-void seed_history(state::AppState& state, const std::string& tab_id, const std::optional<std::string>& conversation_id) {
+void seed_history(state::AppState& state, const std::string& tab_id, const std::optional<std::string>& conversation_id,
+                  size_t budget) {
   if (!conversation_id) return;
   {
     std::lock_guard guard(state.chat_sessions_mutex);
@@ -77,7 +78,7 @@ void seed_history(state::AppState& state, const std::string& tab_id, const std::
     std::shared_ptr<state::StoreSlot> slot = state.store;
     std::unique_lock lock(slot->mutex, std::try_to_lock);
     if (!lock.owns_lock() || !slot->store) return;
-    auto stored = store::conv_load_messages(*slot->store, *conversation_id);
+    auto stored = store::conv_load_recent_dialogue(*slot->store, *conversation_id, SEED_WINDOW_BUDGETS * budget);
     if (!stored) return;
     kept = stored_dialogue(*stored);
   }

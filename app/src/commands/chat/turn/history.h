@@ -21,10 +21,17 @@ size_t compaction_budget(const char* ctx_size);
 // A new history entry stamped now.
 SessionMessage new_session_message(std::string role, std::string content);
 
-// Fills an empty tab from the stored conversation's user and assistant
-// messages. Never waits for the store: when it is busy the turn goes on
+// How many compaction budgets of stored content seeding reads: a history
+// that size is compacted down on the first turn anyway, so older messages
+// could not reach the prompt.
+inline constexpr size_t SEED_WINDOW_BUDGETS = 8;
+
+// Fills an empty tab from the stored conversation's newest user and
+// assistant messages, SEED_WINDOW_BUDGETS times `budget` content bytes of
+// them. Never waits for the store: when it is busy the turn goes on
 // without the stored history.
-void seed_history(state::AppState& state, const std::string& tab_id, const std::optional<std::string>& conversation_id);
+void seed_history(state::AppState& state, const std::string& tab_id, const std::optional<std::string>& conversation_id,
+                  size_t budget = DEFAULT_COMPACTION_BUDGET);
 
 void append_history(state::AppState& state, const std::string& tab_id, SessionMessage message);
 

@@ -23,9 +23,12 @@ TurnState& start_round(TurnState& turn) {
 }  // namespace
 
 RoundStream::RoundStream(TurnState& turn, TurnEvents& events)
-    : turn_(start_round(turn)), events_(events), redactor_(repeat_prefix_for(turn)) {}
+    : turn_(start_round(turn)),
+      events_(events),
+      redactor_(repeat_prefix_for(turn)),
+      show_early_(!events.message_has_text()) {}
 
-void RoundStream::release(const std::string& piece, bool look_for_loop) {
+void RoundStream::settle(const std::string& piece, bool look_for_loop) {
   if (piece.empty()) return;
   const Clock::time_point now = Clock::now();
   if (!turn_.first_visible) turn_.first_visible = now;
@@ -36,16 +39,31 @@ void RoundStream::release(const std::string& piece, bool look_for_loop) {
   turn_.round_visible += piece;
   turn_.turn_visible += piece;
   turn_.turn_visible_chars += chars;
-  if (look_for_loop && !turn_.rollback_point) turn_.rollback_point = repeated_block_start(turn_.turn_visible);
-  events_.delta(piece);
+  if (look_for_loop && !turn_.rollback_point) turn_.rollback_point = turn_.repeat_watch.check(turn_.turn_visible);
+  if (!show_early_) events_.delta(piece);
+}
+
+void RoundStream::show(const std::string& text) {
+  if (text.empty()) return;
+  const Clock::time_point now = Clock::now();
+  if (!turn_.first_visible) turn_.first_visible = now;
+  if (!turn_.round_first_visible) turn_.round_first_visible = now;
+  shown_ += text;
+  events_.delta(text);
 }
 
 void RoundStream::on_delta(std::string_view delta) {
-  for (const std::string& piece : redactor_.push(delta)) release(piece, true);
+  for (const std::string& piece : redactor_.push(delta)) settle(piece, true);
+  if (show_early_) show(redactor_.take_shown());
 }
 
 void RoundStream::end() {
-  for (const std::string& piece : redactor_.end_round()) release(piece, false);
+  for (const std::string& piece : redactor_.end_round()) settle(piece, false);
+  if (show_early_) {
+    const ShownEnding ending = settle_shown(shown_, turn_.round_visible);
+    if (ending.keep_chars) events_.stream_rollback(*ending.keep_chars);
+    show(ending.tail);
+  }
   if (turn_.round_first_visible && turn_.round_last_visible) {
     const double seconds = std::chrono::duration<double>(*turn_.round_last_visible - *turn_.round_first_visible).count();
     if (seconds > 0) turn_.decode_seconds += seconds;

@@ -13,8 +13,11 @@
 
 namespace lumra::chat::turn {
 
-// The visible side of one round: what the stream filter releases becomes
-// "delta" events and the turn's visible text.
+// The visible side of one round: what the stream filter settles becomes
+// the turn's visible text; the interface is sent the filter's shown view
+// as it comes, and at the round's end whatever turns it into the settled
+// text (a roll-back and the rest). A round that continues a message the
+// interface already shows text in sends the settled pieces instead.
 class RoundStream {
  public:
   // Starts the round: raises the round counter and resets the round's
@@ -28,11 +31,14 @@ class RoundStream {
   void end();
 
  private:
-  void release(const std::string& piece, bool look_for_loop);
+  void settle(const std::string& piece, bool look_for_loop);
+  void show(const std::string& text);
 
   TurnState& turn_;
   TurnEvents& events_;
   StreamRedactor redactor_;
+  bool show_early_;
+  std::string shown_;  // what this round sent
 };
 
 // Streams a round and answers its raw text, or the request's error text,

@@ -53,39 +53,27 @@ void store_reward(state::AppState& state, const TurnState& turn, const std::stri
     turn_log()->warn("reward_create failed: {}", stored.error());
 }
 
-// Appends the turn to the stored conversation. The store replaces the whole
-// list, so nothing is saved unless the stored list was read first.
+// Appends the turn's two messages to the stored conversation; the stored
+// ones are neither read nor rewritten, and a failure adds neither.
 void store_messages(state::AppState& state, const TurnState& turn, const std::string& conversation_id,
                     const SessionMessage& answer) {
   std::shared_ptr<state::StoreSlot> slot = state.store;
   std::lock_guard guard(slot->mutex);
   if (!slot->store) return;
-  auto existing = store::conv_load_messages(*slot->store, conversation_id);
-  if (!existing) {
-    turn_log()->warn("Stored messages of conversation {} could not be read, turn not saved: {}", conversation_id,
-                     existing.error());
-    return;
-  }
-  std::vector<store::StoredMessage> messages = std::move(*existing);
-  const auto ordinal = static_cast<std::int32_t>(messages.size());
   store::StoredMessage user;
   user.id = store::new_id();
   user.conversation_id = conversation_id;
-  user.ordinal = ordinal;
   user.role = "user";
   user.content = turn.user_message;
   user.image_url = turn.image;
-  user.created_at = store::now_rfc3339();
+  user.created_at = turn.user_created_at;
   store::StoredMessage assistant;
   assistant.id = answer.id;
   assistant.conversation_id = conversation_id;
-  assistant.ordinal = ordinal + 1;
   assistant.role = "assistant";
   assistant.content = answer.content;
   assistant.created_at = answer.timestamp;
-  messages.push_back(std::move(user));
-  messages.push_back(std::move(assistant));
-  if (auto saved = store::conv_save_messages(*slot->store, conversation_id, messages); !saved)
+  if (auto saved = store::conv_append_messages(*slot->store, conversation_id, {user, assistant}); !saved)
     turn_log()->warn("Messages of conversation {} could not be saved: {}", conversation_id, saved.error());
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/chat/degeneration.h"
 #include "commands/chat/turn/chat_events.h"
 
 namespace lumra::chat::turn {
@@ -42,6 +43,7 @@ struct TurnState {
   // Fixed at the start.
   std::string tab_id;
   std::string user_message;
+  std::string user_created_at;  // when the message joined the history (empty: stored with the save's time)
   std::optional<std::string> image;  // downscaled Base64
   std::string home_dir;
   bool custom_prompt = false;
@@ -70,6 +72,7 @@ struct TurnState {
   std::string turn_visible;
   size_t turn_visible_chars = 0;  // characters of turn_visible, kept as it grows
   std::optional<size_t> rollback_point;
+  RepeatedBlockWatch repeat_watch;  // over turn_visible as it grows
 
   // Timing.
   std::optional<Clock::time_point> first_visible;

@@ -1,6 +1,6 @@
 // The turn's work per streamed delta: the stream filter, the visible-text
-// bookkeeping, the search for a repeated block over the whole turn's text
-// and the "delta" event, serialised as the bridge writes it. A long answer
+// bookkeeping, the repeated-block watch over the turn's text and the
+// "delta" event, serialised as the bridge writes it. A long answer
 // is 8192 one-token deltas; each must cost far less than a token takes to
 // arrive.
 #include <benchmark/benchmark.h>

@@ -213,6 +213,28 @@ TEST_F(ChatHeadless, LoopsAndDoubledTokensAreRolledBack) {
   }
 }
 
+// One byte per piece: no frame on /events ever carries a piece of the echo
+// marker or what follows it, and the acknowledgement shown before it is
+// rolled back to the answer.
+TEST_F(ChatHeadless, AMarkerSentByteByByteNeverReachesTheEvents) {
+  const std::string text = "Here is the plan for the week.\nSure! [System: SECRET echo of the tool result]";
+  std::vector<std::string> bytes;
+  for (char c : text) bytes.emplace_back(1, c);
+  start({streamed({{"fragments", bytes}})});
+  Ordered answer = chat_send({{"message", "Summarise the plan for the week"}, {"tabId", "t1"}});
+  ASSERT_EQ(answer["ok"], true) << answer.dump();
+  ASSERT_TRUE(events->wait_for_done("t1"));
+  EXPECT_EQ(answer["value"]["content"], "Here is the plan for the week.");
+  for (const Frame& f : events->frames())
+    for (const char* hidden : {"SECRET", "[Sys", "echo"}) EXPECT_EQ(f.data.find(hidden), std::string::npos) << f.data;
+  std::string shown;
+  for (const Json& p : events->chat("t1")) {
+    if (p["event_type"] == "delta") shown += p["content"].get<std::string>();
+    if (p["event_type"] == "stream_rollback") shown = shown.substr(0, p["keep_chars"].get<size_t>());  // ASCII
+  }
+  EXPECT_EQ(shown, "Here is the plan for the week.");
+}
+
 TEST_F(ChatHeadless, HistoryOutlivesARestartAndAnUnreadableRowIsLeftAlone) {
   start({streamed({{"text", "Lyon it is."}})});
   Ordered first = chat_send({{"message", "Plan a weekend in Lyon"}, {"tabId", "t1"}});
@@ -234,18 +256,20 @@ TEST_F(ChatHeadless, HistoryOutlivesARestartAndAnUnreadableRowIsLeftAlone) {
   EXPECT_EQ(rows[3], (std::vector<std::string>{"assistant", "Add the food market."}));
   stop_app();
 
-  // A stored row the store cannot read: the turn answers, the rows stay.
+  // A stored row the store cannot read: the turn answers and is added
+  // after the stored rows, which stay byte for byte.
   sql("UPDATE messages SET content = X'00FF' WHERE conversation_id = '" + id + "' AND ordinal = 1");
   const auto before = sql("SELECT id, typeof(content), hex(content) FROM messages ORDER BY ordinal");
   start({streamed({{"text", "Noted."}})});
   Ordered third = chat_send({{"message", "And on Sunday?"}, {"tabId", "again"}, {"conversationId", id}});
   ASSERT_EQ(third["ok"], true) << third.dump();
   EXPECT_EQ(third["value"]["conversation_id"], id);
-  EXPECT_EQ(sql("SELECT id, typeof(content), hex(content) FROM messages ORDER BY ordinal"), before);
-  EXPECT_TRUE(wait_until([&] {
-    return log_text().find("Stored messages of conversation " + id + " could not be read, turn not saved") !=
-           std::string::npos;
-  }));
+  auto after = sql("SELECT id, typeof(content), hex(content) FROM messages ORDER BY ordinal");
+  ASSERT_EQ(after.size(), before.size() + 2);
+  after.resize(before.size());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(sql("SELECT role, content FROM messages WHERE conversation_id = '" + id + "' AND ordinal >= 4 ORDER BY ordinal"),
+            (std::vector<std::vector<std::string>>{{"user", "And on Sunday?"}, {"assistant", "Noted."}}));
 }
 
 TEST_F(ChatHeadless, EarlyEndingsFailuresAndTheGenerationLock) {

@@ -35,6 +35,24 @@ std::vector<std::string> raw_rows(state::AppState& s, const std::string& convers
   return rows;
 }
 
+// "role content" of the rows from ordinal `from` on, read without the store's decoding.
+std::vector<std::string> stored_rows_from(state::AppState& s, const std::string& conversation_id, int from) {
+  std::lock_guard slot(s.store->mutex);
+  auto& conn = *s.store->store->conn;
+  std::lock_guard guard(conn.mutex);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(conn.db, "SELECT role, content FROM messages WHERE conversation_id = ?1 AND ordinal >= ?2 ORDER BY ordinal",
+                     -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, conversation_id.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(st, 2, from);
+  std::vector<std::string> rows;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + " " +
+                   reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+  sqlite3_finalize(st);
+  return rows;
+}
+
 TEST_F(TurnTest, ANewConversationHoldsExactlyTheTurn) {
   start({round_fragments({"A clear ", "answer ", "in a few words."})});
   TurnRequest r = request("Summarise the plan");
@@ -118,8 +136,14 @@ TEST_F(TurnTest, AnUnreadableStoredRowStaysAsItWas) {
   auto answer = send(r);
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ((*answer)["conversation_id"], id);
-  EXPECT_EQ(raw_rows(*state, id), before);
-  EXPECT_GE(log.find("Stored messages of conversation " + id + " could not be read, turn not saved: "), 0);
+  // The turn is added after the stored rows, which stay byte for byte.
+  const auto after = raw_rows(*state, id);
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 2), before);
+  const auto rows = stored_rows_from(*state, id, 2);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "user And a second one");
+  EXPECT_EQ(rows[1], "assistant Noted.");
 }
 
 // Without a conversation the turn still answers; "done" and the answer say

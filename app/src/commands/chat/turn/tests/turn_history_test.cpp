@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "commands/chat/session_state.h"
+#include "commands/chat/turn/history.h"
 #include "commands/chat/turn/turn_texts.h"
 #include "conversations/conversations.h"
 #include "tests/turn_fixture.h"
@@ -65,6 +66,46 @@ TEST_F(TurnTest, ANewTabIsSeededWithTheStoredDialogueOnly) {
   auto second = streamed_requests().at(1)["messages"];
   for (const Json& m : second) EXPECT_NE(m["content"], "Something else entirely");
   EXPECT_EQ(history("fresh").size(), 5u);
+}
+
+// A later turn adds its rows: the earlier ones keep their ids and times,
+// and the user's row has the time the message came, not the answer's.
+TEST_F(TurnTest, EachTurnAddsItsRowsAndEveryRowKeepsItsTime) {
+  start({round_text("Noted."), round_text("Still noted.")});
+  auto first = send("Plan the trip to Lyon");
+  ASSERT_TRUE(first) << first.error();
+  const std::string id = (*first)["conversation_id"];
+  const auto before = stored(id);
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_LT(before[0].created_at, before[1].created_at);
+  EXPECT_EQ(before[1].created_at, (*first)["timestamp"]);
+  TurnRequest r = request("Add a museum day");
+  r.conversation_id = id;
+  ASSERT_TRUE(send(r));
+  const auto after = stored(id);
+  ASSERT_EQ(after.size(), 4u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(after[i].id, before[i].id);
+    EXPECT_EQ(after[i].created_at, before[i].created_at);
+  }
+  EXPECT_GT(after[2].created_at, before[1].created_at);
+  EXPECT_LT(after[2].created_at, after[3].created_at);
+}
+
+// Seeding reads the newest messages only, as many as a prompt can use.
+TEST_F(TurnTest, SeedingReadsOnlyTheNewestWindowOfALongConversation) {
+  start({});
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (int i = 0; i < 100; ++i) rows.push_back({i % 2 ? "assistant" : "user", std::to_string(i) + std::string(999, 'x')});
+  const std::string id = stored_conversation(*state, rows);
+  seed_history(*state, "long", id, 1000);
+  const auto seeded = history("long");
+  ASSERT_EQ(seeded.size(), SEED_WINDOW_BUDGETS);
+  EXPECT_TRUE(seeded.front().content.starts_with("92x"));
+  EXPECT_TRUE(seeded.back().content.starts_with("99x"));
+  EXPECT_EQ(seeded.back().id, stored(id).back().id);
+  seed_history(*state, "short", id, 1000000);
+  EXPECT_EQ(history("short").size(), 100u);
 }
 
 TEST_F(TurnTest, SeedingDoesNotWaitForABusyStore) {
