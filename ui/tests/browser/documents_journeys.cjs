@@ -101,19 +101,25 @@ async function backToDocuments(page) {
       await settle(page);
       await shot(page, "documents-templates-dark");
       await setTheme(page, "light");
+      // The template is checked as the page stores it: the editor that opens
+      // next converts a stored HTML document into its own form.
+      const created = () => page.waitForRequest((r) => r.url().includes("/ipc/create_document"), WAIT);
       await page.getByRole("button", { name: "Templates" }).click();
+      const meeting = created();
       await page.getByRole("menuitem", { name: "Meeting Notes" }).click();
+      const meetingArgs = JSON.parse((await meeting).postData());
+      assert.equal(meetingArgs.content, MEETING_NOTES);
       await page.waitForURL(/\/editor\//, WAIT);
       const doc = await value(page, "get_document", { id: await editorId(page) });
       assert.equal(doc.title, "Meeting Notes");
       assert.equal(doc.doc_type, "meeting_notes");
-      assert.equal(doc.content, MEETING_NOTES);
       await page.goto(`${app.url}documents`);
       await page.getByRole("button", { name: "Templates" }).click();
+      const spec = created();
       await page.getByRole("menuitem", { name: "Technical Spec" }).click();
+      const specArgs = JSON.parse((await spec).postData());
+      assert.ok(specArgs.content.includes("<h2>Goals & Non-Goals</h2>"), specArgs.content);
       await page.waitForURL(/\/editor\//, WAIT);
-      const spec = await value(page, "get_document", { id: await editorId(page) });
-      assert.ok(spec.content.includes("<h2>Goals & Non-Goals</h2>"), spec.content);
       await backToDocuments(page);
       await cards(page).nth(2).waitFor(WAIT);
     });
@@ -164,7 +170,7 @@ async function backToDocuments(page) {
       const project = await value(page, "create_project", { name: "Thesis", description: "", domain: "" });
       await page.reload();
       await cards(page).nth(2).waitFor(WAIT);
-      await page.getByRole("button", { name: "Select project" }).click();
+      await page.locator(".shell-topbar__switcher").click();
       await page.getByRole("menuitemradio", { name: "Thesis" }).click();
       await page.getByText("No documents yet").waitFor(WAIT);
       await page.getByRole("button", { name: "New Document" }).click();
@@ -178,7 +184,7 @@ async function backToDocuments(page) {
 
     await check("switching back to All Projects reloads the list with every document", async () => {
       await value(page, "create_document", { title: "Made elsewhere", docType: "document", content: "" });
-      await page.getByRole("button", { name: "Select project" }).click();
+      await page.locator(".shell-topbar__switcher").click();
       await page.getByRole("menuitemradio", { name: "All Projects" }).click();
       await cards(page).filter({ hasText: "Made elsewhere" }).waitFor(WAIT);
       assert.equal(await cards(page).count(), 5);
@@ -192,12 +198,17 @@ async function backToDocuments(page) {
       await shot(page, "documents-upload-light");
       const chooser = page.waitForEvent("filechooser", WAIT);
       await page.getByRole("button", { name: "Choose File" }).click();
+      // As the page stores it (the editor that opens next converts it to its own form).
+      const created = page.waitForRequest((r) => r.url().includes("/ipc/create_document"), WAIT);
       await (await chooser).setFiles(upload);
+      const args = JSON.parse((await created).postData());
+      assert.equal(args.title, "q3 sales report");
+      assert.equal(args.docType, "text");
+      assert.equal(args.content, "# Quarterly figures\n\n| Q | Sales |\n|---|---|\n| Q3 | 12 |");
       await page.waitForURL(/\/editor\//, WAIT);
       const doc = await value(page, "get_document", { id: await editorId(page) });
       assert.equal(doc.title, "q3 sales report");
       assert.equal(doc.doc_type, "text");
-      assert.equal(doc.content, "# Quarterly figures\n\n| Q | Sales |\n|---|---|\n| Q3 | 12 |");
     });
   } finally {
     await browser.close();
