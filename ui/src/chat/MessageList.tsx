@@ -3,20 +3,17 @@
 // list follows a streaming answer while the user is near its end and
 // leaves the view alone when they scrolled up.
 import { Clock } from "lucide-react";
-import { useRef } from "react";
 
-import { MessageFind, useMessageFind, useRevealFound } from "./messageFind";
+import { MessageFind } from "./messageFind";
 import { MessageView } from "./MessageView";
-import { MessageWindow, useMessageWindow } from "./messageWindow";
-import { useFollowEnd, useStayAtEnd } from "./scrollToEnd";
-import { useSelectionAcross } from "./selectionAcross";
+import { MessageWindow } from "./messageWindow";
+import { useFollowEnd } from "./scrollToEnd";
 import { timingLine } from "./timing";
 import type { ChatMessage, ChatTab } from "./types";
+import { useWindowedList } from "./windowedList";
 
 // As the list's style sets them: the gap between messages and the padding above the first.
-const GAP_PX = 14;
-const TOP_PX = 8;
-const ESTIMATE_PX = 110;
+const LAYOUT = { gap: 14, offset: 8, estimate: 110 };
 
 export function TypingDots({ className = "chat-typing" }: { className?: string }) {
   return (
@@ -31,14 +28,7 @@ export function TypingDots({ className = "chat-typing" }: { className?: string }
 export function MessageList({ tab, visible }: { tab: ChatTab; visible: ChatMessage[] }) {
   const last = visible[visible.length - 1];
   const { list, onScroll, following } = useFollowEnd<HTMLDivElement>(tab.isRunning, [visible.length, last?.content]);
-  const viewStart = useRef<() => number>(() => 0);
-  const find = useMessageFind(visible, () => viewStart.current(), true);
-  const selection = useSelectionAcross(list, visible);
-  const pinned = find.found >= 0 ? [...selection.pinned, find.found] : selection.pinned;
-  const virtual = useMessageWindow(list, visible, { estimate: ESTIMATE_PX, gap: GAP_PX, offset: TOP_PX, pinned });
-  viewStart.current = () => virtual.range?.startIndex ?? 0;
-  useStayAtEnd(list, following, virtual.getTotalSize());
-  useRevealFound(find, list, (i) => virtual.scrollToIndex(i, { align: "center" }));
+  const { find, selection, virtual } = useWindowedList(list, visible, following, LAYOUT, true);
 
   return (
     <>

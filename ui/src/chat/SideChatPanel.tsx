@@ -8,21 +8,19 @@ import { StreamedMarkdown } from "./StreamedMarkdown";
 import { useShellChat, type ShellChatConfig, type TextAction } from "../shell/shellChat";
 import { ArtifactCard } from "./cards/ArtifactCard";
 import { useChat } from "./ChatProvider";
-import { isFindKey, MessageFind, useMessageFind, useRevealFound } from "./messageFind";
+import { isFindKey, MessageFind } from "./messageFind";
 import { TypingDots } from "./MessageList";
-import { MessageWindow, useMessageWindow } from "./messageWindow";
-import { useFollowEnd, useStayAtEnd } from "./scrollToEnd";
-import { useSelectionAcross } from "./selectionAcross";
+import { MessageWindow } from "./messageWindow";
+import { useFollowEnd } from "./scrollToEnd";
 import { useAutoGrow } from "./useAutoGrow";
 import { activeTabOf } from "./tabChoice";
 import { isVisibleMessage, type ChatMessage, type InlineContext } from "./types";
+import { useWindowedList } from "./windowedList";
 
 export const SIDE_INPUT_MAX_PX = 64;
 
 // As the list's style sets them: the gap between messages and the padding above the first.
-const GAP_PX = 12;
-const TOP_PX = 16;
-const ESTIMATE_PX = 72;
+const LAYOUT = { gap: 12, offset: 16, estimate: 72 };
 
 export const QUICK_ACTIONS: [string, TextAction][] = [
   ["Improve", "fix"],
@@ -105,14 +103,7 @@ export function SideChatPanel() {
   }, [shown]);
 
   const { list, onScroll, following } = useFollowEnd<HTMLDivElement>(running, [lastMessage?.id, lastMessage?.content.length, shown]);
-  const viewStart = useRef<() => number>(() => 0);
-  const find = useMessageFind(visible, () => viewStart.current(), false);
-  const selection = useSelectionAcross(list, visible);
-  const pinned = find.found >= 0 ? [...selection.pinned, find.found] : selection.pinned;
-  const virtual = useMessageWindow(list, visible, { estimate: ESTIMATE_PX, gap: GAP_PX, offset: TOP_PX, pinned });
-  viewStart.current = () => virtual.range?.startIndex ?? 0;
-  useStayAtEnd(list, following, virtual.getTotalSize());
-  useRevealFound(find, list, (i) => virtual.scrollToIndex(i, { align: "center" }));
+  const { find, selection, virtual } = useWindowedList(list, visible, following, LAYOUT, false);
 
   useAutoGrow(input, text, SIDE_INPUT_MAX_PX, shown);
 

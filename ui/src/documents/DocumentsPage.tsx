@@ -6,7 +6,8 @@ import { ChevronDown, Grid2x2, List, Plus, Upload, X } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 
-import { api, listenBackend } from "../api";
+import { api } from "../api";
+import { useBackendEvent } from "../shell/useBackendEvent";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { LoadFailed } from "../components/LoadFailed";
 import { runUploadFlow, type UploadProgress } from "../files/uploadFlow";
@@ -81,22 +82,8 @@ export default function DocumentsPage() {
     void reload();
   }, [scopeId, reload]);
 
-  useEffect(() => {
-    let stop: (() => void) | null = null;
-    let live = true;
-    listenBackend("documents-changed", () => {
-      if (live) void reload();
-    })
-      .then((off) => {
-        if (live) stop = off;
-        else off();
-      })
-      .catch((err) => console.error("documents-changed listener failed:", err));
-    return () => {
-      live = false;
-      stop?.();
-    };
-  }, [reload]);
+  const reloadOnChange = useCallback(() => void reload(), [reload]);
+  useBackendEvent("documents-changed", reloadOnChange);
 
   // A press outside the templates menu closes it.
   useEffect(() => {

@@ -6,7 +6,8 @@ import { EditorContent } from "@tiptap/react";
 import { ArrowLeft, ChevronDown, StickyNote, Trash2 } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
-import { api, listenBackend } from "../api";
+import { api } from "../api";
+import { useBackendEvent } from "../shell/useBackendEvent";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import {
   DropdownMenu,
@@ -155,21 +156,9 @@ export default function NotesPage() {
   useEffect(() => {
     mounted.current = true;
     void reload();
-    let stop: (() => void) | null = null;
-    let live = true;
-    listenBackend("notes-changed", () => {
-      if (live) void reload();
-    })
-      .then((off) => {
-        if (live) stop = off;
-        else off();
-      })
-      .catch((err) => console.error("notes-changed listener failed:", err));
-    return () => {
-      live = false;
-      stop?.();
-    };
   }, [reload]);
+  const reloadOnChange = useCallback(() => void reload(), [reload]);
+  useBackendEvent("notes-changed", reloadOnChange);
 
   // Search covers the whole content: the notes cut at the preview length are read whole once.
   useEffect(() => {

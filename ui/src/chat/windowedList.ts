@@ -1,0 +1,37 @@
+import { useRef, type RefObject } from "react";
+import { useMessageFind, useRevealFound } from "./messageFind";
+import { useMessageWindow } from "./messageWindow";
+import { useStayAtEnd } from "./scrollToEnd";
+import { useSelectionAcross } from "./selectionAcross";
+import type { ChatMessage } from "./types";
+
+/** How a list lays out its messages, as its style sets it. */
+export interface ListLayout {
+  estimate: number;
+  gap: number;
+  offset: number;
+}
+
+/**
+ * A message list that draws only what is in view: the window, the page's
+ * own find over every message (`globalFind`: Ctrl+F anywhere on the page,
+ * else only inside the list), and selections that reach undrawn messages.
+ * Both the chat page and the side chat draw their lists through it.
+ */
+export function useWindowedList(
+  list: RefObject<HTMLDivElement | null>,
+  visible: readonly ChatMessage[],
+  following: RefObject<boolean>,
+  layout: ListLayout,
+  globalFind: boolean,
+) {
+  const viewStart = useRef<() => number>(() => 0);
+  const find = useMessageFind(visible, () => viewStart.current(), globalFind);
+  const selection = useSelectionAcross(list, visible);
+  const pinned = find.found >= 0 ? [...selection.pinned, find.found] : selection.pinned;
+  const virtual = useMessageWindow(list, visible, { ...layout, pinned });
+  viewStart.current = () => virtual.range?.startIndex ?? 0;
+  useStayAtEnd(list, following, virtual.getTotalSize());
+  useRevealFound(find, list, (i) => virtual.scrollToIndex(i, { align: "center" }));
+  return { find, selection, virtual };
+}
