@@ -20,6 +20,7 @@ import {
   type Sheet,
 } from "../sheets";
 import { useDraft, type Draft } from "./draft";
+import { usePrinting } from "./printing";
 import { functionSuggestions, type GridBounds, type SortKey } from "./model";
 
 export const HEADER_HEIGHT = 28;
@@ -152,12 +153,18 @@ export function SheetGrid(props: SheetGridProps) {
     },
   };
 
+  // While printing every line is drawn, so the printed sheet is whole.
+  const printing = usePrinting();
   const rowItems = rowV.getVirtualItems();
   const colItems = colV.getVirtualItems();
-  const bodyRows = rowItems.map((i) => i.index).filter((i) => i >= frozenRowCount);
-  const bodyCols = colItems.map((c) => c.index).filter((c) => c >= frozenColCount);
-  const frozenRowsD = Array.from({ length: frozenRowCount }, (_, i) => i);
-  const frozenColsD = Array.from({ length: frozenColCount }, (_, i) => i);
+  const rowFirst = printing ? frozenRowCount : Math.max(frozenRowCount, rowItems[0]?.index ?? 0);
+  const rowLast = printing ? rows.length - 1 : (rowItems[rowItems.length - 1]?.index ?? -1);
+  const colFirst = printing ? frozenColCount : Math.max(frozenColCount, colItems[0]?.index ?? 0);
+  const colLast = printing ? cols - 1 : (colItems[colItems.length - 1]?.index ?? -1);
+  const bodyRows = useMemo(() => range(rowFirst, rowLast), [rowFirst, rowLast]);
+  const bodyCols = useMemo(() => range(colFirst, colLast), [colFirst, colLast]);
+  const frozenRowsD = useMemo(() => range(0, frozenRowCount - 1), [frozenRowCount]);
+  const frozenColsD = useMemo(() => range(0, frozenColCount - 1), [frozenColCount]);
 
   const cellBox = (d: number, c: number): Box => ({
     x: rowHeaderW + colStarts[c],
@@ -167,14 +174,13 @@ export function SheetGrid(props: SheetGridProps) {
   });
 
   // Merges that reach into view: their anchors are drawn over the whole rectangle.
-  const visibleD = [...frozenRowsD, ...bodyRows];
-  const visibleC = [...frozenColsD, ...bodyCols];
-  const dMin = Math.min(...visibleD, Infinity);
-  const dMax = Math.max(...visibleD, -Infinity);
-  const cMin = Math.min(...visibleC, Infinity);
-  const cMax = Math.max(...visibleC, -Infinity);
+  const dMin = frozenRowCount > 0 ? 0 : bodyRows.length > 0 ? bodyRows[0] : Infinity;
+  const dMax = bodyRows.length > 0 ? bodyRows[bodyRows.length - 1] : frozenRowCount > 0 ? frozenRowCount - 1 : -Infinity;
+  const cMin = frozenColCount > 0 ? 0 : bodyCols.length > 0 ? bodyCols[0] : Infinity;
+  const cMax = bodyCols.length > 0 ? bodyCols[bodyCols.length - 1] : frozenColCount > 0 ? frozenColCount - 1 : -Infinity;
   const merged = new Map<string, { merge: MergeRange; box: Box }>();
-  const covered = new Set<string>();
+  // Per drawn row, the cells a merge covers (its anchor included), drawn apart or not at all.
+  const skipped = new Map<number, Set<number>>();
   for (const m of sheet.mergedCells ?? []) {
     const d0 = displayOf(m.start.row);
     if (d0 < 0 || m.start.col >= cols) continue;
@@ -187,12 +193,15 @@ export function SheetGrid(props: SheetGridProps) {
     box.h = rowStarts[d1 + 1] - rowStarts[d0];
     merged.set(cellKey(m.start), { merge: m, box });
     for (let d = Math.max(d0, dMin); d <= Math.min(d1, dMax); d++) {
-      for (let c = Math.max(m.start.col, cMin); c <= Math.min(c1, cMax); c++) {
-        const key = cellKey({ col: c, row: rows[d] });
-        if (key !== cellKey(m.start)) covered.add(key);
-      }
+      let set = skipped.get(d);
+      if (!set) skipped.set(d, (set = new Set()));
+      for (let c = Math.max(m.start.col, cMin); c <= Math.min(c1, cMax); c++) set.add(c);
     }
   }
+  const skipOf = (d: number) => {
+    const set = skipped.get(d);
+    return set ? [...set].sort((a, b) => a - b).join(",") : "";
+  };
 
   const rect = selected
     ? {
@@ -205,11 +214,51 @@ export function SheetGrid(props: SheetGridProps) {
   const selectedKey = selected ? cellKey(selected) : null;
   const editingKey = editing ? cellKey(editing) : null;
 
-  const renderCell = (d: number, c: number, out: ReactNode[]) => {
+  const onFillRef = useRef(props.onFill);
+  onFillRef.current = props.onFill;
+  const startFill = useCallback(
+    (e: React.PointerEvent) => {
+      e.preventDefault();
+      e.stopPropagation();
+      const up = (ev: PointerEvent) => {
+        window.removeEventListener("pointerup", up);
+        const el = document.elementFromPoint(ev.clientX, ev.clientY)?.closest("[data-cell]");
+        const ref = el ? parseCellKey(el.getAttribute("data-cell") ?? "") : null;
+        if (ref) onFillRef.current(ref);
+      };
+      window.addEventListener("pointerup", up);
+    },
+    [],
+  );
+
+  const cellProps: CellContext = {
+    sheet,
+    version,
+    valueOf: props.valueOf,
+    styles: props.styles,
+    colStarts,
+    rowHeaderW,
+    onFillStart: startFill,
+  };
+  // One memoised line per drawn row: scrolling redraws only the rows that came into view.
+  const gridRow = (d: number, lineCols: number[]) => {
     const row = rows[d];
-    const key = cellKey({ col: c, row });
-    if (covered.has(key) || merged.has(key)) return;
-    out.push(cellElement(key, c, row, cellBox(d, c)));
+    const inRows = Boolean(selectionEnd && rect && row >= rect.r0 && row <= rect.r1);
+    return (
+      <GridRow
+        key={`g${row}`}
+        ctx={cellProps}
+        row={row}
+        y={headerH + rowStarts[d]}
+        h={rowStarts[d + 1] - rowStarts[d]}
+        cols={lineCols}
+        skip={skipOf(d)}
+        rangeC0={inRows && rect ? rect.c0 : -1}
+        rangeC1={inRows && rect ? rect.c1 : -1}
+        selectedCol={selected && selected.row === row ? selected.col : -1}
+        handle={selectedKey !== editingKey}
+      />
+    );
   };
   const cellElement = (key: string, col: number, row: number, box: Box) => {
     const inRange = Boolean(selectionEnd && rect && col >= rect.c0 && col <= rect.c1 && row >= rect.r0 && row <= rect.r1);
@@ -232,29 +281,12 @@ export function SheetGrid(props: SheetGridProps) {
     );
   };
 
-  const onFillRef = useRef(props.onFill);
-  onFillRef.current = props.onFill;
-  const startFill = useCallback(
-    (e: React.PointerEvent) => {
-      e.preventDefault();
-      e.stopPropagation();
-      const up = (ev: PointerEvent) => {
-        window.removeEventListener("pointerup", up);
-        const el = document.elementFromPoint(ev.clientX, ev.clientY)?.closest("[data-cell]");
-        const ref = el ? parseCellKey(el.getAttribute("data-cell") ?? "") : null;
-        if (ref) onFillRef.current(ref);
-      };
-      window.addEventListener("pointerup", up);
-    },
-    [],
-  );
-
   const layerFor = (d: number, c: number) => (d < frozenRowCount ? (c < frozenColCount ? "corner" : "top") : c < frozenColCount ? "left" : "body");
   const layers: Record<"body" | "left" | "top" | "corner", ReactNode[]> = { body: [], left: [], top: [], corner: [] };
-  for (const d of bodyRows) for (const c of bodyCols) renderCell(d, c, layers.body);
-  for (const d of bodyRows) for (const c of frozenColsD) renderCell(d, c, layers.left);
-  for (const d of frozenRowsD) for (const c of bodyCols) renderCell(d, c, layers.top);
-  for (const d of frozenRowsD) for (const c of frozenColsD) renderCell(d, c, layers.corner);
+  for (const d of bodyRows) layers.body.push(gridRow(d, bodyCols));
+  if (frozenColsD.length > 0) for (const d of bodyRows) layers.left.push(gridRow(d, frozenColsD));
+  for (const d of frozenRowsD) layers.top.push(gridRow(d, bodyCols));
+  if (frozenColsD.length > 0) for (const d of frozenRowsD) layers.corner.push(gridRow(d, frozenColsD));
   for (const [key, { merge, box }] of merged) {
     layers[layerFor(displayOf(merge.start.row), merge.start.col)].push(cellElement(key, merge.start.col, merge.start.row, box));
   }
@@ -472,6 +504,94 @@ export function SheetGrid(props: SheetGridProps) {
     </div>
   );
 }
+
+function range(first: number, last: number): number[] {
+  const out: number[] = [];
+  for (let i = first; i <= last; i++) out.push(i);
+  return out;
+}
+
+/** What every cell of a render shares; a new object each render, so rows compare its fields. */
+interface CellContext {
+  sheet: Sheet;
+  version: number;
+  valueOf: (key: string) => string;
+  styles: Record<string, RuleStyle>;
+  colStarts: Float64Array;
+  rowHeaderW: number;
+  onFillStart(e: React.PointerEvent): void;
+}
+
+interface GridRowProps {
+  ctx: CellContext;
+  row: number;
+  y: number;
+  h: number;
+  cols: number[];
+  /** Columns a merge covers in this row, comma-separated. */
+  skip: string;
+  rangeC0: number;
+  rangeC1: number;
+  selectedCol: number;
+  handle: boolean;
+}
+
+const sameContext = (a: CellContext, b: CellContext) =>
+  a.version === b.version &&
+  a.valueOf === b.valueOf &&
+  a.styles === b.styles &&
+  a.colStarts === b.colStarts &&
+  a.rowHeaderW === b.rowHeaderW &&
+  a.onFillStart === b.onFillStart &&
+  a.sheet.cells === b.sheet.cells &&
+  a.sheet.notes === b.sheet.notes &&
+  a.sheet.columnWidths === b.sheet.columnWidths;
+
+const GridRow = memo(
+  function GridRow({ ctx, row, y, h, cols, skip, rangeC0, rangeC1, selectedCol, handle }: GridRowProps) {
+    const { sheet, colStarts, rowHeaderW } = ctx;
+    const skipped = skip ? new Set(skip.split(",").map(Number)) : null;
+    const out: ReactNode[] = [];
+    for (const c of cols) {
+      if (skipped?.has(c)) continue;
+      const key = cellKey({ col: c, row });
+      out.push(
+        <SheetCell
+          key={key}
+          cellKey={key}
+          box={{ x: rowHeaderW + colStarts[c], y: 0, w: colStarts[c + 1] - colStarts[c], h }}
+          cell={sheet.cells[key]}
+          value={ctx.valueOf(key)}
+          ruleStyle={ctx.styles[key]}
+          note={sheet.notes?.[key]}
+          selected={c === selectedCol}
+          inRange={c >= rangeC0 && c <= rangeC1 && rangeC0 >= 0}
+          showHandle={c === selectedCol && handle}
+          version={ctx.version}
+          storedWidth={sheet.columnWidths?.[String(c)] !== undefined}
+          onFillStart={ctx.onFillStart}
+        />,
+      );
+    }
+    // A line of its own: a row coming into view lays out only its own cells.
+    return (
+      <div className="tg-row" role="row" style={{ top: y, height: h }}>
+        {out}
+      </div>
+    );
+  },
+  (a, b) =>
+    a.row === b.row &&
+    a.y === b.y &&
+    a.h === b.h &&
+    a.cols === b.cols &&
+    a.skip === b.skip &&
+    a.rangeC0 === b.rangeC0 &&
+    a.rangeC1 === b.rangeC1 &&
+    a.selectedCol === b.selectedCol &&
+    a.handle === b.handle &&
+    sameContext(a.ctx, b.ctx),
+);
 
 interface SheetCellProps {
   cellKey: string;

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
-import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
 import { ChatProvider } from "../chat/ChatProvider";
 import { ToastProvider } from "../components";
@@ -99,5 +99,51 @@ describe("tables library", () => {
     expect(testBridge().callsOf("create_spreadsheet_cmd")).toHaveLength(1);
     const updates = testBridge().callsOf("update_spreadsheet_cmd");
     expect(updates.map((u) => [u.id, u.title])).toEqual([["rec-1", "Q3"]]);
+  });
+});
+
+describe("tables grid", () => {
+  // jsdom lays nothing out: the grid's scroll area gets a window-sized view.
+  const sized = (axis: "clientWidth" | "clientHeight", px: number) => {
+    const own = Object.getOwnPropertyDescriptor(Element.prototype, axis)!;
+    Object.defineProperty(Element.prototype, axis, {
+      configurable: true,
+      get(this: Element) {
+        return this.classList.contains("tg-scroll") ? px : own.get!.call(this);
+      },
+    });
+    return () => Object.defineProperty(Element.prototype, axis, own);
+  };
+  let restore: (() => void)[] = [];
+  beforeEach(() => {
+    testBridge().reset();
+    testBridge().on("get_projects", () => []);
+    restore = [sized("clientWidth", 1200), sized("clientHeight", 600)];
+  });
+  afterEach(() => restore.forEach((r) => r()));
+
+  it("draws every row while printing, and only the lines in view again afterwards", async () => {
+    const cells: Record<string, { raw: string }> = {};
+    for (let r = 1; r <= 300; r++) cells[`A${r}`] = { raw: String(r) };
+    cells.B300 = { raw: "=A300*2" };
+    testBridge().on("get_spreadsheets", () => [
+      { id: "a", title: "Long", data: { title: "Long", sheets: [{ id: "s", name: "Sheet 1", cells, frozenRows: 1 }] } },
+    ]);
+    page("/tables?sheet=a");
+    await waitFor(() => expect(document.querySelector('[data-cell="A1"]')).not.toBeNull());
+    const drawnRows = () => document.querySelectorAll(".tg-rowhead").length;
+    expect(drawnRows()).toBeLessThan(100);
+    expect(document.querySelector('[data-cell="A300"]')).toBeNull();
+
+    act(() => void window.dispatchEvent(new Event("beforeprint")));
+    // Every row at once, before the browser lays out the printed page.
+    expect(drawnRows()).toBe(300);
+    expect(document.querySelectorAll('[data-cell^="A"]')).toHaveLength(300);
+    expect(document.querySelectorAll('[data-cell$="300"]')).toHaveLength(document.querySelectorAll(".tg-colhead").length);
+    await waitFor(() => expect(document.querySelector('[data-cell="B300"] .tg-cell__text')?.textContent).toBe("600"));
+
+    act(() => void window.dispatchEvent(new Event("afterprint")));
+    expect(drawnRows()).toBeLessThan(100);
+    expect(document.querySelector('[data-cell="A300"]')).toBeNull();
   });
 });

@@ -283,6 +283,7 @@ async function recordTitled(page, title) {
       assert.ok((await records(page)).some((r) => r.title === "Budget"));
     });
 
+    let bigId = null;
     await check("a 100,000-cell workbook: a windowed DOM, row 5,000 by scroll and by Find next, an edit at row 4,000 stored", async () => {
       const made = await invoke(page, "create_spreadsheet_cmd", { title: "Big ledger", data: bigWorkbook(), scopeId: null });
       assert.ok(made.ok, JSON.stringify(made).slice(0, 300));
@@ -331,6 +332,29 @@ async function recordTitled(page, title) {
       await setTheme(page, "dark");
       await shot(page, "tables-big-dark");
       await setTheme(page, "light");
+      bigId = made.v.id;
+    });
+
+    await check("print draws every row of the 100,000-cell workbook, and the screen goes back to the lines in view", async () => {
+      assert.ok(bigId, "the 100,000-cell workbook was made");
+      await page.goto(`${app.url}tables?sheet=${bigId}`);
+      await cell(page, "A1").waitFor({ timeout: 30000 });
+      await page.emulateMedia({ media: "print" });
+      try {
+        await page.waitForFunction((rows) => document.querySelectorAll(".tg-rowhead").length === rows, ROWS, { timeout: 60000 });
+        const drawn = await page.evaluate(() => ({
+          first: Boolean(document.querySelector('[data-cell="A1"]')),
+          middle: Boolean(document.querySelector('[data-cell="T2500"]')),
+          last: document.querySelector('[data-cell="R5000"] .tg-cell__text')?.textContent,
+          toolbar: getComputedStyle(document.querySelector(".tables-toolbar")).display,
+          scroll: getComputedStyle(document.querySelector(".tg-scroll")).overflowY,
+        }));
+        assert.deepEqual(drawn, { first: true, middle: true, last: String((ROWS * (ROWS + 1)) / 2), toolbar: "none", scroll: "visible" });
+      } finally {
+        await page.emulateMedia({ media: null });
+      }
+      await page.waitForFunction(() => document.querySelectorAll("[data-cell]").length < 3000, null, { timeout: 20000 });
+      assert.equal(await cell(page, `A${ROWS}`).count(), 0, "the last row is out of the DOM again");
     });
   } finally {
     await browser.close();
