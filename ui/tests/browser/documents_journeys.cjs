@@ -115,10 +115,10 @@ async function backToDocuments(page) {
       assert.equal(doc.doc_type, "meeting_notes");
       await page.goto(`${app.url}documents`);
       await page.getByRole("button", { name: "Templates" }).click();
-      const spec = created();
+      const technical = created();
       await page.getByRole("menuitem", { name: "Technical Spec" }).click();
-      const specArgs = JSON.parse((await spec).postData());
-      assert.ok(specArgs.content.includes("<h2>Goals & Non-Goals</h2>"), specArgs.content);
+      const technicalArgs = JSON.parse((await technical).postData());
+      assert.ok(technicalArgs.content.includes("<h2>Goals & Non-Goals</h2>"), technicalArgs.content);
       await page.waitForURL(/\/editor\//, WAIT);
       await backToDocuments(page);
       await cards(page).nth(2).waitFor(WAIT);

@@ -47,9 +47,9 @@ describe("templates", () => {
 
   it("keeps the bare ampersand in two headings", () => {
     const memo = DOCUMENT_TEMPLATES.find((t) => t.label === "Investment Memo")!.content;
-    const spec = DOCUMENT_TEMPLATES.find((t) => t.label === "Technical Spec")!.content;
+    const technical = DOCUMENT_TEMPLATES.find((t) => t.label === "Technical Spec")!.content;
     expect(memo).toContain("<h2>Product & Traction</h2>");
-    expect(spec).toContain("<h2>Goals & Non-Goals</h2>");
+    expect(technical).toContain("<h2>Goals & Non-Goals</h2>");
     expect(DOCUMENT_TEMPLATES.some((t) => t.content.includes("&amp;"))).toBe(false);
   });
 });
