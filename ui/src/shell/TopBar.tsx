@@ -30,13 +30,13 @@ export function TopBar() {
       <div className="shell-topbar__actions">
         <ProjectSwitcher />
         {!pathname.startsWith("/chat") && config && !isOpen && (
-          <button type="button" className="shell-topbar__ask" aria-label="Open AI chat" onClick={() => setIsOpen(true)}>
+          <button type="button" className="shell-topbar__ask" title="Open AI chat" onClick={() => setIsOpen(true)}>
             <Bot size={14} aria-hidden="true" />
             Ask AI
           </button>
         )}
         {isOpen && (
-          <button type="button" className="shell-topbar__ask" aria-label="Close AI chat" onClick={() => setIsOpen(false)}>
+          <button type="button" className="shell-topbar__ask" onClick={() => setIsOpen(false)}>
             <X size={14} aria-hidden="true" />
             Close AI chat
           </button>

@@ -162,16 +162,16 @@ describe("side chat registration and Ask AI", () => {
 
   it("Ask AI shows where a page registered a side chat, never on the chat page", async () => {
     render(<Harness path="/notes" />);
-    fireEvent.click(await screen.findByRole("button", { name: "Open AI chat" }));
-    expect(screen.queryByRole("button", { name: "Open AI chat" })).toBeNull();
+    fireEvent.click(await screen.findByRole("button", { name: "Ask AI" }));
+    expect(screen.queryByRole("button", { name: "Ask AI" })).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Close AI chat" }));
-    expect(screen.getByRole("button", { name: "Open AI chat" })).not.toBeNull();
+    expect(screen.getByRole("button", { name: "Ask AI" })).not.toBeNull();
   });
 
   it("no Ask AI on /chat", async () => {
     render(<Harness path="/chat" />);
     await screen.findByRole("button", { name: "Open quick note" });
-    expect(screen.queryByRole("button", { name: "Open AI chat" })).toBeNull();
+    expect(screen.queryByRole("button", { name: "Ask AI" })).toBeNull();
   });
 });
 
