@@ -40,7 +40,7 @@
 #include "lib/dispatcher.h"
 #include "manifest/embedded_assets.h"
 #include "state/event_sink.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::platform {
 class ElasticPool;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "lib/args.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::bridge {
 

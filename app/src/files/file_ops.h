@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "files/sandbox.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::files {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "mlx/chat_client.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::generation {
 

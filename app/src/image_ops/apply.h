@@ -10,7 +10,7 @@
 
 #include "image_ops/image_op.h"
 #include "image_ops/rgba_image.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::image_ops {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "image_ops/rgba_image.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::image_ops {
 

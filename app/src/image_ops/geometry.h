@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "image_ops/rgba_image.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::image_ops {
 

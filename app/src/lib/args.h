@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::lib {
 

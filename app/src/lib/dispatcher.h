@@ -13,7 +13,7 @@
 #include "lib/args.h"
 #include "lib/command_catalog.h"
 #include "state/app_handle.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::lib {
 

@@ -9,7 +9,7 @@
 #include "lib/dispatcher.h"
 #include "state/app_handle.h"
 #include "state/app_state.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::lib {
 

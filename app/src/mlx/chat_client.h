@@ -13,7 +13,7 @@
 
 #include "mlx/http.h"
 #include "mlx/sse.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::mlx {
 

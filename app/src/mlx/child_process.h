@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::mlx {
 

@@ -6,7 +6,7 @@
 // The calls keep libcurl's own signatures, so setopt takes what it takes.
 #include <curl/curl.h>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::mlx {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "state/app_handle.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::mlx {
 

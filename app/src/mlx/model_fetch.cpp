@@ -12,7 +12,7 @@
 #include "mlx/http.h"
 #include "mlx/text.h"
 #include "platform/write_file.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::mlx {
 namespace {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::mlx {
 

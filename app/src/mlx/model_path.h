@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::mlx {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "mlx/child_process.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::mlx {
 

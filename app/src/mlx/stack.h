@@ -6,7 +6,7 @@
 
 #include "mlx/child_process.h"
 #include "mlx/timings.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::mlx {
 

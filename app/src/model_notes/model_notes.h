@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::model_notes {
 

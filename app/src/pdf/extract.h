@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::pdf {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pdf/fonts.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::pdf {
 

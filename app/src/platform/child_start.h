@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::platform {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <span>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::platform {
 

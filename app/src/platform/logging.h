@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::log {
 

@@ -4,7 +4,7 @@
 // environment it was started with.
 #include <filesystem>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::platform {
 

@@ -19,7 +19,7 @@
 #include "state/records.h"
 #include "state/tool_metrics.h"
 #include "store/local_store.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::state {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "state/app_state.h"
-#include "store/result.h"
+#include "common/result.h"
 #include "updater/feed.h"
 #include "updater/hooks.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "manifest/semver.h"
-#include "store/result.h"
+#include "common/result.h"
 #include "updater/settings.h"
 
 namespace lumra::updater {

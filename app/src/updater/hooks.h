@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "store/result.h"
+#include "common/result.h"
 #include "updater/settings.h"
 
 namespace lumra::updater {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "store/result.h"
+#include "common/result.h"
 #include "updater/feed.h"
 
 namespace lumra::updater {

@@ -3,7 +3,7 @@
 // verify and install what it offers now, report each step with
 // "update-status", then restart into it.
 #include "state/app_state.h"
-#include "store/result.h"
+#include "common/result.h"
 #include "updater/hooks.h"
 
 namespace lumra::updater {

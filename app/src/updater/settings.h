@@ -3,7 +3,7 @@
 #include <string>
 
 #include "manifest/app_manifest.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::updater {
 

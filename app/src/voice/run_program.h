@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::voice {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "state/app_handle.h"
-#include "store/result.h"
+#include "common/result.h"
 #include "voice/run_program.h"
 
 namespace lumra::voice {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "state/app_state.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::voice {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "state/app_state.h"
-#include "store/result.h"
+#include "common/result.h"
 #include "web/search_results.h"
 
 namespace lumra::web {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/result.h"
+#include "common/result.h"
 
 struct sqlite3;
 

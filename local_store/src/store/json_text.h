@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::store {
 

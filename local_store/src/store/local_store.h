@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "store/result.h"
+#include "common/result.h"
 
 struct sqlite3;
 

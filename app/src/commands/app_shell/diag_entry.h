@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::app_shell {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::app_shell {
 

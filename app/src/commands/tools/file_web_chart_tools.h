@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "commands/tools/execute_tool.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::tools {
 

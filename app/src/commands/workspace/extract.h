@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::workspace {
 

@@ -12,7 +12,7 @@
 #include "lib/dispatcher.h"
 #include "state/app_state.h"
 #include "store/local_store.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::workspace {
 

@@ -11,7 +11,7 @@
 
 #include "pdf/blocks.h"
 #include "pdf/fonts.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::pdf {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::shell {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::shell {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
 
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::shell::testing {
 

@@ -8,7 +8,7 @@
 #include "commands/chat/turn/tool_path.h"
 #include "commands/chat/turn/turn_state.h"
 #include "state/app_state.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::chat::turn {
 

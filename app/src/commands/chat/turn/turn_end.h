@@ -11,7 +11,7 @@
 #include "commands/chat/turn/chat_events.h"
 #include "commands/chat/turn/turn_state.h"
 #include "state/app_state.h"
-#include "store/result.h"
+#include "common/result.h"
 
 namespace lumra::chat::turn {
 
