@@ -8,6 +8,7 @@ import { useNavigate } from "react-router";
 
 import { api } from "../api";
 import { useBackendEvent } from "../shell/useBackendEvent";
+import { CardOpen } from "../components/CardOpen";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { LoadFailed } from "../components/LoadFailed";
 import { runUploadFlow, type UploadProgress } from "../files/uploadFlow";
@@ -211,7 +212,7 @@ export default function DocumentsPage() {
               const title = displayTitle(d.title, d.doc_type);
               const type = d.doc_type || "document";
               return (
-                <div key={d.id} className="docs-card" role="button" tabIndex={0} data-doc-id={d.id} onClick={() => openDoc(d.id)} onKeyDown={(e) => e.key === "Enter" && openDoc(d.id)}>
+                <div key={d.id} className="docs-card" data-doc-id={d.id}>
                   <div className={`docs-card__preview docs-card__preview--${type}`}>
                     <span className="docs-card__type-badge">{typeBadge(d.doc_type)}</span>
                   </div>
@@ -222,6 +223,7 @@ export default function DocumentsPage() {
                       <span className="docs-card__date">{formatDocDate(d.updated_at)}</span>
                     </div>
                   </div>
+                  <CardOpen label={`Open ${title.text}`} onOpen={() => openDoc(d.id)} />
                   {del(d, "docs-card__delete")}
                 </div>
               );
@@ -232,11 +234,12 @@ export default function DocumentsPage() {
             {shown.map((d) => {
               const title = displayTitle(d.title, d.doc_type);
               return (
-                <div key={d.id} className="docs-list-item" role="button" tabIndex={0} data-doc-id={d.id} onClick={() => openDoc(d.id)} onKeyDown={(e) => e.key === "Enter" && openDoc(d.id)}>
+                <div key={d.id} className="docs-list-item" data-doc-id={d.id}>
                   <span className={`docs-list-item__title${title.placeholder ? " docs-list-item__title--placeholder" : ""}`}>{title.text}</span>
                   <span className="docs-list-item__type">{typeBadge(d.doc_type)}</span>
                   <span className={`docs-list-item__status docs-list-item__status--${statusModifier(d.status)}`}>{statusLabel(d.status)}</span>
                   <span className="docs-list-item__date">{formatDocDate(d.updated_at)}</span>
+                  <CardOpen label={`Open ${title.text}`} onOpen={() => openDoc(d.id)} />
                   {del(d, "docs-list-item__delete")}
                 </div>
               );

@@ -1,7 +1,7 @@
 // The note's formatting buttons. A press never takes the focus from the
 // editor, and each shows whether its mark or block is active at the cursor.
 import { useEditorState, type Editor } from "@tiptap/react";
-import { Link2, Minus, Quote } from "lucide-react";
+import { Heading1, Heading2, Heading3, Link2, ListOrdered, Minus, Quote } from "lucide-react";
 import { useState, type ReactNode } from "react";
 
 import { isAllowedLinkUri } from "./noteEditor";
@@ -20,15 +20,20 @@ const GROUPS: ButtonSpec[][] = [
     { label: "Bold", face: <b>B</b>, active: (e) => e.isActive("bold"), run: (e) => chain(e).toggleBold().run() },
     { label: "Italic", face: <i>I</i>, active: (e) => e.isActive("italic"), run: (e) => chain(e).toggleItalic().run() },
   ],
+  // Faces are icons or text the button's name holds, so a spoken name matches what is seen.
   ([1, 2, 3] as const).map((level) => ({
     label: `Heading ${level}`,
-    face: `H${level}`,
+    face: [<Heading1 key={1} size={14} />, <Heading2 key={2} size={14} />, <Heading3 key={3} size={14} />][level - 1],
     active: (e: Editor) => e.isActive("heading", { level }),
     run: (e: Editor) => chain(e).toggleHeading({ level }).run(),
   })),
   [
     { label: "Bullet List", face: "\u2022 List", active: (e) => e.isActive("bulletList"), run: (e) => chain(e).toggleBulletList().run() },
-    { label: "Numbered List", face: "1. List", active: (e) => e.isActive("orderedList"), run: (e) => chain(e).toggleOrderedList().run() },
+    { label: "Numbered List", face: (
+        <>
+          <ListOrdered size={13} /> List
+        </>
+      ), active: (e) => e.isActive("orderedList"), run: (e) => chain(e).toggleOrderedList().run() },
   ],
   [
     { label: "Underline", face: <u>U</u>, active: (e) => e.isActive("underline"), run: (e) => chain(e).toggleUnderline().run() },

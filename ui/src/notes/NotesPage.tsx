@@ -494,7 +494,7 @@ export default function NotesPage() {
         </div>
         <div className="notes-editor__bottom">
           <span className="notes-editor__status">{selectedNote?.assignedProjectId ? "Assigned" : "Unassigned"}</span>
-          <DropdownMenu open={assignOpen} onOpenChange={setAssignOpen}>
+          <DropdownMenu modal={false} open={assignOpen} onOpenChange={setAssignOpen}>
             <DropdownMenuTrigger asChild>
               <button type="button" className="ds-btn ds-btn--sm ds-btn--outline notes-editor__assign" disabled={!loadedHere}>
                 {assignedName} <ChevronDown size={12} />

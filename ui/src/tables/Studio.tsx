@@ -527,7 +527,7 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
       />
       <FormatToolbar state={toolbar} onControl={onFormat} />
 
-      <div className="tables-tabs" role="tablist">
+      <div className="tables-tabs" role="group" aria-label="Sheets">
         {workbook.sheets.map((s) =>
           renaming?.id === s.id ? (
             <input
@@ -544,16 +544,18 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
               }}
             />
           ) : (
-            <div
-              key={s.id}
-              role="tab"
-              aria-selected={s.id === sheet.id}
-              className={`tables-tab${s.id === sheet.id ? " tables-tab--active" : ""}`}
-              onClick={() => switchSheet(s.id)}
-              onDoubleClick={() => setRenaming({ id: s.id, text: s.name })}
-            >
-              {s.name}
-              <button type="button" className="tables-tab__pencil" title="Rename sheet" aria-label="Rename sheet" onClick={(e) => (e.stopPropagation(), setRenaming({ id: s.id, text: s.name }))}>
+            // The sheet's name and its rename button side by side, neither inside the other.
+            <div key={s.id} className={`tables-tab${s.id === sheet.id ? " tables-tab--active" : ""}`}>
+              <button
+                type="button"
+                className="tables-tab__name"
+                aria-pressed={s.id === sheet.id}
+                onClick={() => switchSheet(s.id)}
+                onDoubleClick={() => setRenaming({ id: s.id, text: s.name })}
+              >
+                {s.name}
+              </button>
+              <button type="button" className="tables-tab__pencil" title="Rename sheet" aria-label={`Rename sheet ${s.name}`} onClick={() => setRenaming({ id: s.id, text: s.name })}>
                 <Pencil size={11} />
               </button>
             </div>
