@@ -2,7 +2,7 @@
 // editor, and each shows whether its mark or block is active at the cursor.
 import { useEditorState, type Editor } from "@tiptap/react";
 import { Heading1, Heading2, Heading3, Link2, ListOrdered, Minus, Quote } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 
 import { isAllowedLinkUri } from "./noteEditor";
 
@@ -58,6 +58,13 @@ export function NoteToolbar({ editor }: { editor: Editor }) {
     }),
   });
   const [linkOpen, setLinkOpen] = useState(false);
+  // What had the focus when the popover opened (the editor after a click, the
+  // Link button from the keyboard): Escape and Done give the focus back to it.
+  const linkOpener = useRef<HTMLElement | null>(null);
+  const closeLink = () => {
+    setLinkOpen(false);
+    linkOpener.current?.focus();
+  };
   const [href, setHref] = useState("");
   let index = 0;
   const button = (b: ButtonSpec) => {
@@ -105,6 +112,7 @@ export function NoteToolbar({ editor }: { editor: Editor }) {
         onMouseDown={(ev) => ev.preventDefault()}
         onClick={() => {
           setHref(editor.getAttributes("link").href ?? "");
+          if (!linkOpen) linkOpener.current = document.activeElement as HTMLElement | null;
           setLinkOpen((o) => !o);
         }}
       >
@@ -113,7 +121,12 @@ export function NoteToolbar({ editor }: { editor: Editor }) {
       <span className="notes-toolbar__sep" />
       {g4.map(button)}
       {linkOpen && (
-        <div className="notes-link-popover">
+        <div
+          className="notes-link-popover"
+          onKeyDown={(e) => {
+            if (e.key === "Escape") closeLink();
+          }}
+        >
           <input
             className="notes-link-popover__input"
             placeholder="Paste or type a URL, e.g. https://example.com"
@@ -124,8 +137,6 @@ export function NoteToolbar({ editor }: { editor: Editor }) {
               if (e.key === "Enter") {
                 e.preventDefault();
                 apply();
-              } else if (e.key === "Escape") {
-                setLinkOpen(false);
               }
             }}
           />
@@ -143,7 +154,7 @@ export function NoteToolbar({ editor }: { editor: Editor }) {
           >
             Remove
           </button>
-          <button type="button" className="ds-btn ds-btn--sm" onClick={() => setLinkOpen(false)}>
+          <button type="button" className="ds-btn ds-btn--sm" onClick={closeLink}>
             Done
           </button>
           {state.empty && !state.link && <p className="notes-link-popover__hint">Select some text first to add a link.</p>}

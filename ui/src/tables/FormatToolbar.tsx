@@ -95,7 +95,14 @@ export function FormatToolbar({ state, onControl }: { state: ToolbarState; onCon
         onMouseDown={(e) => e.stopPropagation()}
         onChange={(e) => onControl({ fill: e.target.value })}
       />
-      <div className="tables-format__menu">
+      <div
+        className="tables-format__menu"
+        onKeyDown={(e) => {
+          if (e.key !== "Escape" || !menu) return;
+          setMenu(false);
+          (e.currentTarget.querySelector(".tables-tool") as HTMLElement | null)?.focus();
+        }}
+      >
         <Tool title="Number format" label={`Number format ${current[2]}`} onClick={() => setMenu(!menu)}>
           {current[2]}
         </Tool>

@@ -81,7 +81,7 @@ export default function TablesPage() {
           <button type="button" className={`tables-tool${listMode === "list" ? " tables-tool--active" : ""}`} title="List view" aria-label="List view" onClick={() => setListMode("list")}>
             <List size={15} />
           </button>
-          <input className="ds-input tables-library__search" placeholder="Search tables..." value={search} onChange={(e) => setSearch(e.target.value)} />
+          <input className="ds-input tables-library__search" placeholder="Search tables..." aria-label="Search tables" value={search} onChange={(e) => setSearch(e.target.value)} />
           <button type="button" className="ds-btn ds-btn--primary" onClick={lib.createNewSpreadsheet} disabled={!state.loaded}>
             + New Table
           </button>

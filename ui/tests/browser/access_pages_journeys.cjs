@@ -36,6 +36,85 @@ async function typeCell(page, key, text) {
   await editor.waitFor({ state: "detached" });
 }
 
+
+// Tab from `start` round to `start` again (at most 60 presses), noting at
+// each stop its name and whether the focus shows: an outline or a ring, or
+// a look that changes when the focus leaves (a border turning the accent).
+// Coming round is what shows there is no trap on the way. Transitions are
+// stopped meanwhile, so each look is read as it ends.
+async function tabWalk(page, start) {
+  await page.addStyleTag({ content: "*, *::before, *::after { transition: none !important; animation: none !important; }" });
+  await start.focus();
+  const stop = await focused(page);
+  await page.evaluate(() => {
+    window.__walk = [];
+  });
+  for (let i = 0; i < 60; i++) {
+    await page.keyboard.press("Tab");
+    const name = await page.evaluate(() => {
+      const look = (el) => {
+        const cs = getComputedStyle(el);
+        return [cs.outlineStyle, cs.outlineWidth, cs.outlineColor, cs.boxShadow, cs.borderColor, cs.backgroundColor].join("|");
+      };
+      const last = window.__walk[window.__walk.length - 1];
+      if (last) last.after = look(last.el);
+      const el = document.activeElement;
+      if (!el || el === document.body) {
+        window.__walk.push({ el: document.body, name: "(body)", ring: false, seen: false, focused: "", after: "" });
+        return "(body)";
+      }
+      const cs = getComputedStyle(el);
+      const r = el.getBoundingClientRect();
+      const name = (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || el.tagName).trim().slice(0, 60);
+      window.__walk.push({
+        el,
+        name,
+        // A document's writing surface shows its caret where the focus is.
+        ring: (cs.outlineStyle !== "none" && parseFloat(cs.outlineWidth) > 0) || cs.boxShadow !== "none" || el.isContentEditable,
+        seen: r.width > 0 && r.height > 0 && cs.visibility !== "hidden" && Number(cs.opacity) > 0,
+        focused: look(el),
+      });
+      return name;
+    });
+    if (name === stop) break;
+  }
+  return page.evaluate(() => window.__walk.map((w) => ({ name: w.name, shows: w.seen && (w.ring || (w.after !== undefined && w.after !== w.focused)) })));
+}
+
+// The expected names come in this order among the stops of the walk, and
+// each shows its focus.
+function assertInOrder(walk, expected, what) {
+  const names = walk.map((w) => w.name);
+  const places = expected.map((name) => {
+    const i = names.indexOf(name);
+    assert.ok(i >= 0, `${what}: ${name} never had the focus; walk: ${JSON.stringify(names)}`);
+    return i;
+  });
+  assert.deepEqual([...places].sort((a, b) => a - b), places, `${what}: ${JSON.stringify(names)}`);
+  const unseen = walk.filter((w) => expected.includes(w.name) && !w.shows).map((w) => w.name);
+  assert.equal(unseen.length, 0, `${what}: focus not visible on ${JSON.stringify(unseen)}`);
+}
+
+// Opens with Enter from the focused opener, closes with Escape; the overlay
+// leaves and the focus is back on the opener.
+async function escapeReturns(page, opener, overlay, what) {
+  await opener.focus();
+  await page.keyboard.press("Enter");
+  await overlay.waitFor(WAIT);
+  await page.keyboard.press("Escape");
+  await overlay.waitFor({ state: "detached", timeout: 5000 }).catch(async () => {
+    await overlay.waitFor({ state: "hidden", timeout: 1000 });
+  });
+  // The focus comes back once the closing has run its course.
+  const back = await opener
+    .evaluate((el) => new Promise((resolve) => {
+      const end = Date.now() + 2000;
+      const poll = () => (el === document.activeElement || Date.now() > end ? resolve(el === document.activeElement) : setTimeout(poll, 50));
+      poll();
+    }));
+  assert.ok(back, `${what}: after Escape the focus is on ${await focused(page)}`);
+}
+
 (async () => {
   const app = await startApp({ LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100" });
   const browser = await launchBrowser();
@@ -213,6 +292,91 @@ async function typeCell(page, key, text) {
         await auditBothThemes(page, `a11y-${route.replace("/", "-")}`, findings);
       }
       assert.deepEqual(findings, [], JSON.stringify(findings, null, 1));
+    });
+
+    await check("keyboard: Tab walks each library page's controls in order with the focus shown, and goes on past the page", async () => {
+      const nav = (name) => page.getByRole("navigation", { name: "Main" }).getByRole("button", { name, exact: true });
+      const walks = [
+        ["documents", "Documents", () => page.locator(".docs-card").nth(1).waitFor(WAIT),
+          ["Grid view", "List view", "Search documents", "Upload", "New Document", "Templates", "Open Field notes", "Delete document"]],
+        ["notes", "Notes", () => page.locator(".notes-card").nth(1).waitFor(WAIT),
+          ["Grid view", "List view", "Search notes", "All Status", "All Types", "New Note", "Upload", "Open Seminar ideas", "Delete note"]],
+        ["tables", "Tables", () => page.locator(".tables-entry").first().waitFor(WAIT),
+          ["Grid view", "List view", "Search tables", "+ New Table", "Open Budget", "Delete Budget"]],
+      ];
+      for (const [route, name, ready, expected] of walks) {
+        await go(route);
+        await ready();
+        const walk = await tabWalk(page, nav(name));
+        assertInOrder(walk, expected, route);
+        assert.equal(walk[walk.length - 1].name, name, `${route} never came round: ${JSON.stringify(walk.map((w) => w.name))}`);
+      }
+    });
+
+    await check("keyboard: the open workbook's toolbar, formula bar, format bar, grid and sheets are walked in the order they are seen; Tab goes on past the grid", async () => {
+      await go("tables");
+      await page.getByRole("button", { name: "Open Budget" }).click();
+      await page.locator('[data-cell="A1"]').waitFor(WAIT);
+      const walk = await tabWalk(page, page.getByLabel("Back to tables"));
+      assertInOrder(
+        walk,
+        ["Title", "Freeze rows", "Freeze cols", "Find & replace", "Merge cells", "Conditional formatting & validation", "Filter columns", "Formula bar", "Bold", "Number format 123", "Sheet", "Sheet 1", "Rename sheet Sheet 1", "Add sheet", "Assistant"],
+        "workbook",
+      );
+      assert.equal(walk[walk.length - 1].name, "Back to tables", `never came round: ${JSON.stringify(walk.map((w) => w.name))}`);
+    });
+
+    await check("keyboard: the editor's back link and document are walked in order, and Tab leaves the document", async () => {
+      const docs = await value(page, "get_documents");
+      await go(`editor/${encodeURIComponent(docs.find((d) => d.title === "Field notes").id)}`);
+      await page.getByRole("textbox", { name: "Document" }).waitFor(WAIT);
+      const walk = await tabWalk(page, page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Documents", exact: true }));
+      assertInOrder(walk, ["Back to documents", "Document"], "editor");
+      assert.equal(walk[walk.length - 1].name, "Documents", `never came round: ${JSON.stringify(walk.map((w) => w.name))}`);
+    });
+
+    await check("keyboard: Escape closes every menu, popover and dialog of the library pages and the focus goes back to its opener", async () => {
+      const cases = [
+        ["documents", () => page.locator(".docs-card").nth(1).waitFor(WAIT), [
+          ["Templates menu", () => page.getByRole("button", { name: "Templates" }), () => page.getByRole("menu")],
+          ["upload dialog", () => page.getByRole("button", { name: "Upload" }), () => page.getByRole("dialog", { name: "Upload Document" })],
+          ["delete confirmation", () => page.getByRole("button", { name: "Delete document" }).first(), () => page.getByRole("dialog", { name: "Delete document?" })],
+        ]],
+        ["notes", () => page.locator(".notes-card").nth(1).waitFor(WAIT), [
+          ["status filter", () => page.getByRole("button", { name: "All Status" }), () => page.getByRole("menu")],
+          ["type filter", () => page.getByRole("button", { name: "All Types" }), () => page.getByRole("menu")],
+          ["upload dialog", () => page.getByRole("button", { name: "Upload" }), () => page.getByRole("dialog", { name: "Upload File as Note" })],
+          ["delete confirmation", () => page.getByRole("button", { name: "Delete note" }).first(), () => page.getByRole("dialog", { name: "Delete note?" })],
+        ]],
+        ["tables", () => page.locator(".tables-entry").first().waitFor(WAIT), [
+          ["delete confirmation", () => page.getByRole("button", { name: "Delete Budget", exact: true }), () => page.getByRole("dialog", { name: "Delete spreadsheet?" })],
+        ]],
+      ];
+      for (const [route, ready, overlays] of cases) {
+        await go(route);
+        await ready();
+        for (const [what, opener, overlay] of overlays) await escapeReturns(page, opener(), overlay(), `${route} ${what}`);
+      }
+
+      // A note open: its link popover, project menu and delete confirmation.
+      await go("notes");
+      await page.getByRole("button", { name: "Open Seminar ideas" }).click();
+      await page.locator(".notes-editor__content").getByText("sampling").waitFor(WAIT);
+      for (const [what, opener, overlay] of [
+        ["link popover", page.getByRole("button", { name: "Link" }), page.getByPlaceholder("Paste or type a URL, e.g. https://example.com")],
+        ["project menu", page.locator(".notes-editor__assign"), page.getByRole("menu")],
+        ["delete confirmation", page.getByRole("button", { name: "Delete", exact: true }), page.getByRole("dialog", { name: "Delete note?" })],
+      ]) await escapeReturns(page, opener, overlay, `note ${what}`);
+
+      // A workbook open: find, the number formats and the rule dialog.
+      await go("tables");
+      await page.getByRole("button", { name: "Open Budget" }).click();
+      await page.locator('[data-cell="A1"]').waitFor(WAIT);
+      for (const [what, opener, overlay] of [
+        ["find", page.getByRole("button", { name: "Find & replace" }), page.getByRole("dialog", { name: "Find and replace" })],
+        ["number formats", page.getByRole("button", { name: /^Number format/ }), page.getByRole("menu")],
+        ["rule dialog", page.getByRole("button", { name: "Conditional formatting & validation" }), page.getByRole("dialog", { name: "Format rules & validation" })],
+      ]) await escapeReturns(page, opener, overlay, `workbook ${what}`);
     });
   } finally {
     await browser.close();
