@@ -3,6 +3,7 @@ import { BookOpen, FileText, Grid2x2, Lightbulb, List, Upload, Users, X, Zap, Pl
 import { memo, type ReactNode } from "react";
 
 import { CardOpen } from "../components/CardOpen";
+import { LoadFailed } from "../components/LoadFailed";
 import {
   DropdownMenu,
   DropdownMenuContent,
@@ -54,6 +55,10 @@ export interface NotesLibraryProps {
   onDelete: (n: NoteView) => void;
   onCreate: () => void;
   onUpload: () => void;
+  /** A list has been read, so an empty one means there are no notes. */
+  loaded: boolean;
+  loadError: string | null;
+  onRetry: () => void;
 }
 
 const NoteItem = memo(function NoteItem({
@@ -171,14 +176,17 @@ export function NotesLibrary(p: NotesLibraryProps) {
           </button>
         </div>
       </div>
+      {p.loadError !== null && <LoadFailed error={p.loadError} onRetry={p.onRetry} />}
       {p.notes.length === 0 ? (
-        <div className="docs-library__empty">
-          <div>No notes yet</div>
-          <div>Create your first note to get started</div>
-          <button type="button" className="docs-create-btn" onClick={p.onCreate}>
-            <Plus size={12} /> New Note
-          </button>
-        </div>
+        p.loaded && p.loadError === null ? (
+          <div className="docs-library__empty">
+            <div>No notes yet</div>
+            <div>Create your first note to get started</div>
+            <button type="button" className="docs-create-btn" onClick={p.onCreate}>
+              <Plus size={12} /> New Note
+            </button>
+          </div>
+        ) : null
       ) : (
         <div className={p.viewMode === "grid" ? "notes-grid" : "notes-list"}>
           {p.notes.map((n) => (

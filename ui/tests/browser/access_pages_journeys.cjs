@@ -190,11 +190,22 @@ async function escapeReturns(page, opener, overlay, what) {
       assert.deepEqual(findings, [], JSON.stringify(findings, null, 1));
     });
 
-    await check("axe-core: Notes empty, with notes in grid and list, a note open, its menus, link popover and dialogs, in both themes", async () => {
+    await check("axe-core: Notes empty, failed (told with Retry, never as empty), with notes in grid and list, a note open, its menus, link popover and dialogs, in both themes", async () => {
       const findings = [];
       await go("notes");
       await page.getByText("No notes yet").waitFor(WAIT);
       await auditBothThemes(page, "a11y-notes-empty", findings);
+
+      // A list that cannot be read says so, with Retry, and never claims there are no notes.
+      await page.route("**/ipc/get_notes", failWith("The library is locked"));
+      await page.reload();
+      await page.getByRole("alert").filter({ hasText: "The library is locked" }).waitFor(WAIT);
+      assert.equal(await page.getByText("No notes yet").count(), 0, "an unread list shown as empty");
+      await auditBothThemes(page, "a11y-notes-error", findings);
+      await page.unroute("**/ipc/get_notes");
+      await page.getByRole("button", { name: "Retry" }).click();
+      await page.getByText("No notes yet").waitFor(WAIT);
+      assert.equal(await page.getByText("The library is locked").count(), 0);
 
       await value(page, "create_note", { title: "Seminar ideas", content: "<p>Ask about <strong>soil</strong> sampling.</p>" });
       await value(page, "create_note", { title: "", content: "<p>Quick thought on depth.</p>" });
@@ -255,6 +266,10 @@ async function escapeReturns(page, opener, overlay, what) {
       await page.getByLabel("Cell editor").press("Escape");
       await page.waitForFunction(() => document.querySelector('[aria-label="Save state"]')?.textContent === "Saved", null, WAIT);
       await auditBothThemes(page, "a11y-tables-studio", findings);
+      await page.locator('[data-cell="A3"]').click();
+      await page.getByLabel("Cell editor").fill("=SUM(B1:B2)");
+      await auditBothThemes(page, "a11y-tables-cell-editor", findings, { paint: true });
+      await page.getByLabel("Cell editor").press("Escape");
 
       await page.getByRole("button", { name: "Find & replace" }).click();
       await page.getByLabel("Find", { exact: true }).fill("Food");
