@@ -53,9 +53,10 @@ Result<std::shared_ptr<AppState>> create_app_state(AppStateOptions options) {
                                 : options.model_server_url;
 
   using std::chrono::seconds;
-  state->http_client = std::make_shared<HttpClient>(HttpClient{seconds(120), std::nullopt});
+  using platform::HttpClient;
+  state->http_client = std::make_shared<HttpClient>(HttpClient{seconds(120), {}});
   state->long_client = std::make_shared<HttpClient>(HttpClient{seconds(600), seconds(5)});
-  state->quick_client = std::make_shared<HttpClient>(HttpClient{seconds(10), std::nullopt});
+  state->quick_client = std::make_shared<HttpClient>(HttpClient{seconds(10), {}});
   return state;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/http_client.h"
 #include "state/event_sink.h"
 #include "state/fifo_mutex.h"
 #include "state/records.h"
@@ -44,9 +45,9 @@ struct AppState {
   std::mutex inference_handle_mutex;
   std::optional<std::shared_future<void>> inference_handle;
 
-  std::shared_ptr<const HttpClient> http_client;   // 120 s
-  std::shared_ptr<const HttpClient> long_client;   // 600 s, connect 5 s
-  std::shared_ptr<const HttpClient> quick_client;  // 10 s
+  std::shared_ptr<const platform::HttpClient> http_client;   // 120 s
+  std::shared_ptr<const platform::HttpClient> long_client;   // 600 s, connect 5 s
+  std::shared_ptr<const platform::HttpClient> quick_client;  // 10 s
 
   std::shared_ptr<StoreSlot> store;
 

@@ -122,19 +122,3 @@ TEST_F(AppRuntime, CommandsAnswerThroughTheDispatcher) {
 
 }  // namespace
 }  // namespace lumra::mlx
-
-#include "mlx/shared_clients.h"
-
-namespace lumra::mlx {
-namespace {
-
-TEST(SharedClients, SettingsCarryOverAndAMissingConnectLimitMeansNone) {
-  HttpClient c = client_from(state::HttpClient{std::chrono::seconds(600), std::chrono::seconds(5)});
-  EXPECT_EQ(c.timeout, std::chrono::seconds(600));
-  EXPECT_EQ(c.connect_timeout, std::chrono::seconds(5));
-  EXPECT_EQ(client_from(state::HttpClient{std::chrono::seconds(10), std::nullopt}).connect_timeout,
-            std::chrono::milliseconds(0));
-}
-
-}  // namespace
-}  // namespace lumra::mlx

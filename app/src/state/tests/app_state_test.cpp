@@ -57,7 +57,7 @@ TEST(AppState, BuildsWithAnOpenStoreUnderTheXdgDataHome) {
 
   using std::chrono::seconds;
   EXPECT_EQ(s.http_client->timeout, seconds(120));
-  EXPECT_FALSE(s.http_client->connect_timeout);
+  EXPECT_EQ(s.http_client->connect_timeout, seconds(0));  // none of its own
   EXPECT_EQ(s.long_client->timeout, seconds(600));
   EXPECT_EQ(s.long_client->connect_timeout, seconds(5));
   EXPECT_EQ(s.quick_client->timeout, seconds(10));

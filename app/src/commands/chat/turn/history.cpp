@@ -6,7 +6,7 @@
 #include "commands/chat/turn/turn_texts.h"
 #include "commands/chat/unicode_text.h"
 #include "conversations/conversations.h"
-#include "mlx/shared_clients.h"
+#include "mlx/chat_client.h"
 #include "store/ids.h"
 
 namespace lumra::chat::turn {
