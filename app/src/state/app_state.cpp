@@ -30,7 +30,6 @@ Result<std::shared_ptr<AppState>> create_app_state(AppStateOptions options) {
   auto log = log::get("lumra::state");
   auto state = std::make_shared<AppState>();
   state->data_dir = options.data_dir.empty() ? platform::app_data_dir() : options.data_dir;
-  state->last_search_at = std::chrono::steady_clock::now();
 
   std::error_code ec;
   std::filesystem::create_directories(state->data_dir, ec);

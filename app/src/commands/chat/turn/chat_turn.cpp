@@ -32,8 +32,7 @@ Ordered session_message_json(const SessionMessage& m) {
 }
 
 void register_cancel_flag(state::AppState& state, const TurnState& turn) {
-  std::lock_guard guard(state.cancel_flags_mutex);
-  state.cancel_flags[turn.tab_id] = turn.cancel_flag;
+  state.cancel_flags.set(turn.tab_id, turn.cancel_flag);
 }
 
 void prepare_first_round(state::AppState& state, TurnState& turn, const TurnRequest& request) {

@@ -20,10 +20,7 @@ constexpr size_t kShortAnswerBytes = 120;
 // How the interface shows a failed turn's error.
 constexpr std::string_view FAILED_TURN_PREFIX = "Error: ";
 
-void remove_cancel_flag(state::AppState& state, const std::string& tab_id) {
-  std::lock_guard guard(state.cancel_flags_mutex);
-  state.cancel_flags.erase(tab_id);
-}
+void remove_cancel_flag(state::AppState& state, const std::string& tab_id) { state.cancel_flags.remove(tab_id); }
 
 // The turn's conversation: the one it was given, else a new one. None when
 // none could be made; the turn is then not saved, and says so.
@@ -103,10 +100,8 @@ nlohmann::ordered_json finish_turn(state::AppState& state, TurnState& turn, Turn
 
   const TurnTiming timing = compute_timing({turn.started, Clock::now(), turn.first_visible, final,
                                             turn.decode_seconds, turn.visible_chars});
-  if (timing.decode_tok_per_s && *timing.decode_tok_per_s > 0) {
-    std::lock_guard guard(state.last_tokens_per_sec_mutex);
-    state.last_tokens_per_sec = *timing.decode_tok_per_s;
-  }
+  if (timing.decode_tok_per_s && *timing.decode_tok_per_s > 0)
+    state.inference.record_decode_speed(*timing.decode_tok_per_s);
 
   const std::optional<std::string> conversation_id = conversation_for(state, request);
   events.done(conversation_id, timing);
