@@ -82,14 +82,6 @@ void seed_history(state::AppState& state, const std::string& tab_id, const std::
   state.chat_sessions.seed(tab_id, std::move(kept));
 }
 
-void append_history(state::AppState& state, const std::string& tab_id, SessionMessage message) {
-  state.chat_sessions.append(tab_id, std::move(message));
-}
-
-std::vector<SessionMessage> history_of(state::AppState& state, const std::string& tab_id) {
-  return state.chat_sessions.history(tab_id);
-}
-
 void compact_history_if_needed(state::AppState& state, TurnEvents& events, const std::string& tab_id, size_t budget) {
   std::vector<SessionMessage> history;
   state.chat_sessions.edit(tab_id, [&](const std::vector<SessionMessage>& list) {
