@@ -1,7 +1,7 @@
 #include "charts/chart_commands.h"
 
 #include "charts/chart_config.h"
-#include "mlx/shared_clients.h"
+#include "mlx/chat_client.h"
 
 namespace lumra::charts {
 

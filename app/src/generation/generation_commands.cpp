@@ -4,7 +4,7 @@
 
 #include "generation/diagram_code.h"
 #include "generation/svg_image.h"
-#include "mlx/shared_clients.h"
+#include "mlx/chat_client.h"
 
 namespace lumra::generation {
 

@@ -88,11 +88,7 @@ void register_chat_commands(lib::CommandTable& table, TurnDeps deps) {
     const std::string tab_id = ctx.args.text("tabId");
     auto state = ctx.state();
     if (!state) return fail(state.error());
-    std::lock_guard guard((*state)->cancel_flags_mutex);
-    if (auto it = (*state)->cancel_flags.find(tab_id); it != (*state)->cancel_flags.end()) {
-      it->second->store(true);
-      turn_log()->info("cancel_chat: flagged tab {}", tab_id);
-    }
+    if ((*state)->cancel_flags.cancel(tab_id)) turn_log()->info("cancel_chat: flagged tab {}", tab_id);
     return nullptr;
   });
 }
