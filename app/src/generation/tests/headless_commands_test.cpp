@@ -11,11 +11,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "../../bridge/tests/app_process.h"
+#include "test_support/app_process.h"
 #include "image_ops/base64.h"
 #include "platform/ports.h"
-#include "tests/private_network.h"
-#include "tests/wait_until.h"
+#include "test_support/private_network.h"
+#include "test_support/wait_until.h"
 #include "web_standin/web_standin.h"
 
 namespace lumra::generation {
@@ -23,7 +23,7 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
-using mlx::testing::wait_until;
+using lumra::testing::wait_until;
 
 const std::string kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\"><rect/></svg>";
 
@@ -42,7 +42,7 @@ json script() {
 class HeadlessCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!mlx::testing::g_private_network) GTEST_SKIP() << "needs a private network namespace (unshare)";
+    if (!lumra::testing::g_private_network) GTEST_SKIP() << "needs a private network namespace (unshare)";
     const std::filesystem::path script_file = std::filesystem::temp_directory_path() /
                                               ("lumra-gen-script-" + std::to_string(::getpid()) + ".json");
     std::ofstream(script_file) << script().dump();
@@ -68,7 +68,7 @@ class HeadlessCommands : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove(script_path, ec);
     std::filesystem::remove(model_path, ec);
-    if (!mlx::testing::g_private_network) return;
+    if (!lumra::testing::g_private_network) return;
     platform::kill_port(8090);
     platform::kill_port(8765);
   }

@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/tests/app_process.h"
+#include "test_support/app_process.h"
 
 using lumra::testing::listen_in_child;
 

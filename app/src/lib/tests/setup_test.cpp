@@ -8,7 +8,7 @@
 
 #include "spreadsheets/spreadsheets.h"
 
-#include "../../state/tests/log_capture.h"
+#include "test_support/log_capture.h"
 #include "lib/command_families.h"
 
 namespace lumra::lib {

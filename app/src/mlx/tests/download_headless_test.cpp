@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "../../bridge/tests/app_process.h"
+#include "test_support/app_process.h"
 #include "platform/ports.h"
-#include "tests/download_server.h"
-#include "tests/private_network.h"
-#include "tests/temp_dir.h"
-#include "tests/wait_until.h"
+#include "test_support/download_server.h"
+#include "test_support/private_network.h"
+#include "test_support/temp_dir.h"
+#include "test_support/wait_until.h"
 
 namespace lumra::mlx {
 namespace {

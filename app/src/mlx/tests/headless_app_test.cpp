@@ -10,11 +10,11 @@
 
 #include <thread>
 
-#include "../../bridge/tests/app_process.h"
+#include "test_support/app_process.h"
 #include "platform/ports.h"
-#include "tests/private_network.h"
-#include "tests/temp_dir.h"
-#include "tests/wait_until.h"
+#include "test_support/private_network.h"
+#include "test_support/temp_dir.h"
+#include "test_support/wait_until.h"
 
 namespace lumra::mlx {
 namespace {

@@ -1,10 +1,10 @@
-#include "tests/log_capture.h"
+#include "test_support/log_capture.h"
 
 #include <thread>
 
 #include "platform/logging.h"
 
-namespace lumra::mlx::testing {
+namespace lumra::testing {
 
 std::vector<LogLine> CaptureSink::lines() {
   std::lock_guard<std::mutex> guard(mutex_);
@@ -12,14 +12,19 @@ std::vector<LogLine> CaptureSink::lines() {
 }
 
 void CaptureSink::sink_it_(const spdlog::details::log_msg& msg) {
-  lines_.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size())});
+  spdlog::memory_buf_t formatted;
+  formatter_->format(msg, formatted);
+  lines_.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size()),
+                    std::string(formatted.data(), formatted.size())});
 }
 
-LogCapture::LogCapture() : sink_(std::make_shared<CaptureSink>()) {
+LogCapture::LogCapture(const char* filter) : sink_(std::make_shared<CaptureSink>()) {
   lumra::log::reset_for_tests();
   lumra::log::Options options;
   options.colour = false;
-  options.filter.default_level = spdlog::level::trace;
+  auto parsed = lumra::log::parse_filter(filter);
+  if (parsed) options.filter = *parsed;
+  else options.filter.default_level = spdlog::level::trace;
   (void)lumra::log::install(options, sink_);
 }
 
@@ -30,6 +35,14 @@ std::vector<std::string> LogCapture::texts() const {
   for (const auto& line : sink_->lines()) out.push_back(line.text);
   return out;
 }
+
+std::string LogCapture::text() const {
+  std::string out;
+  for (const auto& line : sink_->lines()) out += line.line;
+  return out;
+}
+
+bool LogCapture::mentions(const std::string& needle) const { return text().find(needle) != std::string::npos; }
 
 bool LogCapture::contains(const std::string& text) const {
   for (const auto& line : sink_->lines())
@@ -62,4 +75,4 @@ int LogCapture::find(const std::string& prefix, int from) const {
   return -1;
 }
 
-}  // namespace lumra::mlx::testing
+}  // namespace lumra::testing
