@@ -164,10 +164,12 @@ std::string AppProcess::ipc_text(const std::string& command, const std::string& 
   drain(out_fd_, out_, 0);
   drain(err_fd_, err_, 0);
   httplib::Client client("127.0.0.1", port_);
-  client.set_read_timeout(std::chrono::seconds(20));
+  // Long enough for a command that waits on the model or a child program.
+  client.set_read_timeout(std::chrono::seconds(60));
   auto res = client.Post("/ipc/" + command, {{"Authorization", "Bearer " + token_}}, args, "application/json");
   if (!res) throw std::runtime_error("no answer for " + command);
-  if (res->status != 200) throw std::runtime_error(command + " answered HTTP " + std::to_string(res->status));
+  if (res->status != 200)
+    throw std::runtime_error(command + " answered HTTP " + std::to_string(res->status) + ": " + res->body);
   return res->body;
 }
 

@@ -1,8 +1,7 @@
 #include "test_support/log_capture.h"
 
-#include <thread>
-
 #include "platform/logging.h"
+#include "test_support/wait_until.h"
 
 namespace lumra::testing {
 
@@ -51,21 +50,11 @@ bool LogCapture::contains(const std::string& text) const {
 }
 
 bool LogCapture::wait_for(const std::string& text, std::chrono::milliseconds limit) const {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (contains(text)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return contains(text);
+  return wait_until([&] { return contains(text); }, limit);
 }
 
 bool LogCapture::wait_for_prefix(const std::string& prefix, std::chrono::milliseconds limit) const {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (find(prefix) < 0) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return wait_until([&] { return find(prefix) >= 0; }, limit);
 }
 
 int LogCapture::find(const std::string& prefix, int from) const {

@@ -74,14 +74,7 @@ class HeadlessCommands : public ::testing::Test {
   }
 
   // The answer's envelope as sent, and parsed.
-  std::string raw(const std::string& command, const json& args) {
-    httplib::Client client("127.0.0.1", app->port());
-    client.set_read_timeout(60, 0);
-    auto res = client.Post(("/ipc/" + command).c_str(), {{"Authorization", "Bearer " + app->token()}}, args.dump(),
-                           "application/json");
-    if (!res) throw std::runtime_error("no answer for " + command);
-    return res->body;
-  }
+  std::string raw(const std::string& command, const json& args) { return app->ipc_text(command, args.dump()); }
   json ipc(const std::string& command, const json& args = json::object()) { return json::parse(raw(command, args)); }
   bool ready() { return ipc("is_model_ready")["value"] == true; }
   std::filesystem::path home() const { return app->data_home(); }

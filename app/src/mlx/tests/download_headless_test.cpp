@@ -93,13 +93,7 @@ TEST(HeadlessDownload, NoModelThenTheDownloadEventsThenOneStackStartAndTheModelI
         },
         std::chrono::seconds(20));
   };
-  auto ipc = [&](const std::string& command, const std::string& body = "{}") {
-    httplib::Client client("127.0.0.1", app.port());
-    client.set_read_timeout(std::chrono::seconds(60));
-    auto res = client.Post(("/ipc/" + command).c_str(), {{"Authorization", "Bearer " + app.token()}}, body,
-                           "application/json");
-    return res ? json::parse(res->body) : json();
-  };
+  auto ipc = [&](const std::string& command, const std::string& body = "{}") { return app.ipc(command, body); };
 
   ASSERT_TRUE(log_has("Inference stack failed after 1 attempts")) << app.errors();
   EXPECT_EQ(ipc("check_model_exists")["value"], json::parse(R"({"exists":false,"path":"","size_bytes":null})"));

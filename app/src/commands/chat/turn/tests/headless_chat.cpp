@@ -137,13 +137,7 @@ void ChatHeadless::stop_app() {
 }
 
 Ordered ChatHeadless::ipc(const std::string& command, const Json& args) {
-  httplib::Client client("127.0.0.1", app->port());
-  client.set_read_timeout(seconds(60));
-  auto res = client.Post(("/ipc/" + command).c_str(), {{"Authorization", "Bearer " + app->token()}}, args.dump(),
-                         "application/json");
-  if (!res) throw std::runtime_error("no answer for " + command);
-  if (res->status != 200) throw std::runtime_error(command + " answered " + std::to_string(res->status) + ": " + res->body);
-  return Ordered::parse(res->body);
+  return Ordered::parse(app->ipc_text(command, args.dump()));
 }
 
 Json ChatHeadless::standin_log() {
