@@ -206,30 +206,37 @@ TEST_F(Dispatch, NowRunsOnTheCallerAndTaskOnAWorker) {
 }
 
 TEST_F(Dispatch, TasksOverlapAndMayFinishOutOfOrder) {
+  // What the replies touch is shared with them: a worker may still be
+  // leaving a reply after the test has seen both answers.
+  struct Seen {
+    std::promise<void> second_done;
+    std::mutex m;
+    std::vector<std::string> order;
+    std::promise<void> both;
+  };
+  auto seen = std::make_shared<Seen>();
   CommandTable table;
-  std::promise<void> second_done;
-  auto second_future = second_done.get_future().share();
-  ASSERT_TRUE(table.set("get_documents", [&](CommandContext& ctx) -> Answer {
+  auto second_future = seen->second_done.get_future().share();
+  ASSERT_TRUE(table.set("get_documents", [second_future](CommandContext& ctx) -> Answer {
     auto scope = ctx.args.opt_text("scopeId");
     if (scope.value_or("") == "first") second_future.wait();  // finishes only after the second
     return scope.value_or("");
   }));
   Dispatcher d(std::move(table), runtime);
-  std::mutex m;
-  std::vector<std::string> order;
-  std::promise<void> both;
-  auto record = [&](Answer a) {
-    std::lock_guard g(m);
-    order.push_back(a->get<std::string>());
-    if (order.size() == 2) both.set_value();
+  auto both = seen->both.get_future();
+  auto record = [seen](Answer a) {
+    std::lock_guard g(seen->m);
+    seen->order.push_back(a->get<std::string>());
+    if (seen->order.size() == 2) seen->both.set_value();
   };
   d.invoke("get_documents", Payload::json({{"scopeId", "first"}}), record);
-  d.invoke("get_documents", Payload::json({{"scopeId", "second"}}), [&](Answer a) {
+  d.invoke("get_documents", Payload::json({{"scopeId", "second"}}), [seen, record](Answer a) {
     record(std::move(a));
-    second_done.set_value();
+    seen->second_done.set_value();
   });
-  both.get_future().wait();
-  EXPECT_EQ(order, (std::vector<std::string>{"second", "first"}));
+  both.wait();
+  std::lock_guard g(seen->m);
+  EXPECT_EQ(seen->order, (std::vector<std::string>{"second", "first"}));
 }
 
 TEST_F(Dispatch, StateIsReachedOnlyAfterItIsManaged) {

@@ -8,15 +8,16 @@
 
 #include "spreadsheets/spreadsheets.h"
 
-#include "../../state/tests/log_capture.h"
+#include "test_support/log_capture.h"
 #include "lib/command_families.h"
+#include "test_support/temp_dir.h"
 
 namespace lumra::lib {
 namespace {
 
 TEST(Setup, RunsItsStepsInOrderAndDoesNotWaitForTheWork) {
-  char templ[] = "/tmp/lumra-setup-XXXXXX";
-  std::filesystem::path dir = mkdtemp(templ);
+  lumra::testing::TempDir temp;
+  const std::filesystem::path dir = temp.path();
   lumra::testing::LogCapture log("info");
   state::Runtime runtime;
   Dispatcher dispatcher(build_command_table(), runtime);
@@ -67,7 +68,6 @@ TEST(Setup, RunsItsStepsInOrderAndDoesNotWaitForTheWork) {
   EXPECT_NE(std::find(events.begin(), events.end(), "startup sees state"), events.end());
   EXPECT_EQ(std::count(events.begin(), events.end(), "watchdog"), 1);
   EXPECT_EQ(std::count(events.begin(), events.end(), "update check"), 1);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Setup, AStateThatCannotBeBuiltIsTheError) {
@@ -84,8 +84,8 @@ TEST(Setup, AStateThatCannotBeBuiltIsTheError) {
 }
 
 TEST(Setup, LegacySpreadsheetsGoIntoTheStoreOnce) {
-  char templ[] = "/tmp/lumra-legacy-store-XXXXXX";
-  std::filesystem::path dir = mkdtemp(templ);
+  lumra::testing::TempDir temp;
+  const std::filesystem::path dir = temp.path();
   auto store = store::open_at(dir / "lumra.db");
   ASSERT_TRUE(store) << store.error();
   ASSERT_TRUE(store::migrate(*store));
@@ -102,7 +102,6 @@ TEST(Setup, LegacySpreadsheetsGoIntoTheStoreOnce) {
   import_legacy_spreadsheets(*store, dir);
   EXPECT_TRUE(std::filesystem::exists(dir / "graphics.json"));
   EXPECT_EQ(store::spreadsheet_list(*store)->size(), 1u);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "mlx/model_download.h"
-#include "tests/download_server.h"
+#include "test_support/download_server.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using lumra::mlx::testing::DownloadServer;
+using lumra::testing::DownloadServer;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();

@@ -5,8 +5,8 @@
 #include "lib/dispatcher.h"
 #include "mlx/runtime_commands.h"
 #include "mlx/stage.h"
-#include "tests/scoped_env.h"
-#include "tests/temp_dir.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
 
 namespace lumra::mlx {
 namespace {

@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "tests/download_server.h"
-#include "tests/scoped_env.h"
-#include "tests/temp_dir.h"
-#include "tests/wait_until.h"
+#include "test_support/download_server.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
+#include "test_support/wait_until.h"
 #include "byte_sizes.h"
 
 namespace lumra::mlx {

@@ -5,7 +5,7 @@
 #include "mlx/app_runtime.h"
 #include "mlx/model_download.h"
 #include "mlx/startup_task.h"
-#include "tests/stack_fixture.h"
+#include "test_support/stack_fixture.h"
 
 namespace lumra::mlx {
 namespace {

@@ -13,8 +13,8 @@
 #include "lib/setup.h"
 #include "lib/window_assets.h"
 #include "shell/manifest_host.h"
-#include "tests/page_script.h"
-#include "tests/shell_fixture.h"
+#include "test_support/page_script.h"
+#include "test_support/shell_fixture.h"
 
 namespace lumra::shell::testing {
 namespace {

@@ -1,35 +1,23 @@
 #include "state/app_state.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
-#include "../../platform/tests/env_guard.h"
-#include "log_capture.h"
+#include "test_support/log_capture.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
 
 namespace lumra::state {
 namespace {
 
-using lumra::testing::EnvGuard;
 using lumra::testing::LogCapture;
-
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/lumra-state-XXXXXX";
-    path_ = mkdtemp(templ);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using lumra::testing::ScopedEnv;
+using lumra::testing::TempDir;
 
 TEST(AppState, BuildsWithAnOpenStoreUnderTheXdgDataHome) {
   TempDir dir;
-  EnvGuard env;
+  ScopedEnv env;
   env.set("XDG_DATA_HOME", dir.path().string());
   env.set("LUMRA_CHAT_BACKEND", std::nullopt);
   LogCapture log;
@@ -39,7 +27,7 @@ TEST(AppState, BuildsWithAnOpenStoreUnderTheXdgDataHome) {
   EXPECT_EQ(s.data_dir, dir.path() / "lumra-ai");
   EXPECT_TRUE(std::filesystem::is_directory(s.data_dir));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "LUMRA" / "lumra.db"));
-  EXPECT_TRUE(log.contains("Local store initialized"));
+  EXPECT_TRUE(log.mentions("Local store initialized"));
   EXPECT_EQ(s.chat_backend_url, "http://127.0.0.1:8090");
 
   // Initial values of the other fields.
@@ -78,8 +66,8 @@ TEST(AppState, StoreThatCannotOpenLeavesTheStoreEmpty) {
   options.legacy_import = [&](const store::LocalStore&, const std::filesystem::path&) { imported = true; };
   auto state = create_app_state(options);
   ASSERT_TRUE(state);
-  EXPECT_TRUE(log.contains("error lumra::state: Failed to open local store: disk on fire")) << log.text();
-  EXPECT_FALSE(log.contains("Local store initialized"));
+  EXPECT_TRUE(log.mentions("error lumra::state: Failed to open local store: disk on fire")) << log.text();
+  EXPECT_FALSE(log.mentions("Local store initialized"));
   EXPECT_FALSE(imported);
   auto answer = with_store(**state, [](store::LocalStore&) -> Result<int> { return 1; });
   ASSERT_FALSE(answer);
@@ -97,9 +85,9 @@ TEST(AppState, FailedMigrationKeepsTheStore) {
   options.legacy_import = [&](const store::LocalStore&, const std::filesystem::path&) { order.push_back("import"); };
   auto state = create_app_state(options);
   ASSERT_TRUE(state);
-  EXPECT_TRUE(log.contains("warning lumra::state: Local store migration failed: no such column")) << log.text();
+  EXPECT_TRUE(log.mentions("warning lumra::state: Local store migration failed: no such column")) << log.text();
   EXPECT_EQ(order, std::vector<std::string>{"import"});
-  EXPECT_TRUE(log.contains("Local store initialized"));
+  EXPECT_TRUE(log.mentions("Local store initialized"));
   EXPECT_TRUE((*state)->store->store.has_value());
 }
 
@@ -130,7 +118,7 @@ TEST(AppState, ChatBackendChoice) {
   for (const auto& c : cases) EXPECT_EQ(chat_backend_is_relay(c.value), c.relay) << (c.value ? c.value : "(unset)");
 
   TempDir dir;
-  EnvGuard env;
+  ScopedEnv env;
   env.set("LUMRA_CHAT_BACKEND", "sDaR");
   AppStateOptions options;
   options.data_dir = dir.path();

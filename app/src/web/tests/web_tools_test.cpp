@@ -9,8 +9,8 @@
 #include "lib/dispatcher.h"
 #include "research/research.h"
 #include "store/local_store.h"
-#include "tests/scoped_env.h"
-#include "tests/temp_dir.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
 #include "web/web_commands.h"
 #include "web/web_fetch.h"
 #include "web/web_tools.h"
@@ -19,8 +19,8 @@
 namespace lumra::web {
 namespace {
 
-using mlx::testing::ScopedEnv;
-using mlx::testing::TempDir;
+using lumra::testing::ScopedEnv;
+using lumra::testing::TempDir;
 using namespace std::chrono_literals;
 
 class WebTools : public ::testing::Test {
