@@ -6,7 +6,7 @@
 #include <array>
 #include <cctype>
 
-#include "content/utf8_text.h"
+#include "common/text.h"
 
 namespace lumra::content {
 namespace {
@@ -34,7 +34,7 @@ bool is_markdown_format(std::string_view format) {
 }  // namespace
 
 std::string markdown_to_html(std::string_view markdown) {
-  const std::string_view text = trim_unicode(markdown);
+  const std::string_view text = text::trim(markdown);
   if (text.empty()) return "";
   std::string out;
   out.reserve(text.size() + text.size() / 2);
