@@ -12,14 +12,9 @@ namespace lumra::voice {
 
 std::string voice_note_title(std::string_view transcription) {
   constexpr size_t kTitleCharacters = 40;
-  size_t characters = 0;
-  for (size_t i = 0; i < transcription.size(); ++i) {
-    // A character starts at every byte that is not a UTF-8 continuation byte.
-    if ((static_cast<unsigned char>(transcription[i]) & 0xC0) == 0x80) continue;
-    if (characters == kTitleCharacters) return std::string(transcription.substr(0, i)) + "...";
-    ++characters;
-  }
-  return std::string(transcription);
+  const size_t end = text::byte_offset_of_char(transcription, kTitleCharacters);
+  if (end >= transcription.size()) return std::string(transcription);
+  return std::string(transcription.substr(0, end)) + "...";
 }
 
 Result<nlohmann::ordered_json> save_voice_note(state::AppState& state, const VoiceNoteRequest& request) {
