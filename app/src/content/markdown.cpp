@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "common/text.h"
 
@@ -25,9 +24,7 @@ bool looks_like_html(std::string_view content) {
 }
 
 bool is_markdown_format(std::string_view format) {
-  std::string lower(format);
-  std::ranges::transform(lower, lower.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = text::ascii_lower(format);
   return lower == "md" || lower == "markdown";
 }
 

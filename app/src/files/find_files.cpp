@@ -18,15 +18,6 @@ constexpr int kMaxDepth = 5;
 constexpr std::size_t kEnoughEntries = 200;  // checked on entering a folder only
 constexpr std::string_view kNeverEntered[] = {"node_modules", "target", "dist", "build", "__pycache__"};
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
-  }
-  return true;
-}
-
 struct Walk {
   std::optional<std::string> pattern;  // lower-cased
   const std::optional<std::vector<std::string>>& extensions;
@@ -58,7 +49,7 @@ struct Walk {
     auto ext = file_extension(name);
     if (!ext) return false;
     for (const auto& wanted : *extensions)
-      if (equals_ignoring_ascii_case(*ext, wanted)) return true;
+      if (text::ascii_iequals(*ext, wanted)) return true;
     return false;
   }
 
