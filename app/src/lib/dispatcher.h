@@ -32,13 +32,13 @@ struct CommandContext {
 
 using Handler = std::function<Answer(CommandContext&)>;
 
-// Name -> body for the 95 commands. Every name starts with a body that
+// Name -> body for the 96 commands. Every name starts with a body that
 // answers "Command not available yet: {name}"; each command family
 // replaces its own through a `register_*_commands(CommandTable&)`.
 class CommandTable {
  public:
   CommandTable();
-  // Fails for a name that is not one of the 95.
+  // Fails for a name that is not one of the 96.
   Status set(std::string_view name, Handler handler);
   const Handler* find(std::string_view name) const;
 

@@ -1,6 +1,6 @@
 import { useRef, type RefObject } from "react";
 import { useMessageFind, useRevealFound } from "./messageFind";
-import { useMessageWindow } from "./messageWindow";
+import { useKeepPlaceAbove, useMessageWindow } from "./messageWindow";
 import { useStayAtEnd } from "./scrollToEnd";
 import { useSelectionAcross } from "./selectionAcross";
 import type { ChatMessage } from "./types";
@@ -15,7 +15,8 @@ export interface ListLayout {
 /**
  * A message list that draws only what is in view: the window, the page's
  * own find over every message (`globalFind`: Ctrl+F anywhere on the page,
- * else only inside the list), and selections that reach undrawn messages.
+ * else only inside the list), selections that reach undrawn messages, and
+ * the reader's place kept when older messages are loaded above.
  * Both the chat page and the side chat draw their lists through it.
  */
 export function useWindowedList(
@@ -31,6 +32,7 @@ export function useWindowedList(
   const pinned = find.found >= 0 ? [...selection.pinned, find.found] : selection.pinned;
   const virtual = useMessageWindow(list, visible, { ...layout, pinned });
   viewStart.current = () => virtual.range?.startIndex ?? 0;
+  useKeepPlaceAbove(list, visible, virtual);
   useStayAtEnd(list, following, virtual.getTotalSize());
   useRevealFound(find, list, (i) => virtual.scrollToIndex(i, { align: "center" }));
   return { find, selection, virtual };

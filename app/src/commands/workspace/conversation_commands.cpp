@@ -39,6 +39,22 @@ void register_conversation_commands(lib::CommandTable& table) {
         in_store(ctx, [&](store::LocalStore& s) { return store::conv_load_messages(s, conversation_id); }));
   });
 
+  // A window of the newest messages before an ordinal, so a long
+  // conversation opens at its end and pages back as the reader scrolls up.
+  (void)table.set("get_conversation_window", [](CommandContext& ctx) -> Answer {
+    ArgReader args(ctx.args);
+    auto conversation_id = args.text("conversationId");
+    auto before = args.opt_u32("beforeOrdinal");
+    auto limit = args.opt_u32("limit");
+    if (args.failed()) return fail(*args.failed());
+    auto window = in_store(ctx, [&](store::LocalStore& s) {
+      return store::conv_load_window(s, conversation_id, before, limit);
+    });
+    return answer(window, [](const store::MessageWindow& w) {
+      return nlohmann::ordered_json{{"has_earlier", w.has_earlier}, {"messages", sorted_list_json(w.messages)}};
+    });
+  });
+
   (void)table.set("rename_conversation", [](CommandContext& ctx) -> Answer {
     ArgReader args(ctx.args);
     auto conversation_id = args.text("conversationId");
