@@ -84,6 +84,7 @@ describe("a long conversation on the chat page", () => {
     // jsdom lays nothing out: give the list a height and a length, as a drawn one has.
     Object.defineProperty(list, "clientHeight", { configurable: true, value: 600 });
     Object.defineProperty(list, "scrollHeight", { configurable: true, value: COUNT * 124 });
+    list.scrollTo = ((to: ScrollToOptions) => void (list.scrollTop = to.top ?? list.scrollTop)) as typeof list.scrollTo;
     list.scrollTop = 120 * 124;
     fireEvent.scroll(list);
     expect(windows()).toHaveLength(1);

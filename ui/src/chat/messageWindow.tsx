@@ -2,9 +2,10 @@
 // conversation of thousands of messages opens and scrolls like a short one.
 // Heights start as an estimate and are replaced by the drawn messages'
 // measured heights; the rows before and after the drawn ones stand as
-// padding, so the list's scroll height and the reader's place stay right.
+// padding, so the list's scroll height and the reader's place stay right,
+// also when older messages are loaded above.
 import { defaultRangeExtractor, measureElement, observeElementRect, useVirtualizer, type Range, type Virtualizer } from "@tanstack/react-virtual";
-import { useLayoutEffect, useRef, type ReactNode, type RefObject } from "react";
+import type { ReactNode, RefObject } from "react";
 
 import type { ChatMessage } from "./types";
 
@@ -37,6 +38,10 @@ export function useMessageWindow(
     estimateSize: () => estimate,
     getItemKey: (i) => messages[i]?.id ?? i,
     overscan: WINDOW_OVERSCAN,
+    // Older messages loaded above the ones shown keep the message in view
+    // where it stood (the window moves by their heights, estimated and then
+    // measured), instead of pushing it down.
+    anchorTo: "end",
     gap,
     scrollMargin: offset,
     initialRect: UNLAID,
@@ -53,25 +58,6 @@ export function withPinned(drawn: number[], pinned: readonly number[], count: nu
 }
 
 type Windowed = Virtualizer<HTMLDivElement, HTMLDivElement>;
-
-/**
- * Older messages loaded above the ones shown push them down by their
- * (estimated) heights: the list scrolls by as much before it is painted,
- * so the reader's place stays where it was.
- */
-export function useKeepPlaceAbove(list: RefObject<HTMLDivElement | null>, messages: readonly ChatMessage[], virtual: Windowed): void {
-  const first = messages[0]?.id;
-  const shown = useRef(first);
-  useLayoutEffect(() => {
-    const before = shown.current;
-    shown.current = first;
-    const el = list.current;
-    if (!el || before === undefined || before === first) return;
-    const at = messages.findIndex((m) => m.id === before);
-    const item = at > 0 ? virtual.measurementsCache[at] : undefined;
-    if (item) el.scrollTop += item.start - virtual.options.scrollMargin;
-  }, [first]);
-}
 
 /**
  * The drawn messages in a column, with the heights of the ones not drawn

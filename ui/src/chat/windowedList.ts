@@ -1,6 +1,6 @@
 import { useRef, type RefObject } from "react";
 import { useMessageFind, useRevealFound } from "./messageFind";
-import { useKeepPlaceAbove, useMessageWindow } from "./messageWindow";
+import { useMessageWindow } from "./messageWindow";
 import { useStayAtEnd } from "./scrollToEnd";
 import { useSelectionAcross } from "./selectionAcross";
 import type { ChatMessage } from "./types";
@@ -32,8 +32,12 @@ export function useWindowedList(
   const pinned = find.found >= 0 ? [...selection.pinned, find.found] : selection.pinned;
   const virtual = useMessageWindow(list, visible, { ...layout, pinned });
   viewStart.current = () => virtual.range?.startIndex ?? 0;
-  useKeepPlaceAbove(list, visible, virtual);
   useStayAtEnd(list, following, virtual.getTotalSize());
-  useRevealFound(find, list, (i) => virtual.scrollToIndex(i, { align: "center" }));
+  // Going to a match leaves the end: heights measured on the way (or older
+  // messages a find loaded above) must not pull the list back there.
+  useRevealFound(find, list, (i) => {
+    following.current = false;
+    virtual.scrollToIndex(i, { align: "center" });
+  });
   return { find, selection, virtual };
 }
