@@ -92,8 +92,7 @@ export function useMessageFind(messages: readonly ChatMessage[], viewStart: () =
     at = shiftedMatch(messages, matches, pos, query);
     setPos({ at, head });
   }
-  const setAt = (next: number | ((now: number) => number)) =>
-    setPos((now) => ({ at: typeof next === "function" ? next(now.at) : next, head }));
+  const setAt = (next: number) => setPos({ at: next, head });
   const current = at >= 0 && at < matches.length ? at : -1;
 
   const show = () => {
