@@ -2,7 +2,8 @@
 // `lumra-ai --headless` in Debian's Chromium: the time from Open in the
 // Session Log to the last screen drawn (its last message shown at the
 // list's end and nothing moving for two frames), the elements the list
-// holds, and the frame times while scrolling up through it. The time is
+// holds, and the frame times while scrolling up through it, also from the
+// top of what is loaded while older messages come in. The time is
 // split at the arrival of the stored messages, so the page's own part
 // shows apart from the backend's.
 //   LUMRA_APP_BINARY=build/app/src/lib/lumra-ai npm run bench:chat-open [-- runs messages]
@@ -30,18 +31,27 @@ function openAndSettle(lastId) {
     const frame = (now) => {
       const list = document.querySelector(".chat-messages");
       const last = list?.querySelector(`[data-message-id="${lastId}"]`);
-      const atEnd = list && list.scrollHeight - list.scrollTop - list.clientHeight < 2;
+      // At the end give or take the rounding of measured heights: fractional
+      // pixels add up over the drawn rows, and a list may rest 2 px short.
+      const atEnd = list && list.scrollHeight - list.scrollTop - list.clientHeight < 5;
       const shown = last && last.getBoundingClientRect().bottom <= list.getBoundingClientRect().bottom + 1;
       if (list && last && atEnd && shown && list.scrollTop === lastTop && list.scrollHeight === lastHeight) {
         if (calm === 0) settledAt = now;
         if (++calm >= 2) {
-          const answer = performance.getEntriesByType("resource").filter((r) => r.name.includes("get_conversation_messages")).pop();
+          // The stored messages' answer: the whole list, or the window a long conversation opens with.
+          const answer = performance
+            .getEntriesByType("resource")
+            .filter((r) => /get_conversation_(messages|window)/.test(r.name) && r.startTime >= start)
+            .shift();
           return resolve({ total: settledAt - start, command: answer ? answer.responseEnd - start : NaN, page: answer ? settledAt - answer.responseEnd : NaN });
         }
       } else calm = 0;
       lastTop = list ? list.scrollTop : -1;
       lastHeight = list ? list.scrollHeight : -1;
-      if (now > deadline) return reject(new Error("the conversation never came to rest at its end"));
+      if (now > deadline) {
+        const where = list ? { fromEnd: list.scrollHeight - list.scrollTop - list.clientHeight, drawn: Boolean(last), shown: Boolean(shown) } : null;
+        return reject(new Error(`the conversation never came to rest at its end: ${JSON.stringify(where)}`));
+      }
       requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
@@ -78,6 +88,8 @@ function scrollFrames({ step, frames }) {
   const rows = [];
   const p95s = [];
   const worst = [];
+  const pagingP95s = [];
+  const pagingWorst = [];
   try {
     const seeded = seedConversation(app, { count });
     const lastId = `${seeded.id}-m${count - 1}`;
@@ -103,6 +115,10 @@ function scrollFrames({ step, frames }) {
       const gaps = await page.evaluate(scrollFrames, { step: 120, frames: 240 });
       p95s.push(pick(gaps, 0.95));
       worst.push(Math.max(...gaps));
+      await page.evaluate(() => (document.querySelector(".chat-messages").scrollTop = 4000));
+      const paging = await page.evaluate(scrollFrames, { step: 120, frames: 120 });
+      pagingP95s.push(pick(paging, 0.95));
+      pagingWorst.push(Math.max(...paging));
       await context.close();
     }
   } finally {
@@ -111,10 +127,11 @@ function scrollFrames({ step, frames }) {
   }
   console.log(`a conversation of ${count} messages, ${runs} runs`);
   console.log(`  Open to the last screen drawn: ${spread(opened, 0)} ms`);
-  console.log(`    of which get_conversation_messages until its answer arrived: ${spread(command, 0)} ms`);
+  console.log(`    of which the stored messages' command until its answer arrived: ${spread(command, 0)} ms`);
   console.log(`    and the page, from the answer to the last screen drawn: ${spread(drawn, 0)} ms`);
   console.log(`  elements in the message list: ${spread(nodes, 0)}; messages drawn: ${spread(rows, 0)}`);
   console.log(`  scrolling up 120 px a frame, p95 frame interval: ${spread(p95s)} ms; worst frame: ${spread(worst)} ms`);
+  console.log(`  the same from 4,000 px below the top of what is loaded: p95 ${spread(pagingP95s)} ms; worst frame: ${spread(pagingWorst)} ms`);
 })().catch((err) => {
   console.error(err);
   process.exit(1);

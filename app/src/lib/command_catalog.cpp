@@ -96,6 +96,7 @@ const std::vector<CommandInfo>& catalog() {
       {"get_conversations", Task, {{"limit", OptU32}}},
       {"get_scoped_conversations", Task, {{"scopeId", OptText}, {"limit", OptU32}}},
       {"get_conversation_messages", Task, {{"conversationId", Text}}},
+      {"get_conversation_window", Task, {{"conversationId", Text}, {"beforeOrdinal", OptU32}, {"limit", OptU32}}},
       {"rename_conversation", Task, {{"conversationId", Text}, {"title", Text}}},
       {"delete_conversation", Task, {{"conversationId", Text}}},
       {"assign_conversation_to_scope", Task, {{"conversationId", Text}, {"scopeId", OptText}}},

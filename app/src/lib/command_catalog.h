@@ -1,5 +1,5 @@
 #pragma once
-// The application's 95 commands: name, mode and declared arguments, in
+// The application's 96 commands: name, mode and declared arguments, in
 // the order in which the arguments are taken. The dispatcher checks the
 // declared arguments before a body runs, so every command reports a wrong
 // argument the same way.

@@ -33,11 +33,11 @@ struct CommandContext {
 
 using Handler = std::function<Answer(CommandContext&)>;
 
-// Name -> body for the 95 commands; each command family puts its own in
+// Name -> body for the 96 commands; each command family puts its own in
 // through a `register_*_commands(CommandTable&)`.
 class CommandTable {
  public:
-  // Fails for a name that is not one of the 95.
+  // Fails for a name that is not one of the 96.
   Status set(std::string_view name, Handler handler);
   const Handler* find(std::string_view name) const;
 

@@ -189,6 +189,31 @@ Result<std::vector<StoredMessage>> conv_load_messages(const LocalStore& store, s
   });
 }
 
+Result<MessageWindow> conv_load_window(const LocalStore& store, std::string_view conversation_id,
+                                       std::optional<std::int64_t> before_ordinal,
+                                       std::optional<std::uint32_t> limit) {
+  return with_lock(store, [&](sqlite3* db) -> Result<MessageWindow> {
+    // Newest first from the index, one row past the window: that row only
+    // tells whether older messages remain.
+    // A bound of its own in the SQL keeps the index's range on the ordinal.
+    auto st = Stmt::prepare(db, std::string(kMessageColumns) + "WHERE conversation_id = ?1 " +
+                                    (before_ordinal ? "AND ordinal < ?3 " : "") + "ORDER BY ordinal DESC LIMIT ?2");
+    if (!st) return fail(st.error());
+    st->bind(1, conversation_id).bind(2, limit ? static_cast<std::int64_t>(*limit) + 1 : std::int64_t{-1});
+    if (before_ordinal) st->bind(3, *before_ordinal);
+    auto newest_first = collect<StoredMessage>(*st, read_message);
+    if (!newest_first) return fail(newest_first.error());
+    MessageWindow window;
+    if (limit && newest_first->size() > *limit) {
+      window.has_earlier = true;
+      newest_first->pop_back();
+    }
+    window.messages.assign(std::make_move_iterator(newest_first->rbegin()),
+                           std::make_move_iterator(newest_first->rend()));
+    return window;
+  });
+}
+
 Result<std::vector<StoredMessage>> conv_load_recent_dialogue(const LocalStore& store, std::string_view conversation_id,
                                                              std::size_t max_content_bytes) {
   return with_lock(store, [&](sqlite3* db) -> Result<std::vector<StoredMessage>> {

@@ -60,6 +60,20 @@ Result<std::vector<Conversation>> conv_list_scope(const LocalStore& store, const
 Result<std::vector<Conversation>> conv_list(const LocalStore& store, std::uint32_t limit);
 Result<std::vector<StoredMessage>> conv_load_messages(const LocalStore& store, std::string_view conversation_id);
 
+// A stretch of a conversation's messages, oldest first, and whether older
+// ones are stored before it.
+struct MessageWindow {
+  std::vector<StoredMessage> messages;
+  bool has_earlier = false;
+};
+
+// The newest `limit` messages (all when none) of those whose ordinal is
+// below `before_ordinal` (all when none), so a reader can open a long
+// conversation at its end and page back from the first ordinal it holds.
+Result<MessageWindow> conv_load_window(const LocalStore& store, std::string_view conversation_id,
+                                       std::optional<std::int64_t> before_ordinal,
+                                       std::optional<std::uint32_t> limit);
+
 // The newest "user" and "assistant" messages with content, oldest first:
 // read from the newest back until their content holds `max_content_bytes`
 // (the message that reaches it is the oldest kept). A long conversation

@@ -280,5 +280,74 @@ TEST_F(ConversationsTest, RecentDialogueReadsOnlyTheNewestWindow) {
   EXPECT_EQ((*all)[2].ordinal, 5);
 }
 
+
+TEST_F(ConversationsTest, WindowsReadTheNewestMessagesBeforeAnOrdinal) {
+  auto c = conv_create(store, std::nullopt, "general", false, std::nullopt);
+  auto other = conv_create(store, std::nullopt, "general", false, std::nullopt);
+  std::vector<StoredMessage> messages;
+  for (int i = 0; i < 7; ++i) messages.push_back(msg(i % 2 ? "assistant" : "user", "m" + std::to_string(i)));
+  ASSERT_TRUE(conv_save_messages(store, c->id, messages));
+  ASSERT_TRUE(conv_save_messages(store, other->id, messages));
+  struct Case {
+    std::optional<std::int64_t> before;
+    std::optional<std::uint32_t> limit;
+    std::vector<int> ordinals;
+    bool has_earlier;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, {0, 1, 2, 3, 4, 5, 6}, false},
+      {std::nullopt, 3, {4, 5, 6}, true},
+      {std::nullopt, 7, {0, 1, 2, 3, 4, 5, 6}, false},
+      {std::nullopt, 100, {0, 1, 2, 3, 4, 5, 6}, false},
+      {std::nullopt, 0, {}, true},
+      {4, 3, {1, 2, 3}, true},
+      {4, 4, {0, 1, 2, 3}, false},
+      {4, std::nullopt, {0, 1, 2, 3}, false},
+      {1, 5, {0}, false},
+      {0, 5, {}, false},
+      {100, 2, {5, 6}, true},
+      {-1, 2, {}, false},
+  };
+  for (const Case& k : cases) {
+    const std::string name = std::to_string(k.before.value_or(-99)) + "/" + std::to_string(k.limit.value_or(99));
+    auto got = conv_load_window(store, c->id, k.before, k.limit);
+    ASSERT_TRUE(got) << got.error();
+    std::vector<int> ordinals;
+    for (const auto& m : got->messages) {
+      ordinals.push_back(m.ordinal);
+      EXPECT_EQ(m.conversation_id, c->id) << name;
+      EXPECT_EQ(*m.content, "m" + std::to_string(m.ordinal)) << name;
+    }
+    EXPECT_EQ(ordinals, k.ordinals) << name;
+    EXPECT_EQ(got->has_earlier, k.has_earlier) << name;
+  }
+  auto none = conv_load_window(store, "no-such-conversation", std::nullopt, 5);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->messages.empty());
+  EXPECT_FALSE(none->has_earlier);
+}
+
+// A reader paging back from the end, window by window, ends with the list a
+// whole load gives.
+TEST_F(ConversationsTest, PagingBackReadsTheWholeConversationOnce) {
+  auto c = conv_create(store, std::nullopt, "general", false, std::nullopt);
+  std::vector<StoredMessage> messages;
+  for (int i = 0; i < 23; ++i) messages.push_back(msg(i % 2 ? "assistant" : "user", "m" + std::to_string(i)));
+  ASSERT_TRUE(conv_save_messages(store, c->id, messages));
+  auto whole = conv_load_messages(store, c->id);
+  ASSERT_TRUE(whole);
+  std::vector<StoredMessage> paged;
+  std::optional<std::int64_t> before;
+  for (int pages = 0; pages < 10; ++pages) {
+    auto got = conv_load_window(store, c->id, before, 5);
+    ASSERT_TRUE(got) << got.error();
+    paged.insert(paged.begin(), got->messages.begin(), got->messages.end());
+    if (!got->has_earlier) break;
+    before = got->messages.front().ordinal;
+  }
+  ASSERT_EQ(paged.size(), whole->size());
+  for (std::size_t i = 0; i < paged.size(); ++i) EXPECT_EQ(to_json(paged[i]).dump(), to_json((*whole)[i]).dump());
+}
+
 }  // namespace
 }  // namespace lumra::store

@@ -40,6 +40,7 @@ export function ChatProvider({ children, deps }: { children: ReactNode; deps?: C
       addTab: store.addTab,
       closeTab: store.closeTab,
       openConversation: store.openConversation,
+      loadEarlier: store.loadEarlier,
       clearTab: store.clearTab,
       setTabDeepThink: store.setTabDeepThink,
       queueMessage: store.queueMessage,

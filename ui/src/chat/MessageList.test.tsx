@@ -1,16 +1,20 @@
 // @vitest-environment jsdom
-// A long stored conversation on the chat page: only a window of it is
-// drawn, Ctrl+F finds messages that are not, and a copy across messages
-// takes the text of those not drawn from the conversation.
+// A long stored conversation on the chat page: only its newest messages
+// are loaded and only a window of those drawn, scrolling up loads older
+// ones in place, Ctrl+F finds messages that are neither loaded nor drawn,
+// and a copy across messages takes the text of those not drawn from the
+// conversation.
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { ActiveProjectProvider } from "../shell/activeProject";
 import { testBridge } from "../test/fakeBridge";
+import { serveConversation } from "../test/storedConversation";
+import { EARLIER_PAGE_MESSAGES, OPEN_WINDOW_MESSAGES } from "./chatStore";
 import { ChatProvider, useChat } from "./ChatProvider";
 import ChatPage from "./ChatPage";
-import { findMatches, MAX_MATCHES } from "./messageFind";
+import { findMatches, MAX_MATCHES, shiftedMatch } from "./messageFind";
 import { withPinned } from "./messageWindow";
 import type { ChatMessage } from "./types";
 
@@ -29,7 +33,7 @@ beforeEach(() => {
   bridge.on("is_model_ready", () => true);
   bridge.on("model_startup_status", () => ({ stage: "ready", chat_ready: true, server_ready: true }));
   bridge.on("get_projects", () => []);
-  bridge.on("get_conversation_messages", () => rows);
+  serveConversation(bridge, rows);
 });
 
 function Opener() {
@@ -72,9 +76,34 @@ describe("a long conversation on the chat page", () => {
     expect(ids.length).toBeLessThan(60);
   });
 
-  it("Ctrl+F finds a message that is not drawn, counts the matches and steps through them", async () => {
+  it("near the top of what is loaded, older messages come in above and the reader's place stays", async () => {
+    await openLong();
+    const windows = () => testBridge().callsOf("get_conversation_window");
+    expect(windows()).toEqual([{ conversationId: "long", limit: OPEN_WINDOW_MESSAGES }]);
+    const list = document.querySelector<HTMLElement>(".chat-messages")!;
+    // jsdom lays nothing out: give the list a height and a length, as a drawn one has.
+    Object.defineProperty(list, "clientHeight", { configurable: true, value: 600 });
+    Object.defineProperty(list, "scrollHeight", { configurable: true, value: COUNT * 124 });
+    list.scrollTo = ((to: ScrollToOptions) => void (list.scrollTop = to.top ?? list.scrollTop)) as typeof list.scrollTo;
+    list.scrollTop = 120 * 124;
+    fireEvent.scroll(list);
+    expect(windows()).toHaveLength(1);
+    list.scrollTop = 100;
+    fireEvent.scroll(list);
+    await waitFor(() => expect(document.querySelector('[data-message-id="m0"]')).toBeNull());
+    expect(windows()[1]).toEqual({ conversationId: "long", beforeOrdinal: COUNT - OPEN_WINDOW_MESSAGES, limit: EARLIER_PAGE_MESSAGES });
+    // The first message loaded before now stands where it stood, moved down by what came in above it.
+    await waitFor(() => expect(list.scrollTop).toBe(100 + (COUNT - OPEN_WINDOW_MESSAGES) * 124));
+    fireEvent.scroll(list);
+    await waitFor(() => expect(drawn()).toContain(`m${COUNT - OPEN_WINDOW_MESSAGES}`));
+    expect(drawn()).not.toContain("m0");
+    expect(windows()).toHaveLength(2);
+  });
+
+  it("Ctrl+F finds a message that is neither loaded nor drawn, counts the matches and steps through them", async () => {
     await openLong();
     expect(drawn()).not.toContain("m3");
+    expect(testBridge().callsOf("get_conversation_window")).toHaveLength(1);
     fireEvent.keyDown(window, { key: "f", ctrlKey: true });
     const box = await screen.findByRole("searchbox", { name: "Find in conversation" });
     fireEvent.change(box, { target: { value: "ANSWER 3 " } });
@@ -134,6 +163,19 @@ describe("find and window helpers", () => {
     ["occurrences do not overlap", [msg("user", "aaaa")], "aa", [0, 0]],
   ])("findMatches: %s", (_, messages, query, expected) => {
     expect(findMatches(messages as ChatMessage[], query as string)).toEqual(expected);
+  });
+
+  // Three messages came in above "c": matches at 0, 0 and 2 of them, then the old ones.
+  const grown = [msg("user", "x x"), msg("user", "none"), msg("user", "x"), msg("user", "c x"), msg("user", "x")];
+  const grownMatches = findMatches(grown, "x");
+  it.each([
+    ["the same match, moved past the new ones", { at: 1, head: "c x" }, "x", 4],
+    ["the first of the old ones", { at: 0, head: "c x" }, "x", 3],
+    ["a search that found nothing starts at the first match", { at: -1, head: "c x" }, "x", 0],
+    ["no search, no match", { at: -1, head: "c x" }, "", -1],
+    ["a list not grown above keeps nothing", { at: 1, head: "gone" }, "x", -1],
+  ])("shiftedMatch: %s", (_, pos, query, expected) => {
+    expect(shiftedMatch(grown, grownMatches, pos, query)).toBe(expected);
   });
 
   it("findMatches stops counting at its bound", () => {

@@ -1,9 +1,12 @@
 // The active tab's conversation: its messages, the last turn's timing and
-// the typing dots. Only the messages in view (and a margin) are drawn. The
-// list follows a streaming answer while the user is near its end and
-// leaves the view alone when they scrolled up.
+// the typing dots. Only the messages in view (and a margin) are drawn, and
+// of a stored conversation only its newest are loaded until the reader
+// scrolls up or searches. The list follows a streaming answer while the
+// user is near its end and leaves the view alone when they scrolled up.
 import { Clock } from "lucide-react";
 
+import { useChatActions } from "./ChatProvider";
+import { useEarlierMessages } from "./earlierMessages";
 import { MessageFind } from "./messageFind";
 import { MessageView } from "./MessageView";
 import { MessageWindow } from "./messageWindow";
@@ -27,8 +30,11 @@ export function TypingDots({ className = "chat-typing" }: { className?: string }
 
 export function MessageList({ tab, visible }: { tab: ChatTab; visible: ChatMessage[] }) {
   const last = visible[visible.length - 1];
-  const { list, onScroll, following } = useFollowEnd<HTMLDivElement>(tab.isRunning, [visible.length, last?.content]);
+  // The last message, not the count: older messages loaded above do not move the list to its end.
+  const { list, onScroll, following } = useFollowEnd<HTMLDivElement>(tab.isRunning, [last?.id, last?.content]);
   const { find, selection, virtual } = useWindowedList(list, visible, following, LAYOUT, true);
+  const { loadEarlier } = useChatActions();
+  const nearTop = useEarlierMessages(list, tab, find.open && find.query !== "", loadEarlier);
 
   return (
     <>
@@ -40,7 +46,10 @@ export function MessageList({ tab, visible }: { tab: ChatTab; visible: ChatMessa
         role="region"
         aria-label="Messages"
         tabIndex={0}
-        onScroll={onScroll}
+        onScroll={(e) => {
+          onScroll(e);
+          nearTop();
+        }}
         onCopy={selection.onCopy}
       >
         <div className="chat-messages__inner">

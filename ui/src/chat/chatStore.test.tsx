@@ -3,9 +3,10 @@ import { act, renderHook } from "@testing-library/react";
 import { StrictMode, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { testBridge } from "../test/fakeBridge";
+import { createFakeBridge, testBridge } from "../test/fakeBridge";
+import { serveConversation } from "../test/storedConversation";
 import { ChatProvider, useChat, useChatActions, type ChatValue } from "./ChatProvider";
-import { STALLED_TEXT, type ChatDeps } from "./chatStore";
+import { EARLIER_PAGE_MESSAGES, OPEN_WINDOW_MESSAGES, STALLED_TEXT, type ChatDeps } from "./chatStore";
 import { firstCodePoints, normalizeStreamText, StreamText } from "./streamText";
 import { chooseTab } from "./tabChoice";
 import { mapStoredMessages } from "./storedMessages";
@@ -552,7 +553,7 @@ describe("stored conversations", () => {
 
   it("opening shows the stored messages in a new tab, and an open one only switches", async () => {
     backend();
-    testBridge().on("get_conversation_messages", () => [
+    serveConversation(testBridge(), [
       { id: "s1", role: "user", content: "Old question" },
       { id: "s2", role: "assistant", content: "Old answer" },
     ]);
@@ -560,6 +561,7 @@ describe("stored conversations", () => {
     await act(() => result.current.openConversation("conv-7", "  Trip plans "));
     expect(result.current.tabs.map((t) => t.name)).toEqual(["Chat 1", "Trip plans"]);
     expect(shown(activeTab(result.current))).toEqual(["user:Old question", "assistant:Old answer"]);
+    expect(activeTab(result.current)).not.toHaveProperty("earlier");
     await act(() => void result.current.sendMessage("And then?"));
     await settle();
     expect(testBridge().callsOf("chat_send")[0].conversationId).toBe("conv-7");
@@ -567,15 +569,119 @@ describe("stored conversations", () => {
     await act(() => result.current.openConversation("conv-7"));
     expect(result.current.tabs).toHaveLength(2);
     expect(result.current.activeTabId).toBe(result.current.tabs[1].id);
-    expect(testBridge().callsOf("get_conversation_messages")).toHaveLength(1);
+    expect(testBridge().callsOf("get_conversation_window")).toEqual([{ conversationId: "conv-7", limit: OPEN_WINDOW_MESSAGES }]);
   });
 
   it("a failed load logs and leaves the new tab empty, named after the tab count", async () => {
-    testBridge().on("get_conversation_messages", () => Promise.reject("no such conversation"));
+    testBridge().on("get_conversation_window", () => Promise.reject("no such conversation"));
     const { result } = mount();
     await act(() => result.current.openConversation("gone", null));
     expect(activeTab(result.current)).toMatchObject({ name: "Chat 2", messages: [], conversationId: "gone" });
     expect(console.error).toHaveBeenCalledWith("Failed to load conversation messages:", "no such conversation");
+  });
+});
+
+describe("a long stored conversation", () => {
+  const COUNT = OPEN_WINDOW_MESSAGES + EARLIER_PAGE_MESSAGES + 50;
+  const rows = Array.from({ length: COUNT }, (_, i) => ({ id: `r${i}`, role: i % 2 ? "assistant" : "user", content: `text ${i}` }));
+  const ids = (t: ChatTab) => t.messages.map((m) => m.id);
+  const range = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => `r${from + i}`);
+
+  async function openLong() {
+    backend();
+    serveConversation(testBridge(), rows);
+    const hook = mount();
+    await act(() => hook.result.current.openConversation("long", "Long"));
+    return hook;
+  }
+
+  it("opens with its newest messages and pages back to its start, page by page, in stored order", async () => {
+    const { result } = await openLong();
+    const tab = () => activeTab(result.current);
+    expect(ids(tab())).toEqual(range(COUNT - OPEN_WINDOW_MESSAGES, COUNT));
+    expect(tab().earlier).toBe(COUNT - OPEN_WINDOW_MESSAGES);
+    await act(() => result.current.loadEarlier(tab().id));
+    expect(ids(tab())).toEqual(range(50, COUNT));
+    expect(tab().earlier).toBe(50);
+    await act(() => result.current.loadEarlier(tab().id));
+    expect(ids(tab())).toEqual(range(0, COUNT));
+    expect(tab()).not.toHaveProperty("earlier");
+    await act(() => result.current.loadEarlier(tab().id));
+    expect(testBridge().callsOf("get_conversation_window").map((a) => [a.beforeOrdinal, a.limit])).toEqual([
+      [undefined, OPEN_WINDOW_MESSAGES],
+      [COUNT - OPEN_WINDOW_MESSAGES, EARLIER_PAGE_MESSAGES],
+      [50, EARLIER_PAGE_MESSAGES],
+    ]);
+  });
+
+  it("asks once while a page is on its way; all at once loads every older message after it", async () => {
+    const { result } = await openLong();
+    const tab = () => activeTab(result.current);
+    await act(() => Promise.all([result.current.loadEarlier(tab().id), result.current.loadEarlier(tab().id), result.current.loadEarlier(tab().id, true)]));
+    expect(ids(tab())).toEqual(range(0, COUNT));
+    expect(testBridge().callsOf("get_conversation_window").map((a) => [a.beforeOrdinal, a.limit])).toEqual([
+      [undefined, OPEN_WINDOW_MESSAGES],
+      [COUNT - OPEN_WINDOW_MESSAGES, EARLIER_PAGE_MESSAGES],
+      [50, undefined],
+    ]);
+  });
+
+  // Holds every window answer until the test lets it go.
+  function gateWindows() {
+    const bridge = testBridge();
+    const served = createFakeBridge();
+    serveConversation(served, rows);
+    const waiting: (() => void)[] = [];
+    bridge.on("get_conversation_window", (args) =>
+      new Promise((resolve) => waiting.push(() => resolve(served.invoke("get_conversation_window", args)))));
+    return () => act(async () => waiting.splice(0).forEach((go) => go()));
+  }
+
+  it("a message sent while older ones load stays after them", async () => {
+    const { result } = await openLong();
+    const tab = () => activeTab(result.current);
+    const release = gateWindows();
+    const loading = result.current.loadEarlier(tab().id, true);
+    await act(() => void result.current.sendMessage("New question"));
+    await release();
+    await act(() => loading);
+    expect(ids(tab()).slice(0, COUNT)).toEqual(range(0, COUNT));
+    expect(shown(tab()).slice(COUNT)).toEqual(["user:New question"]);
+  });
+
+  it("older messages that arrive after the tab was cleared are dropped", async () => {
+    const { result } = await openLong();
+    const tab = () => activeTab(result.current);
+    const release = gateWindows();
+    const loading = result.current.loadEarlier(tab().id);
+    act(() => result.current.clearTab());
+    await release();
+    await act(() => loading);
+    expect(tab().messages).toEqual([]);
+    expect(tab()).not.toHaveProperty("earlier");
+  });
+
+  it("after a failed page, scrolling asks no more; a search still asks for all", async () => {
+    const { result } = await openLong();
+    const tab = () => activeTab(result.current);
+    testBridge().on("get_conversation_window", () => Promise.reject("store busy"));
+    await act(() => result.current.loadEarlier(tab().id));
+    expect(console.error).toHaveBeenCalledWith("Failed to load earlier messages:", "store busy");
+    await act(() => result.current.loadEarlier(tab().id));
+    expect(testBridge().callsOf("get_conversation_window")).toHaveLength(2);
+    serveConversation(testBridge(), rows);
+    await act(() => result.current.loadEarlier(tab().id, true));
+    expect(ids(tab())).toEqual(range(0, COUNT));
+  });
+
+  it("outside the application window the whole list comes at once", async () => {
+    const invoke = vi.fn(async (cmd: string) => (cmd === "get_conversation_messages" ? rows : null));
+    const deps: ChatDeps = { inAppWindow: false, invoke, listen: vi.fn() };
+    const { result } = mount((c) => <ChatProvider deps={deps}>{c}</ChatProvider>);
+    await act(() => result.current.openConversation("long", "Long"));
+    expect(ids(activeTab(result.current))).toEqual(range(0, COUNT));
+    expect(activeTab(result.current)).not.toHaveProperty("earlier");
+    expect(invoke.mock.calls.map((c) => c[0])).toEqual(["get_conversation_messages"]);
   });
 });
 

@@ -5,7 +5,7 @@
 import { applyChatEvent, stopStreaming, type ChatEvent } from "./applyChatEvent";
 import { activeTabOf, chooseTab } from "./tabChoice";
 import { makeLocalId } from "./localId";
-import { mapStoredMessages } from "./storedMessages";
+import { mapStoredMessages, readStoredWindow, type StoredWindow } from "./storedMessages";
 import { keepCount, StreamText } from "./streamText";
 import type { Artifact, ArtifactKind, ChatMessage, ChatTab, InlineContext, PendingMessage, TurnTiming } from "./types";
 
@@ -14,6 +14,10 @@ export const STALLED_TEXT = "The model stopped responding mid-turn — it may ha
 export const QUEUED_SEND_DELAY_MS = 50;
 // Animation frames stop in a hidden page; the stream still lands this late.
 export const FLUSH_FALLBACK_MS = 250;
+// A stored conversation opens with its newest messages; older ones come a
+// page at a time as the reader scrolls up (a few dozen screens each).
+export const OPEN_WINDOW_MESSAGES = 200;
+export const EARLIER_PAGE_MESSAGES = 200;
 
 export interface ChatDeps {
   // Inside the application window (or over the loopback bridge): events
@@ -36,6 +40,10 @@ export interface ChatActions {
   addTab: () => void;
   closeTab: (tabId: string) => void;
   openConversation: (conversationId: string, title?: string | null) => Promise<void>;
+  // Loads the tab's older stored messages before the ones it holds: one
+  // page, or with `all` every one left (what a find over the whole
+  // conversation needs).
+  loadEarlier: (tabId: string, all?: boolean) => Promise<void>;
   clearTab: (tabId?: string) => void;
   setTabDeepThink: (tabId: string, on: boolean) => void;
   queueMessage: (text: string) => void;
@@ -86,6 +94,12 @@ function answerText(answer: unknown): string {
 
 function answerConversation(answer: unknown): string {
   return answer && typeof answer === "object" ? str((answer as { conversation_id?: unknown }).conversation_id) : "";
+}
+
+// The tab with `earlier` set, or without the key when nothing older is left.
+function withEarlier(tab: ChatTab, earlier: number | undefined): ChatTab {
+  const { earlier: _old, ...rest } = tab;
+  return earlier === undefined ? rest : { ...rest, earlier };
 }
 
 export function newTab(name: string, scopeId?: string): ChatTab {
@@ -407,7 +421,7 @@ export function createChatStore(deps: ChatDeps): ChatStore {
   function clearTab(tabId: string = snapshot.activeTabId): void {
     flush();
     raw.delete(tabId);
-    updateTab(tabId, (t) => ({ ...t, messages: [], conversationId: null, isRunning: false }));
+    updateTab(tabId, (t) => withEarlier({ ...t, messages: [], conversationId: null, isRunning: false }, undefined));
   }
 
   async function openConversation(conversationId: string, title?: string | null): Promise<void> {
@@ -419,17 +433,68 @@ export function createChatStore(deps: ChatDeps): ChatStore {
     const tab = newTab((title ?? "").trim() || `Chat ${snapshot.tabs.length + 1}`);
     tab.conversationId = conversationId;
     updateTabs((tabs) => [...tabs, tab], tab.id);
-    let rows: unknown;
+    // The REST routes have no window: outside the bridge the whole list comes at once.
+    let page: StoredWindow;
     try {
-      rows = await deps.invoke("get_conversation_messages", { conversationId });
+      page = deps.inAppWindow
+        ? readStoredWindow(await deps.invoke("get_conversation_window", { conversationId, limit: OPEN_WINDOW_MESSAGES }))
+        : { rows: await deps.invoke("get_conversation_messages", { conversationId }) };
     } catch (err) {
       console.error("Failed to load conversation messages:", err);
       return;
     }
     if (!alive()) return;
-    const stored = mapStoredMessages(rows, now(), makeLocalId);
+    const stored = mapStoredMessages(page.rows, now(), makeLocalId);
     // Anything sent into the tab while the rows were on their way stays after them.
-    updateTab(tab.id, (t) => ({ ...t, messages: [...stored, ...t.messages] }));
+    updateTab(tab.id, (t) => withEarlier({ ...t, messages: [...stored, ...t.messages] }, page.earlier));
+  }
+
+  // One load of older messages per tab at a time; after a failed page the
+  // list stops asking as the reader scrolls (a find still asks for all).
+  const loadingEarlier = new Map<string, Promise<void>>();
+  const earlierFailed = new Set<string>();
+
+  async function loadEarlier(tabId: string, all = false): Promise<void> {
+    const running = loadingEarlier.get(tabId);
+    if (running) {
+      await running;
+      if (all) await loadEarlier(tabId, true);
+      return;
+    }
+    const tab = findTab(tabId);
+    if (!tab || tab.earlier === undefined || !tab.conversationId) return;
+    if (!all && earlierFailed.has(tabId)) return;
+    const { conversationId, earlier: before } = tab;
+    const job = (async () => {
+      let answer: unknown;
+      try {
+        answer = await deps.invoke("get_conversation_window", {
+          conversationId,
+          beforeOrdinal: before,
+          ...(all ? {} : { limit: EARLIER_PAGE_MESSAGES }),
+        });
+      } catch (err) {
+        earlierFailed.add(tabId);
+        console.error("Failed to load earlier messages:", err);
+        return;
+      }
+      earlierFailed.delete(tabId);
+      if (!alive()) return;
+      const page = readStoredWindow(answer);
+      const older = mapStoredMessages(page.rows, now(), makeLocalId);
+      // A tab cleared or given another conversation meanwhile takes none of them.
+      updateTab(tabId, (t) =>
+        t.conversationId === conversationId && t.earlier === before
+          ? withEarlier({ ...t, messages: [...older, ...t.messages] }, page.earlier)
+          : t,
+      );
+    })();
+    loadingEarlier.set(tabId, job);
+    try {
+      await job;
+    } finally {
+      loadingEarlier.delete(tabId);
+    }
   }
 
   function focusScopeChat(key: string | null | undefined): void {
@@ -480,6 +545,7 @@ export function createChatStore(deps: ChatDeps): ChatStore {
     },
     closeTab,
     openConversation,
+    loadEarlier,
     clearTab,
     setTabDeepThink(tabId, on) {
       updateTab(tabId, (t) => (t.deepThink === on ? t : { ...t, deepThink: on }));

@@ -33,6 +33,28 @@ export function findMatches(messages: readonly ChatMessage[], query: string): nu
   return out;
 }
 
+/**
+ * Where the current match stands once older messages came in above the ones
+ * searched (`pos.head` was the first of them): moved by the matches in the
+ * new ones. A search that found nothing then starts at the first match, as
+ * a search from the view does when none is below it.
+ */
+export function shiftedMatch(
+  messages: readonly ChatMessage[],
+  matches: readonly number[],
+  pos: { at: number; head: string | undefined },
+  query: string,
+): number {
+  const added = pos.head === undefined ? -1 : messages.findIndex((m) => m.id === pos.head);
+  // Not a list grown above: nothing to keep.
+  if (added < 0) return -1;
+  if (pos.at >= 0) {
+    const before = matches.findIndex((i) => i >= added);
+    return pos.at + (before < 0 ? matches.length : before);
+  }
+  return query !== "" && matches.length > 0 ? 0 : -1;
+}
+
 export const isFindKey = (e: { key: string; ctrlKey: boolean; metaKey: boolean; altKey: boolean }) =>
   (e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === "f";
 
@@ -59,9 +81,18 @@ export interface MessageFindState {
 export function useMessageFind(messages: readonly ChatMessage[], viewStart: () => number, global: boolean) {
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState("");
-  const [at, setAt] = useState(-1);
+  // The current match, and the first message when it was chosen.
+  const [pos, setPos] = useState<{ at: number; head: string | undefined }>(() => ({ at: -1, head: messages[0]?.id }));
   const input = useRef<HTMLInputElement>(null);
   const matches = useMemo(() => (open ? findMatches(messages, query) : []), [open, messages, query]);
+  const head = messages[0]?.id;
+  let at = pos.at;
+  if (pos.head !== head) {
+    // Older messages loaded above: the same match, moved past theirs.
+    at = shiftedMatch(messages, matches, pos, query);
+    setPos({ at, head });
+  }
+  const setAt = (next: number) => setPos({ at: next, head });
   const current = at >= 0 && at < matches.length ? at : -1;
 
   const show = () => {

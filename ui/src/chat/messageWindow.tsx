@@ -2,7 +2,8 @@
 // conversation of thousands of messages opens and scrolls like a short one.
 // Heights start as an estimate and are replaced by the drawn messages'
 // measured heights; the rows before and after the drawn ones stand as
-// padding, so the list's scroll height and the reader's place stay right.
+// padding, so the list's scroll height and the reader's place stay right,
+// also when older messages are loaded above.
 import { defaultRangeExtractor, measureElement, observeElementRect, useVirtualizer, type Range, type Virtualizer } from "@tanstack/react-virtual";
 import type { ReactNode, RefObject } from "react";
 
@@ -37,6 +38,10 @@ export function useMessageWindow(
     estimateSize: () => estimate,
     getItemKey: (i) => messages[i]?.id ?? i,
     overscan: WINDOW_OVERSCAN,
+    // Older messages loaded above the ones shown keep the message in view
+    // where it stood (the window moves by their heights, estimated and then
+    // measured), instead of pushing it down.
+    anchorTo: "end",
     gap,
     scrollMargin: offset,
     initialRect: UNLAID,

@@ -3,7 +3,7 @@
 // scrolls, and a copy of a
 // selection that spans messages not drawn takes their text from the
 // conversation itself, so the clipboard gets everything selected.
-import { useEffect, useState, type ClipboardEvent, type RefObject } from "react";
+import { useEffect, useMemo, useRef, useState, type ClipboardEvent, type RefObject } from "react";
 
 import type { ChatMessage } from "./types";
 
@@ -16,6 +16,7 @@ function rowOf(list: HTMLElement, node: Node | null): HTMLElement | null {
 }
 
 const indexOf = (row: HTMLElement | null) => (row ? Number(row.dataset.index) : -1);
+const NONE: readonly number[] = [];
 
 /** The message indexes of the selection's ends inside the list (-1: that end is outside it). */
 function selectionEnds(list: HTMLElement): [number, number] | null {
@@ -28,18 +29,27 @@ function selectionEnds(list: HTMLElement): [number, number] | null {
 }
 
 export function useSelectionAcross(list: RefObject<HTMLElement | null>, messages: readonly ChatMessage[]) {
-  const [pinned, setPinned] = useState<readonly number[]>([]);
+  // The ends are kept by message id: older messages loaded above move every
+  // index, and the rows holding the selection must stay drawn meanwhile.
+  const [ends, setEnds] = useState<readonly string[]>([]);
+  const current = useRef(messages);
+  current.current = messages;
 
   useEffect(() => {
     const update = () => {
       const el = list.current;
-      const ends = el ? selectionEnds(el) : null;
-      const next = ends ? ends.filter((i) => i >= 0) : [];
-      setPinned((now) => (now.length === next.length && now.every((v, i) => v === next[i]) ? now : next));
+      const found = el ? selectionEnds(el) : null;
+      const next = found ? found.filter((i) => i >= 0).map((i) => current.current[i]?.id ?? "") : [];
+      setEnds((now) => (now.length === next.length && now.every((v, i) => v === next[i]) ? now : next));
     };
     document.addEventListener("selectionchange", update);
     return () => document.removeEventListener("selectionchange", update);
   }, [list]);
+
+  const pinned = useMemo(
+    () => (ends.length === 0 ? NONE : ends.map((id) => messages.findIndex((m) => m.id === id)).filter((i) => i >= 0)),
+    [ends, messages],
+  );
 
   const onCopy = (e: ClipboardEvent<HTMLElement>) => {
     const el = list.current;

@@ -35,3 +35,19 @@ export function mapStoredMessages(rows: unknown, now: number, makeId: () => stri
   }
   return out;
 }
+
+/** A window of a stored conversation: its rows, and the ordinal to page back from when older ones remain. */
+export interface StoredWindow {
+  rows: unknown;
+  earlier?: number;
+}
+
+export function readStoredWindow(answer: unknown): StoredWindow {
+  if (!answer || typeof answer !== "object") return { rows: [] };
+  const a = answer as { messages?: unknown; has_earlier?: unknown };
+  const rows = Array.isArray(a.messages) ? a.messages : [];
+  const first = rows[0] as { ordinal?: unknown } | undefined;
+  const ordinal = first && typeof first === "object" ? first.ordinal : undefined;
+  const earlier = a.has_earlier === true && typeof ordinal === "number" && Number.isInteger(ordinal) && ordinal > 0 ? ordinal : undefined;
+  return earlier === undefined ? { rows } : { rows, earlier };
+}

@@ -59,6 +59,9 @@ export interface ChatTab {
   lastTiming: TurnTiming | null;
   scopeId?: string;
   docId?: string;
+  // A stored conversation opened at its end: the ordinal before which its
+  // older messages are not loaded yet (absent: none left).
+  earlier?: number;
 }
 
 // The roles the chat views draw; "thinking" notices stay in the tab unseen.

@@ -15,7 +15,8 @@ export interface ListLayout {
 /**
  * A message list that draws only what is in view: the window, the page's
  * own find over every message (`globalFind`: Ctrl+F anywhere on the page,
- * else only inside the list), and selections that reach undrawn messages.
+ * else only inside the list), selections that reach undrawn messages, and
+ * the reader's place kept when older messages are loaded above.
  * Both the chat page and the side chat draw their lists through it.
  */
 export function useWindowedList(
@@ -32,6 +33,11 @@ export function useWindowedList(
   const virtual = useMessageWindow(list, visible, { ...layout, pinned });
   viewStart.current = () => virtual.range?.startIndex ?? 0;
   useStayAtEnd(list, following, virtual.getTotalSize());
-  useRevealFound(find, list, (i) => virtual.scrollToIndex(i, { align: "center" }));
+  // Going to a match leaves the end: heights measured on the way (or older
+  // messages a find loaded above) must not pull the list back there.
+  useRevealFound(find, list, (i) => {
+    following.current = false;
+    virtual.scrollToIndex(i, { align: "center" });
+  });
   return { find, selection, virtual };
 }

@@ -48,6 +48,8 @@ async function openPanel(page, button) {
     const page = await openTab(context, app, "chat");
     await page.route("**/ipc/get_scoped_conversations", answer([CONVERSATION]));
     await page.route("**/ipc/get_conversation_messages", answer(MESSAGES));
+    // The chat page opens a stored conversation with a window of its newest messages.
+    await page.route("**/ipc/get_conversation_window", answer({ has_earlier: false, messages: MESSAGES }));
     await page.route("**/ipc/get_research_history", answer(RESEARCH));
     await page.waitForSelector('nav[aria-label="Main"]');
     await page.evaluate(() => document.fonts.ready);

@@ -1,10 +1,10 @@
 // A conversation of 10,000 stored messages on the chat page, walked as a
 // user would in Debian's Chromium against the real `lumra-ai --headless`,
 // with the stand-in model server as `llama-server` and the real relay,
-// inside a private network (the model ports are fixed). The list draws a
-// bounded number of elements, keeps the reader's place, follows a
-// streaming answer at its end, and finds and copies text of messages that
-// are not drawn.
+// inside a private network (the model ports are fixed). The list loads the
+// newest messages and older ones as the reader scrolls up, draws a bounded
+// number of elements, keeps the reader's place, follows a streaming answer
+// at its end, and finds and copies text of messages that are not drawn.
 //   LUMRA_STANDIN     the stand-in model server
 //   LUMRA_BLOCKRELAY  the relay
 "use strict";
@@ -119,15 +119,36 @@ async function settle(page) {
       await shot(page, "chat-long-end");
     });
 
-    await check("scrolling up draws the messages there, keeps the bound, and the reader's place stays put", async () => {
+    await check("scrolling up brings older messages in above, page after page, and the reader's place stays put", async () => {
       for (let i = 0; i < 30; i++) await page.mouse.wheel(0, -400), await frames(page, 1);
       await page.mouse.move(640, 400);
       const list = page.locator(".chat-messages");
-      await list.evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
-      const mid = await settle(page);
-      assert.ok(mid.elements < MAX_ELEMENTS, JSON.stringify(mid));
-      const index = Number(mid.anchor.split("-m").pop());
-      assert.ok(index > COUNT / 4 && index < (3 * COUNT) / 4, JSON.stringify(mid));
+      // Each page of older messages is held on its way, so the view at the top of what is loaded can be
+      // taken before it lands: then the message there must stay where it stood.
+      const held = [];
+      await page.route("**/ipc/get_conversation_window", (route) => held.push(route));
+      const index = (id) => Number(String(id).split("-m").pop());
+      let mid = null;
+      try {
+        for (let pages = 0; pages < 60; pages++) {
+          await list.evaluate((el) => (el.scrollTop = 0));
+          for (let i = 0; i < 200 && held.length === 0; i++) await frames(page, 1);
+          assert.equal(held.length, 1, "one page of older messages asked for");
+          const before = await settle(page);
+          await held.shift().continue();
+          await page.waitForFunction(() => document.querySelector(".chat-messages").scrollTop > 1000, null, WAIT);
+          mid = await settle(page);
+          assert.equal(mid.anchor, before.anchor, JSON.stringify({ before, mid }));
+          // Give or take the rounding of the measured heights of the rows drawn above it.
+          assert.ok(Math.abs(mid.offset - before.offset) < 5, JSON.stringify({ before, mid }));
+          assert.ok(mid.elements < MAX_ELEMENTS, JSON.stringify(mid));
+          if (index(mid.anchor) < COUNT / 2) break;
+        }
+      } finally {
+        await page.unroute("**/ipc/get_conversation_window");
+        for (const route of held.splice(0)) await route.continue();
+      }
+      assert.ok(index(mid.anchor) > COUNT / 4 && index(mid.anchor) < COUNT / 2, JSON.stringify(mid));
       // Reading on: small steps move the view by what was scrolled, whatever the heights measured meanwhile.
       for (let i = 0; i < 5; i++) {
         const before = await settle(page);

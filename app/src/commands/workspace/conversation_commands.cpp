@@ -32,6 +32,20 @@ void register_conversation_commands(lib::CommandTable& table) {
         in_store(ctx, [&](store::LocalStore& s) { return store::conv_load_messages(s, conversation_id); }));
   });
 
+  // A window of the newest messages before an ordinal, so a long
+  // conversation opens at its end and pages back as the reader scrolls up.
+  (void)table.set("get_conversation_window", [](CommandContext& ctx) -> Answer {
+    auto conversation_id = ctx.args.text("conversationId");
+    auto before = ctx.args.opt_u32("beforeOrdinal");
+    auto limit = ctx.args.opt_u32("limit");
+    auto window = in_store(ctx, [&](store::LocalStore& s) {
+      return store::conv_load_window(s, conversation_id, before, limit);
+    });
+    return answer(window, [](const store::MessageWindow& w) {
+      return nlohmann::ordered_json{{"has_earlier", w.has_earlier}, {"messages", sorted_list_json(w.messages)}};
+    });
+  });
+
   (void)table.set("rename_conversation", [](CommandContext& ctx) -> Answer {
     auto conversation_id = ctx.args.text("conversationId");
     auto title = ctx.args.text("title");

@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-// Every command of the application with its mode: 23 now, 71 task.
+// Every command of the application with its mode: 23 now, 73 task.
 const std::pair<const char*, Mode> kAllCommands[] = {
     {"diag_log", Mode::Now}, {"diag_read", Mode::Now}, {"diag_clear", Mode::Now}, {"cancel_chat", Mode::Now},
     {"restart_app", Mode::Now}, {"get_app_info", Mode::Now}, {"get_current_version", Mode::Now},
@@ -40,7 +40,8 @@ const std::pair<const char*, Mode> kAllCommands[] = {
     {"create_project", Mode::Task}, {"update_project", Mode::Task}, {"get_projects", Mode::Task},
     {"delete_project", Mode::Task}, {"save_project_tasks", Mode::Task}, {"get_project_tasks", Mode::Task},
     {"get_conversations", Mode::Task}, {"get_scoped_conversations", Mode::Task},
-    {"get_conversation_messages", Mode::Task}, {"rename_conversation", Mode::Task},
+    {"get_conversation_messages", Mode::Task}, {"get_conversation_window", Mode::Task},
+    {"rename_conversation", Mode::Task},
     {"delete_conversation", Mode::Task}, {"assign_conversation_to_scope", Mode::Task},
     {"save_research_entry", Mode::Task}, {"delete_research_entry", Mode::Task},
     {"get_research_history", Mode::Task}, {"submit_feedback", Mode::Task}, {"get_feedback_stats", Mode::Task},
@@ -52,7 +53,7 @@ const std::pair<const char*, Mode> kAllCommands[] = {
     {"get_system_health", Mode::Task},
 };
 
-TEST(CommandCatalog, HoldsExactlyTheNinetyFiveCommandsWithTheirModes) {
+TEST(CommandCatalog, HoldsExactlyTheNinetySixCommandsWithTheirModes) {
   std::set<std::string_view> expected;
   int now = 0;
   for (const auto& [name, mode] : kAllCommands) {
@@ -62,9 +63,9 @@ TEST(CommandCatalog, HoldsExactlyTheNinetyFiveCommandsWithTheirModes) {
     EXPECT_EQ(info->mode, mode) << name;
     if (mode == Mode::Now) ++now;
   }
-  EXPECT_EQ(expected.size(), 95u);
+  EXPECT_EQ(expected.size(), 96u);
   EXPECT_EQ(now, 23);
-  EXPECT_EQ(command_catalog().size(), 95u);
+  EXPECT_EQ(command_catalog().size(), 96u);
   for (const auto& info : command_catalog()) EXPECT_TRUE(expected.contains(info.name)) << info.name;
 }
 
@@ -119,7 +120,7 @@ std::vector<std::string_view> names_without_a_body(const CommandTable& table) {
 
 TEST(CommandTableTest, TheApplicationsTableHasABodyForEveryName) {
   EXPECT_EQ(names_without_a_body(build_command_table()), std::vector<std::string_view>{});
-  EXPECT_EQ(names_without_a_body(CommandTable{}).size(), 95u);
+  EXPECT_EQ(names_without_a_body(CommandTable{}).size(), 96u);
 }
 
 TEST_F(Dispatch, FirstBadArgumentIsTheAnswerAndNoBodyRuns) {

@@ -162,6 +162,77 @@ TEST_F(Library, ConversationCommandsNeedTheLibraryAndTheirArguments) {
             "missing required key conversationId");
 }
 
+// The window answers the newest messages before an ordinal in stored
+// order, each in the same form as a whole load, and says whether older
+// ones remain; without a window asked for it answers the whole list.
+TEST_F(Library, MessageWindowsPageBackInStoredOrder) {
+  const std::string id = conversation(std::string("Chat"), std::nullopt, "2030-01-01T00:00:00+00:00");
+  std::vector<store::StoredMessage> messages(9);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    messages[i].role = i % 2 ? "assistant" : "user";
+    messages[i].content = "m" + std::to_string(i);
+  }
+  messages[3].content.reset();
+  messages[3].tool_calls_json = R"([{"name":"web_search"}])";
+  ASSERT_TRUE(store::conv_save_messages(store(), id, messages));
+  const json whole = value("get_conversation_messages", R"({"conversationId":)" + q(id) + "}");
+  const auto window = [&](const std::string& extra) {
+    return value("get_conversation_window", R"({"conversationId":)" + q(id) + extra + "}");
+  };
+  const auto ordinals = [](const json& w) {
+    std::vector<int> out;
+    for (const auto& m : w["messages"]) out.push_back(m["ordinal"]);
+    return out;
+  };
+  struct Case {
+    const char* extra;
+    std::vector<int> ordinals;
+    bool has_earlier;
+  };
+  const Case cases[] = {
+      {"", {0, 1, 2, 3, 4, 5, 6, 7, 8}, false},
+      {R"(,"limit":null,"beforeOrdinal":null)", {0, 1, 2, 3, 4, 5, 6, 7, 8}, false},
+      {R"(,"limit":4)", {5, 6, 7, 8}, true},
+      {R"(,"limit":4,"beforeOrdinal":5)", {1, 2, 3, 4}, true},
+      {R"(,"limit":4,"beforeOrdinal":1)", {0}, false},
+      {R"(,"beforeOrdinal":3)", {0, 1, 2}, false},
+      {R"(,"limit":0)", {}, true},
+      {R"(,"limit":4294967295,"beforeOrdinal":4294967295)", {0, 1, 2, 3, 4, 5, 6, 7, 8}, false},
+  };
+  for (const Case& k : cases) {
+    const json w = window(k.extra);
+    EXPECT_EQ(ordinals(w), k.ordinals) << k.extra;
+    EXPECT_EQ(w["has_earlier"], k.has_earlier) << k.extra;
+    for (const auto& m : w["messages"]) EXPECT_EQ(m, whole[m["ordinal"].get<size_t>()]) << k.extra;
+  }
+  const std::string text = ok("get_conversation_window", R"({"conversationId":)" + q(id) + R"(,"limit":1})");
+  EXPECT_EQ(keys_in_order(text), (std::vector<std::string>{"has_earlier", "messages"}));
+  EXPECT_EQ(keys_in_order(nlohmann::ordered_json::parse(text)["messages"][0].dump()), kMessageKeys);
+  EXPECT_EQ(ok("get_conversation_window", R"({"conversationId":"nobody","limit":5})"),
+            R"({"has_earlier":false,"messages":[]})");
+}
+
+TEST_F(Library, MessageWindowArgumentsAreChecked) {
+  const std::string command = "get_conversation_window";
+  const auto bad = [&](const std::string& key, const std::string& detail) {
+    return "invalid args `" + key + "` for command `" + command + "`: " + detail;
+  };
+  EXPECT_EQ(error(command, R"({"limit":5})"),
+            bad("conversationId", "command get_conversation_window missing required key conversationId"));
+  EXPECT_EQ(error(command, R"({"conversationId":null})"),
+            bad("conversationId", "invalid type: null, expected a string"));
+  EXPECT_EQ(error(command, R"({"conversationId":"c","beforeOrdinal":-1})"),
+            bad("beforeOrdinal", "invalid value: integer `-1`, expected u32"));
+  EXPECT_EQ(error(command, R"({"conversationId":"c","limit":2.5})"),
+            bad("limit", "invalid type: floating point `2.5`, expected u32"));
+  EXPECT_EQ(error(command, R"({"conversationId":"c","limit":4294967296})"),
+            bad("limit", "invalid value: integer `4294967296`, expected u32"));
+  EXPECT_EQ(error(command, R"({"conversationId":"c","beforeOrdinal":"10"})"),
+            bad("beforeOrdinal", "invalid type: string \"10\", expected u32"));
+  close_store();
+  EXPECT_EQ(error(command, R"({"conversationId":"c"})"), "Local store not initialized");
+}
+
 TEST_F(Library, ResearchHistoryFilters) {
   const std::string p = project("Thesis");
   const std::string s1 = research("search", std::nullopt, "first", "2030-01-01 00:00:01");

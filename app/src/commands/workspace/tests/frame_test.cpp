@@ -199,8 +199,9 @@ TEST_F(Workspace, TheApplicationsCommandTableHoldsEveryLibraryCommand) {
       "get_presentations", "get_presentation", "delete_presentation", "create_spreadsheet_cmd",
       "update_spreadsheet_cmd", "get_spreadsheets", "delete_spreadsheet_cmd", "create_project", "update_project",
       "get_projects", "delete_project", "save_project_tasks", "get_project_tasks", "get_conversations",
-      "get_scoped_conversations", "get_conversation_messages", "rename_conversation", "delete_conversation",
-      "assign_conversation_to_scope", "get_research_history", "save_research_entry", "delete_research_entry",
+      "get_scoped_conversations", "get_conversation_messages", "get_conversation_window", "rename_conversation",
+      "delete_conversation", "assign_conversation_to_scope", "get_research_history", "save_research_entry",
+      "delete_research_entry",
       "submit_feedback", "get_feedback_stats", "tag_conversation", "get_reward_stats", "get_reward_last",
       "reward_export_unsynced", "get_tool_audit_recent", "get_tool_audit_blocked", "get_tool_audit_stats",
       "model_notes_get", "model_notes_set", "get_storage_info", "get_system_health"};

@@ -11,7 +11,9 @@
 //
 // It uses the fixed model ports and the application's exit handling frees
 // them, so it runs only in a private network namespace:
-//   test_support/shared/in_netns.sh build/app/src/commands/chat/turn/chat_scale_bench [repetitions]
+//   test_support/shared/in_netns.sh build/app/src/commands/chat/turn/chat_scale_bench [repetitions] [conversations]
+// With "conversations" only part 3 runs (a quicker loop while working on it,
+// or a profile of that part alone).
 #include <httplib.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -355,6 +357,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const bool only_conversations = argc > 2 && std::string(argv[2]) == "conversations";
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("lumra-scale-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "model");
   std::ofstream(dir / "model" / "lumra-Q4_K_M.gguf") << "GGUF";
@@ -389,7 +392,7 @@ int main(int argc, char** argv) {
   std::map<int, std::vector<double>> send_ms;
   {
     App app(dir, script, false);
-    for (int pace : paces)
+    for (int pace : only_conversations ? std::vector<int>{} : paces)
       for (int r = 0; r < reps; ++r) {
         Timing t = read_stream(kModelPort, tag("latdirect", pace, r));
         latency[{pace, "direct"}].add(t);
@@ -398,7 +401,7 @@ int main(int argc, char** argv) {
         app.chat_send("lat-" + std::to_string(pace) + "-" + std::to_string(r), tag("latsend", pace, r), &t);
         latency[{pace, "chat_send"}].add(t);
       }
-    for (int n : cpu_sizes)
+    for (int n : only_conversations ? std::vector<int>{} : cpu_sizes)
       for (int r = 0; r < reps; ++r) {
         const double before = process_cpu_ms(app.pid());
         app.chat_send("cpu-" + std::to_string(n) + "-" + std::to_string(r), tag("cpu", n, r));
@@ -418,7 +421,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  {
+  if (!only_conversations) {
     App app(dir, script, true);
     for (int pace : paces)
       for (int r = 0; r < reps; ++r) {
@@ -431,26 +434,28 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(dir);
 
   std::printf("%d repetitions; median (min-max)\n\n", reps);
-  std::printf("1. %d-token answer. from request: first/last token after the request was sent;\n"
-              "   late: first/last token's arrival after the stand-in wrote it (the path's own delay)\n",
-              kLatencyTokens);
-  for (int pace : paces) {
-    std::printf("  %2d ms/token (answer about %.0f ms):\n", pace, spread(latency[{pace, "direct"}].last).median);
-    for (const char* path : {"direct", "relay", "chat_send", "chat_send via relay"}) {
-      const Row& row = latency[{pace, path}];
-      std::printf("    %-20s from request first %s last %s | late first %s last %s\n", path,
-                  show(spread(row.first)).c_str(), show(spread(row.last)).c_str(),
-                  show(spread(row.first_late)).c_str(), show(spread(row.last_late)).c_str());
+  if (!only_conversations) {
+    std::printf("1. %d-token answer. from request: first/last token after the request was sent;\n"
+                "   late: first/last token's arrival after the stand-in wrote it (the path's own delay)\n",
+                kLatencyTokens);
+    for (int pace : paces) {
+      std::printf("  %2d ms/token (answer about %.0f ms):\n", pace, spread(latency[{pace, "direct"}].last).median);
+      for (const char* path : {"direct", "relay", "chat_send", "chat_send via relay"}) {
+        const Row& row = latency[{pace, path}];
+        std::printf("    %-20s from request first %s last %s | late first %s last %s\n", path,
+                    show(spread(row.first)).c_str(), show(spread(row.last)).c_str(),
+                    show(spread(row.first_late)).c_str(), show(spread(row.last_late)).c_str());
+      }
     }
-  }
-  std::printf("\n2. lumra-ai CPU per 1,000 tokens (answer streamed at once)\n");
-  // The process's CPU time is counted in clock ticks (10 ms): the mean over
-  // all repetitions is the finer figure for short answers.
-  for (int n : cpu_sizes) {
-    double sum = 0;
-    for (double v : cpu_per_k[n]) sum += v;
-    std::printf("  %6d tokens: %s, mean %.2f ms\n", n, show(spread(cpu_per_k[n])).c_str(),
-                sum / static_cast<double>(cpu_per_k[n].size()));
+    std::printf("\n2. lumra-ai CPU per 1,000 tokens (answer streamed at once)\n");
+    // The process's CPU time is counted in clock ticks (10 ms): the mean over
+    // all repetitions is the finer figure for short answers.
+    for (int n : cpu_sizes) {
+      double sum = 0;
+      for (double v : cpu_per_k[n]) sum += v;
+      std::printf("  %6d tokens: %s, mean %.2f ms\n", n, show(spread(cpu_per_k[n])).c_str(),
+                  sum / static_cast<double>(cpu_per_k[n].size()));
+    }
   }
   std::printf("\n3. one chat_send (posted to answered) into a stored conversation\n");
   for (int n : stored_sizes) std::printf("  %6d messages: %s\n", n, show(spread(send_ms[n])).c_str());
