@@ -42,6 +42,6 @@ describe("api object", () => {
     const bridge = testBridge();
     bridge.on("get_notes", () => [{ id: "n1" }]);
     await expect(api.getNotes()).resolves.toEqual([{ id: "n1" }]);
-    await expect(callBackend("get_storage_info")).rejects.toBe("Command not available yet: get_storage_info");
+    await expect(callBackend("get_storage_info")).rejects.toBe("Command get_storage_info not found");
   });
 });

@@ -25,7 +25,7 @@ describe("error toast", () => {
   afterEach(() => vi.useRealTimers());
 
   it.each<[string, unknown, string]>([
-    ["a text", "Command not available yet: get_app_info", "Command not available yet: get_app_info"],
+    ["a text", "Command get_app_info not found", "Command get_app_info not found"],
     ["an error", new Error("boom"), "boom"],
     ["anything else", { code: 7 }, "Unknown error"],
   ])("shows %s for 6 s in the error style and logs it", (_n, error, description) => {

@@ -82,11 +82,11 @@ describe("Session Log", () => {
   });
 
   it("a failed load logs and keeps the old list", async () => {
-    testBridge().on("get_scoped_conversations", () => Promise.reject("Command not available yet: get_scoped_conversations"));
+    testBridge().on("get_scoped_conversations", () => Promise.reject("Command get_scoped_conversations not found"));
     setup(<SessionLogPanel />);
     act(() => void window.dispatchEvent(new Event(OPEN_SESSION_LOG)));
     expect(await screen.findByText("No sessions in this project yet.")).not.toBeNull();
-    expect(console.error).toHaveBeenCalledWith("Failed to load session log:", "Command not available yet: get_scoped_conversations");
+    expect(console.error).toHaveBeenCalledWith("Failed to load session log:", "Command get_scoped_conversations not found");
   });
 });
 

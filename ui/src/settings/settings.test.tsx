@@ -122,7 +122,7 @@ describe("Settings page", () => {
     expect((screen.getByTestId("db-bar") as HTMLElement).style.width).toBe("0%");
     expect(screen.getByTestId("tool-accuracy").textContent).toBe("—");
     expect(await screen.findByText("Couldn't load app info")).not.toBeNull();
-    expect(screen.getByText("Command not available yet: get_model_info")).not.toBeNull();
+    expect(screen.getByText("Command get_model_info not found")).not.toBeNull();
   });
 
   it("tells what is stored truthfully", () => {

@@ -61,7 +61,7 @@ describe("start-up overlay", () => {
   it("follows polled stages, shows the slow text from 180 s and leaves on server_ready", async () => {
     const bridge = createFakeBridge();
     let stage = { stage: "loading", server_ready: false };
-    bridge.on("check_model_exists", () => Promise.reject("Command not available yet: check_model_exists"));
+    bridge.on("check_model_exists", () => Promise.reject("Command check_model_exists not found"));
     bridge.on("model_startup_status", () => stage);
     await mount(bridge);
     expect(heading()).toMatch(/^Waking up your local AI/);

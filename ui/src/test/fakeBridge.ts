@@ -24,7 +24,7 @@ export function createFakeBridge(): FakeBridge {
       const a = (args ?? {}) as Record<string, unknown>;
       fake.calls.push([cmd, a]);
       const h = handlers.get(cmd);
-      if (!h) throw `Command not available yet: ${cmd}`;
+      if (!h) throw `Command ${cmd} not found`;
       return h(a);
     },
     async listen(event, handler) {
