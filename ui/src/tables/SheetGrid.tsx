@@ -314,55 +314,43 @@ export function SheetGrid(props: SheetGridProps) {
     layers[layerFor(displayOf(merge.start.row), merge.start.col)].push(cellElement(key, merge.start.col, merge.start.row, box));
   }
 
-  // Column and row headers.
+  // Column and row headers: memoised, with their handlers read through a ref, so a scroll step redraws only the headers that changed.
   const primary = sortList[0];
-  const colHeader = (c: number) => {
-    const letters = colToLetter(c);
-    const marker = primary?.col === c ? (primary.direction === "asc" ? " ▲" : " ▼") : "";
-    return (
-      <div
-        key={`h${c}`}
-        className={`tg-colhead${primary?.col === c ? " tg-colhead--sorted" : ""}`}
-        data-col={c}
-        title={`Sort by ${letters} (Shift+click for multi-sort)`}
-        style={{ left: rowHeaderW + colStarts[c], width: colStarts[c + 1] - colStarts[c], height: headerH }}
-        onClick={(e) => props.onSortClick(c, e.shiftKey)}
-      >
-        <span className="tg-colhead__label">
-          {letters}
-          {marker}
-        </span>
-        {filterMode && (
-          <input
-            className="tg-filter"
-            placeholder="⚑"
-            title={`Filter ${letters}`}
-            value={filters[c] ?? ""}
-            onClick={(e) => e.stopPropagation()}
-            onKeyDown={(e) => e.stopPropagation()}
-            onChange={(e) => props.onFilter(c, e.target.value)}
-          />
-        )}
-        <span className="tg-resize tg-resize--col" onPointerDown={(e) => startResize(e, "col", c)} onClick={(e) => e.stopPropagation()} />
-      </div>
-    );
+  const headerActions = useRef<HeaderActions>(null!);
+  headerActions.current = {
+    sort: (c, shift) => props.onSortClick(c, shift),
+    filter: (c, text) => props.onFilter(c, text),
+    resize: (e, axis, index) => startResize(e, axis, index),
   };
+  const colHeader = (c: number) => (
+    <ColumnHeader
+      key={`h${c}`}
+      col={c}
+      x={rowHeaderW + colStarts[c]}
+      w={colStarts[c + 1] - colStarts[c]}
+      h={headerH}
+      sorted={primary?.col === c ? primary.direction : null}
+      filterMode={filterMode}
+      filter={filters[c] ?? ""}
+      actions={headerActions}
+    />
+  );
   const rowHeader = (d: number) => {
     const row = rows[d];
     return (
-      <div
+      <RowHeader
         key={`r${lineKey(d)}`}
-        className="tg-rowhead"
-        data-row={row}
-        style={{ top: headerH + rowStarts[d], width: rowHeaderW, height: rowStarts[d + 1] - rowStarts[d] }}
-      >
-        {sheet.rowNames?.[String(row)] || row + 1}
-        <span className="tg-resize tg-resize--row" onPointerDown={(e) => startResize(e, "row", row)} />
-      </div>
+        row={row}
+        label={sheet.rowNames?.[String(row)] || String(row + 1)}
+        y={headerH + rowStarts[d]}
+        w={rowHeaderW}
+        h={rowStarts[d + 1] - rowStarts[d]}
+        actions={headerActions}
+      />
     );
   };
 
-  const startResize = (e: React.PointerEvent, axis: "col" | "row", index: number) => {
+  function startResize(e: React.PointerEvent, axis: "col" | "row", index: number) {
     e.preventDefault();
     e.stopPropagation();
     const start = axis === "col" ? e.clientX : e.clientY;
@@ -378,7 +366,7 @@ export function SheetGrid(props: SheetGridProps) {
     };
     window.addEventListener("pointermove", move);
     window.addEventListener("pointerup", up);
-  };
+  }
 
   layers.top.push(...bodyCols.map(colHeader));
   layers.left.push(...slotRows.map(rowHeader));
@@ -533,6 +521,84 @@ function range(first: number, last: number): number[] {
   for (let i = first; i <= last; i++) out.push(i);
   return out;
 }
+
+interface HeaderActions {
+  sort(col: number, shift: boolean): void;
+  filter(col: number, text: string): void;
+  resize(e: React.PointerEvent, axis: "col" | "row", index: number): void;
+}
+
+const ColumnHeader = memo(function ColumnHeader({
+  col,
+  x,
+  w,
+  h,
+  sorted,
+  filterMode,
+  filter,
+  actions,
+}: {
+  col: number;
+  x: number;
+  w: number;
+  h: number;
+  sorted: "asc" | "desc" | null;
+  filterMode: boolean;
+  filter: string;
+  actions: { current: HeaderActions };
+}) {
+  const letters = colToLetter(col);
+  const marker = sorted ? (sorted === "asc" ? " ▲" : " ▼") : "";
+  return (
+    <div
+      className={`tg-colhead${sorted ? " tg-colhead--sorted" : ""}`}
+      data-col={col}
+      title={`Sort by ${letters} (Shift+click for multi-sort)`}
+      style={{ left: x, width: w, height: h }}
+      onClick={(e) => actions.current.sort(col, e.shiftKey)}
+    >
+      <span className="tg-colhead__label">
+        {letters}
+        {marker}
+      </span>
+      {filterMode && (
+        <input
+          className="tg-filter"
+          placeholder="⚑"
+          title={`Filter ${letters}`}
+          value={filter}
+          onClick={(e) => e.stopPropagation()}
+          onKeyDown={(e) => e.stopPropagation()}
+          onChange={(e) => actions.current.filter(col, e.target.value)}
+        />
+      )}
+      <span className="tg-resize tg-resize--col" onPointerDown={(e) => actions.current.resize(e, "col", col)} onClick={(e) => e.stopPropagation()} />
+    </div>
+  );
+});
+
+const RowHeader = memo(function RowHeader({
+  row,
+  label,
+  y,
+  w,
+  h,
+  actions,
+}: {
+  row: number;
+  label: string;
+  y: number;
+  w: number;
+  h: number;
+  actions: { current: HeaderActions };
+}) {
+  return (
+    <div className="tg-rowhead" data-row={row} style={{ top: y, width: w, height: h }}>
+      {label}
+      <span className="tg-resize tg-resize--row" onPointerDown={(e) => actions.current.resize(e, "row", row)} />
+    </div>
+  );
+});
 
 /** What every cell of a render shares; a new object each render, so rows compare its fields. */
 interface CellContext {
