@@ -50,15 +50,13 @@ TEST(Setup, RunsItsStepsInOrderAndDoesNotWaitForTheWork) {
   auto app = app_setup(dispatcher, hooks);
   ASSERT_TRUE(app) << app.error();
   // Setup returned while the start-up task is still running.
-  {
-    std::lock_guard g(app->state->inference_handle_mutex);
-    ASSERT_TRUE(app->state->inference_handle.has_value());
-    EXPECT_NE(app->state->inference_handle->wait_for(std::chrono::seconds(0)), std::future_status::ready);
-  }
+  const auto startup = app->state->inference.startup();
+  ASSERT_TRUE(startup.has_value());
+  EXPECT_NE(startup->wait_for(std::chrono::seconds(0)), std::future_status::ready);
   watchdog_started.get_future().wait();
   update_started.get_future().wait();
   release_startup.set_value();
-  app->state->inference_handle->wait();
+  startup->wait();
 
   std::string text = log.text();
   size_t store_line = text.find("Local store initialized");

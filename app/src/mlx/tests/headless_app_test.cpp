@@ -111,13 +111,8 @@ TEST_F(HeadlessApp, NeverHealthyModelServerFailsAfterThreeAttemptsAndTheLibraryS
               std::string::npos);
   EXPECT_EQ(status(), json::parse(R"({"chat_ready":false,"server_ready":false,"stage":"failed"})"));
   EXPECT_EQ(ipc("is_model_ready")["value"], false);
-  // Commands keep answering without the model (library bodies answer from
-  // the store once their family is part of the build).
-  json notes = ipc("get_notes");
-  ASSERT_TRUE(notes.contains("ok"));
-  if (notes["ok"] == false) {
-    EXPECT_EQ(notes["error"], "Command not available yet: get_notes");
-  }
+  // Commands keep answering without the model: the library from the store.
+  EXPECT_EQ(ipc("get_notes"), json::parse(R"({"ok":true,"value":[]})"));
   EXPECT_TRUE(wait_until([] { return platform::listening_pids(8090).empty(); }));
 }
 

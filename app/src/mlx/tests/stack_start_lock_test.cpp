@@ -45,9 +45,10 @@ TEST_F(StackTest, TheStartUpTaskAndTheStartAfterADownloadRunOneStackBetweenThem)
   EXPECT_EQ(lines_starting(log, "llama-server ready on port 8090"), 1u);
   EXPECT_EQ(lines_starting(log, "Inference stack already running"), 1u);
   EXPECT_TRUE(app->server_ready.load());
-  ASSERT_TRUE(app->server_children);
-  EXPECT_EQ(platform::listening_pids(kFixedLlamaPort), std::vector<pid_t>{app->server_children->model_server->pid});
-  EXPECT_EQ(platform::listening_pids(kFixedRelayPort), std::vector<pid_t>{app->server_children->relay->pid});
+  const auto children = app->inference.children();
+  ASSERT_TRUE(children);
+  EXPECT_EQ(platform::listening_pids(kFixedLlamaPort), std::vector<pid_t>{children->model_server->pid});
+  EXPECT_EQ(platform::listening_pids(kFixedRelayPort), std::vector<pid_t>{children->relay->pid});
 }
 
 }  // namespace

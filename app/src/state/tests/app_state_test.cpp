@@ -44,20 +44,21 @@ TEST(AppState, BuildsWithAnOpenStoreUnderTheXdgDataHome) {
 
   // Initial values of the other fields.
   EXPECT_FALSE(s.server_ready.load());
-  EXPECT_FALSE(s.download_in_progress.load());
-  EXPECT_FALSE(s.server_children.has_value());
-  EXPECT_FALSE(s.inference_handle.has_value());
-  EXPECT_FALSE(s.last_tokens_per_sec.has_value());
-  EXPECT_FALSE(s.pending_update.has_value());
+  EXPECT_FALSE(s.download.in_progress.load());
+  EXPECT_FALSE(s.inference.children().has_value());
+  EXPECT_FALSE(s.inference.startup().has_value());
+  EXPECT_FALSE(s.inference.decode_speed().has_value());
+  EXPECT_FALSE(s.updates.take().has_value());
+  EXPECT_FALSE(s.updates.install_in_progress.load());
   EXPECT_TRUE(s.chat_sessions.empty());
   EXPECT_TRUE(s.cancel_flags.empty());
-  EXPECT_EQ(s.download_progress.phase, DownloadPhase::Idle);
+  EXPECT_EQ(s.download.progress().phase, DownloadPhase::Idle);
   EXPECT_EQ(s.tool_metrics.tool_calls_total.load(), 0u);
-  EXPECT_LE(s.last_search_at, std::chrono::steady_clock::now());
+  EXPECT_GE(s.last_search.since_last(), std::chrono::steady_clock::duration::zero());
 
   using std::chrono::seconds;
   EXPECT_EQ(s.http_client->timeout, seconds(120));
-  EXPECT_FALSE(s.http_client->connect_timeout);
+  EXPECT_EQ(s.http_client->connect_timeout, seconds(0));  // none of its own
   EXPECT_EQ(s.long_client->timeout, seconds(600));
   EXPECT_EQ(s.long_client->connect_timeout, seconds(5));
   EXPECT_EQ(s.quick_client->timeout, seconds(10));

@@ -255,8 +255,7 @@ class SearchCommand : public ::testing::Test {
     dispatcher = std::make_unique<lib::Dispatcher>(std::move(table), runtime);
     dispatcher->manage(app);
     // As long after start-up as the spacing, so the first search goes at once.
-    std::lock_guard guard(app->last_search_at_mutex);
-    app->last_search_at = std::chrono::steady_clock::now() - 10s;
+    app->last_search.mark(std::chrono::steady_clock::now() - 10s);
   }
 
   lib::Answer search(const std::string& query) {
