@@ -643,8 +643,12 @@ const GridRow = memo(
     const { sheet, colStarts, rowHeaderW } = ctx;
     const skipped = skip ? new Set(skip.split(",").map(Number)) : null;
     const out: ReactNode[] = [];
-    // Cells sit side by side in the line's flow; columns a merge covers become a gap before the next cell.
-    let gap = 0;
+    // Cells sit side by side in the line's flow; columns scrolled out to the left and columns a merge
+    // covers become a gap before the next cell. The line itself always starts at column A, so
+    // scrolling across moves no line and the cells that stay keep their place (and their paint).
+    const first = cols.length > 0 ? cols[0] : 0;
+    const last = cols.length > 0 ? cols[cols.length - 1] : -1;
+    let gap = colStarts[first];
     for (const c of cols) {
       const w = colStarts[c + 1] - colStarts[c];
       if (skipped?.has(c)) {
@@ -671,15 +675,13 @@ const GridRow = memo(
       );
       gap = 0;
     }
-    const first = cols.length > 0 ? cols[0] : 0;
-    const last = cols.length > 0 ? cols[cols.length - 1] : -1;
     // One positioned box per line: the cells inside are laid out by the line, not placed one by one.
     return (
       <div
         className={`tg-row${selectedCol >= 0 ? " tg-row--active" : ""}`}
         role="row"
         aria-rowindex={index + 1}
-        style={{ top: y, left: rowHeaderW + colStarts[first], width: colStarts[last + 1] - colStarts[first], height: h }}
+        style={{ top: y, left: rowHeaderW, width: colStarts[last + 1], height: h }}
       >
         {out}
       </div>
