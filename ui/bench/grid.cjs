@@ -39,6 +39,64 @@ function commitToPaint(page, key, text) {
   );
 }
 
+// In the page: `frames` animation frames, each scrolling the grid `px` down
+// (and every fourth across); resolves with the time between frames.
+function scrollFrames(frames, px) {
+  return (resolve) => {
+    const s = document.querySelector(".tg-scroll");
+    const times = [];
+    let last = performance.now();
+    let n = 0;
+    const step = () => {
+      const now = performance.now();
+      if (n > 0) times.push(now - last);
+      last = now;
+      if (n++ >= frames) return resolve(times);
+      if (px > 0) {
+        s.scrollTop += px;
+        if (n % 4 === 0) s.scrollLeft = (n % 8) * 40;
+      }
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  };
+}
+
+const framesIn = (page, frames, px) => page.evaluate(`new Promise((resolve) => (${scrollFrames})(${frames}, ${px})(resolve))`);
+
+// Main-thread CPU per frame over 120 traced scroll frames: the renderer's
+// top-level tasks summed between one frame's callback and the next.
+async function tracedScrollCpu(context, page) {
+  const cdp = await context.newCDPSession(page);
+  const events = [];
+  cdp.on("Tracing.dataCollected", (d) => events.push(...d.value));
+  const complete = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+  await cdp.send("Tracing.start", { categories: "devtools.timeline,disabled-by-default-devtools.timeline", transferMode: "ReportEvents" });
+  await framesIn(page, 120, 90);
+  await cdp.send("Tracing.end");
+  await complete;
+  await cdp.detach();
+  // Each frame runs the scroll's animation-frame callback once: those mark the frames.
+  const starts = events.filter((e) => e.name === "FireAnimationFrame" && e.ph === "X");
+  if (starts.length < 2) return { p50: NaN, p95: NaN };
+  const tid = starts[0].tid;
+  const marks = starts.filter((e) => e.tid === tid).map((e) => e.ts).sort((a, b) => a - b);
+  const tasks = events.filter((e) => e.tid === tid && e.ph === "X" && e.name === "RunTask" && e.tdur !== undefined);
+  const perFrame = new Array(marks.length - 1).fill(0);
+  for (const t of tasks) {
+    let lo = 0;
+    let hi = marks.length - 1;
+    if (t.ts < marks[0] || t.ts >= marks[hi]) continue;
+    while (hi - lo > 1) {
+      const mid = (lo + hi) >> 1;
+      if (marks[mid] <= t.ts) lo = mid;
+      else hi = mid;
+    }
+    perFrame[lo] += t.tdur / 1000;
+  }
+  return { p50: pct(perFrame, 50), p95: pct(perFrame, 95) };
+}
+
 (async () => {
   // No model server here: short start-up waits, as in the journeys, so the model start does not hold the backend.
   const app = await startApp({ LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100" });
@@ -87,28 +145,19 @@ function commitToPaint(page, key, text) {
     figures.listDone = pct(loads.map((l) => l.request?.done ?? NaN), 50);
     figures.firstPaint = pct(loads.map((l) => l.paint), 50);
     figures.valuesShown = pct(loads.map((l) => l.values), 50);
+    // The machine's own pace first: frames with nothing to draw. On a loaded
+    // machine these already miss 16.7 ms, and the scroll figures below read against them.
+    const idle = await framesIn(page, 120, 0);
+    figures.idleP95 = pct(idle, 95);
+    figures.idleMax = Math.max(...idle);
     // Scroll: 240 frames moving 90 px each, down and across.
-    const frames = await page.evaluate(
-      () =>
-        new Promise((resolve) => {
-          const s = document.querySelector(".tg-scroll");
-          const times = [];
-          let last = performance.now();
-          let n = 0;
-          const step = () => {
-            const now = performance.now();
-            if (n > 0) times.push(now - last);
-            last = now;
-            if (n++ >= 240) return resolve(times);
-            s.scrollTop += 90;
-            if (n % 4 === 0) s.scrollLeft = (n % 8) * 40;
-            requestAnimationFrame(step);
-          };
-          requestAnimationFrame(step);
-        }),
-    );
+    const frames = await framesIn(page, 240, 90);
     figures.scrollP95 = pct(frames, 95);
     figures.scrollMax = Math.max(...frames);
+    // The same scroll again under Chromium's tracing: main-thread CPU time per
+    // frame, which other programs on the machine stretch far less than wall time.
+    await page.evaluate(() => (document.querySelector(".tg-scroll").scrollTop = 0));
+    figures.scrollCpu = await tracedScrollCpu(context, page);
     figures.cellElements = await page.evaluate(() => document.querySelectorAll("[data-cell]").length);
     await page.evaluate(() => {
       const s = document.querySelector(".tg-scroll");
@@ -176,7 +225,9 @@ function commitToPaint(page, key, text) {
   console.log(`    the list answered and read: ${fmt(figures.listRead)}`);
   console.log(`    first paint of the open workbook's cells: ${fmt(figures.firstPaint)}   goal < 1000 ms`);
   console.log(`    every value computed and drawn: ${fmt(figures.valuesShown)}`);
+  console.log(`  idle frames (nothing to draw): p95 ${fmt(figures.idleP95)}, longest ${fmt(figures.idleMax)}`);
   console.log(`  scroll frames: p95 ${fmt(figures.scrollP95)}, longest ${fmt(figures.scrollMax)}   goal p95 ≤ 16.7 ms, none > 50 ms`);
+  console.log(`  scroll main-thread CPU per frame (traced): median ${fmt(figures.scrollCpu.p50)}, p95 ${fmt(figures.scrollCpu.p95)}`);
   console.log(`  cell elements in the DOM after scrolling: ${figures.cellElements}`);
   console.log(`  keystroke to paint (p95 of 40): ${fmt(figures.keystrokeP95)}   goal < 16 ms`);
   console.log(`  commit to paint, a cell nothing reads (median of 10): ${fmt(figures.commitPlain)}   goal < 100 ms`);

@@ -14,11 +14,13 @@ import {
   parseCellKey,
   readNumber,
   type Cell,
+  type CellFormat,
   type CellRef,
   type MergeRange,
   type RuleStyle,
   type Sheet,
 } from "../sheets";
+import { textMayOverflow } from "./cellFit";
 import { useDraft, type Draft } from "./draft";
 import { usePrinting } from "./printing";
 import { functionSuggestions, type GridBounds, type SortKey } from "./model";
@@ -27,6 +29,7 @@ export const HEADER_HEIGHT = 28;
 const FILTER_HEADER_HEIGHT = 50;
 const OVERSCAN_ROWS = 6;
 const OVERSCAN_COLS = 2;
+const SLOT_SLACK = 4;
 
 export interface GridHandle {
   scrollToCell(ref: CellRef): void;
@@ -161,7 +164,24 @@ export function SheetGrid(props: SheetGridProps) {
   const rowLast = printing ? rows.length - 1 : (rowItems[rowItems.length - 1]?.index ?? -1);
   const colFirst = printing ? frozenColCount : Math.max(frozenColCount, colItems[0]?.index ?? 0);
   const colLast = printing ? cols - 1 : (colItems[colItems.length - 1]?.index ?? -1);
-  const bodyRows = useMemo(() => range(rowFirst, rowLast), [rowFirst, rowLast]);
+  // Scrolled lines live in a fixed set of slots: the line leaving the view hands
+  // its elements to the one coming in, so a scroll step rewrites a few texts
+  // instead of building, styling and laying out new cells.
+  // The count follows the range the virtualizer asks for, with a little slack so
+  // that its usual change by a line or two does not deal every line anew.
+  const slotsRef = useRef(0);
+  const wanted = rowLast - rowFirst + 1;
+  if (!printing && (wanted > slotsRef.current || wanted + SLOT_SLACK < slotsRef.current)) slotsRef.current = wanted;
+  const slots = slotsRef.current;
+  const rowEnd = printing ? rowLast : Math.min(rows.length - 1, Math.max(rowLast, rowFirst + slots - 1));
+  const bodyRows = useMemo(() => range(rowFirst, rowEnd), [rowFirst, rowEnd]);
+  const lineKey = (d: number) => (printing || d < frozenRowCount ? `g${rows[d]}` : `s${d % slots}`);
+  // In slot order, so a line changing hands stays where it is in the document (moving it would rebuild its layout);
+  // each line carries its row index for assistive technology.
+  const slotRows = useMemo(
+    () => (printing || slots === 0 ? bodyRows : [...bodyRows].sort((a, b) => (a % slots) - (b % slots))),
+    [bodyRows, printing, slots],
+  );
   const bodyCols = useMemo(() => range(colFirst, colLast), [colFirst, colLast]);
   const frozenRowsD = useMemo(() => range(0, frozenRowCount - 1), [frozenRowCount]);
   const frozenColsD = useMemo(() => range(0, frozenColCount - 1), [frozenColCount]);
@@ -246,8 +266,9 @@ export function SheetGrid(props: SheetGridProps) {
     const inRows = Boolean(selectionEnd && rect && row >= rect.r0 && row <= rect.r1);
     return (
       <GridRow
-        key={`g${row}`}
+        key={lineKey(d)}
         ctx={cellProps}
+        index={d}
         row={row}
         y={headerH + rowStarts[d]}
         h={rowStarts[d + 1] - rowStarts[d]}
@@ -260,13 +281,16 @@ export function SheetGrid(props: SheetGridProps) {
       />
     );
   };
-  const cellElement = (key: string, col: number, row: number, box: Box) => {
+  // A merge anchor whose column has no stored width is not drawn wider than 300 px, like any such cell.
+  const cellElement = (key: string, col: number, row: number, merge: Box) => {
+    const box = sheet.columnWidths?.[String(col)] !== undefined ? merge : { ...merge, w: Math.min(merge.w, 300) };
     const inRange = Boolean(selectionEnd && rect && col >= rect.c0 && col <= rect.c1 && row >= rect.r0 && row <= rect.r1);
     return (
       <SheetCell
         key={key}
         cellKey={key}
         box={box}
+        placed
         cell={sheet.cells[key]}
         value={props.valueOf(key)}
         ruleStyle={props.styles[key]}
@@ -275,7 +299,6 @@ export function SheetGrid(props: SheetGridProps) {
         inRange={inRange}
         showHandle={key === selectedKey && key !== editingKey}
         version={version}
-        storedWidth={sheet.columnWidths?.[String(col)] !== undefined}
         onFillStart={startFill}
       />
     );
@@ -283,63 +306,51 @@ export function SheetGrid(props: SheetGridProps) {
 
   const layerFor = (d: number, c: number) => (d < frozenRowCount ? (c < frozenColCount ? "corner" : "top") : c < frozenColCount ? "left" : "body");
   const layers: Record<"body" | "left" | "top" | "corner", ReactNode[]> = { body: [], left: [], top: [], corner: [] };
-  for (const d of bodyRows) layers.body.push(gridRow(d, bodyCols));
-  if (frozenColsD.length > 0) for (const d of bodyRows) layers.left.push(gridRow(d, frozenColsD));
+  for (const d of slotRows) layers.body.push(gridRow(d, bodyCols));
+  if (frozenColsD.length > 0) for (const d of slotRows) layers.left.push(gridRow(d, frozenColsD));
   for (const d of frozenRowsD) layers.top.push(gridRow(d, bodyCols));
   if (frozenColsD.length > 0) for (const d of frozenRowsD) layers.corner.push(gridRow(d, frozenColsD));
   for (const [key, { merge, box }] of merged) {
     layers[layerFor(displayOf(merge.start.row), merge.start.col)].push(cellElement(key, merge.start.col, merge.start.row, box));
   }
 
-  // Column and row headers.
+  // Column and row headers: memoised, with their handlers read through a ref, so a scroll step redraws only the headers that changed.
   const primary = sortList[0];
-  const colHeader = (c: number) => {
-    const letters = colToLetter(c);
-    const marker = primary?.col === c ? (primary.direction === "asc" ? " ▲" : " ▼") : "";
-    return (
-      <div
-        key={`h${c}`}
-        className={`tg-colhead${primary?.col === c ? " tg-colhead--sorted" : ""}`}
-        data-col={c}
-        title={`Sort by ${letters} (Shift+click for multi-sort)`}
-        style={{ left: rowHeaderW + colStarts[c], width: colStarts[c + 1] - colStarts[c], height: headerH }}
-        onClick={(e) => props.onSortClick(c, e.shiftKey)}
-      >
-        <span className="tg-colhead__label">
-          {letters}
-          {marker}
-        </span>
-        {filterMode && (
-          <input
-            className="tg-filter"
-            placeholder="⚑"
-            title={`Filter ${letters}`}
-            value={filters[c] ?? ""}
-            onClick={(e) => e.stopPropagation()}
-            onKeyDown={(e) => e.stopPropagation()}
-            onChange={(e) => props.onFilter(c, e.target.value)}
-          />
-        )}
-        <span className="tg-resize tg-resize--col" onPointerDown={(e) => startResize(e, "col", c)} onClick={(e) => e.stopPropagation()} />
-      </div>
-    );
+  const headerActions = useRef<HeaderActions>(null!);
+  headerActions.current = {
+    sort: (c, shift) => props.onSortClick(c, shift),
+    filter: (c, text) => props.onFilter(c, text),
+    resize: (e, axis, index) => startResize(e, axis, index),
   };
+  const colHeader = (c: number) => (
+    <ColumnHeader
+      key={`h${c}`}
+      col={c}
+      x={rowHeaderW + colStarts[c]}
+      w={colStarts[c + 1] - colStarts[c]}
+      h={headerH}
+      sorted={primary?.col === c ? primary.direction : null}
+      filterMode={filterMode}
+      filter={filters[c] ?? ""}
+      actions={headerActions}
+    />
+  );
   const rowHeader = (d: number) => {
     const row = rows[d];
     return (
-      <div
-        key={`r${row}`}
-        className="tg-rowhead"
-        data-row={row}
-        style={{ top: headerH + rowStarts[d], width: rowHeaderW, height: rowStarts[d + 1] - rowStarts[d] }}
-      >
-        {sheet.rowNames?.[String(row)] || row + 1}
-        <span className="tg-resize tg-resize--row" onPointerDown={(e) => startResize(e, "row", row)} />
-      </div>
+      <RowHeader
+        key={`r${lineKey(d)}`}
+        row={row}
+        label={sheet.rowNames?.[String(row)] || String(row + 1)}
+        y={headerH + rowStarts[d]}
+        w={rowHeaderW}
+        h={rowStarts[d + 1] - rowStarts[d]}
+        actions={headerActions}
+      />
     );
   };
 
-  const startResize = (e: React.PointerEvent, axis: "col" | "row", index: number) => {
+  function startResize(e: React.PointerEvent, axis: "col" | "row", index: number) {
     e.preventDefault();
     e.stopPropagation();
     const start = axis === "col" ? e.clientX : e.clientY;
@@ -355,10 +366,10 @@ export function SheetGrid(props: SheetGridProps) {
     };
     window.addEventListener("pointermove", move);
     window.addEventListener("pointerup", up);
-  };
+  }
 
   layers.top.push(...bodyCols.map(colHeader));
-  layers.left.push(...bodyRows.map(rowHeader));
+  layers.left.push(...slotRows.map(rowHeader));
   layers.corner.push(
     <div key="corner" className="tg-corner" style={{ width: rowHeaderW, height: headerH }} />,
     ...frozenColsD.map(colHeader),
@@ -511,6 +522,84 @@ function range(first: number, last: number): number[] {
   return out;
 }
 
+interface HeaderActions {
+  sort(col: number, shift: boolean): void;
+  filter(col: number, text: string): void;
+  resize(e: React.PointerEvent, axis: "col" | "row", index: number): void;
+}
+
+const ColumnHeader = memo(function ColumnHeader({
+  col,
+  x,
+  w,
+  h,
+  sorted,
+  filterMode,
+  filter,
+  actions,
+}: {
+  col: number;
+  x: number;
+  w: number;
+  h: number;
+  sorted: "asc" | "desc" | null;
+  filterMode: boolean;
+  filter: string;
+  actions: { current: HeaderActions };
+}) {
+  const letters = colToLetter(col);
+  const marker = sorted ? (sorted === "asc" ? " ▲" : " ▼") : "";
+  return (
+    <div
+      className={`tg-colhead${sorted ? " tg-colhead--sorted" : ""}`}
+      data-col={col}
+      title={`Sort by ${letters} (Shift+click for multi-sort)`}
+      style={{ left: x, width: w, height: h }}
+      onClick={(e) => actions.current.sort(col, e.shiftKey)}
+    >
+      <span className="tg-colhead__label">
+        {letters}
+        {marker}
+      </span>
+      {filterMode && (
+        <input
+          className="tg-filter"
+          placeholder="⚑"
+          title={`Filter ${letters}`}
+          value={filter}
+          onClick={(e) => e.stopPropagation()}
+          onKeyDown={(e) => e.stopPropagation()}
+          onChange={(e) => actions.current.filter(col, e.target.value)}
+        />
+      )}
+      <span className="tg-resize tg-resize--col" onPointerDown={(e) => actions.current.resize(e, "col", col)} onClick={(e) => e.stopPropagation()} />
+    </div>
+  );
+});
+
+const RowHeader = memo(function RowHeader({
+  row,
+  label,
+  y,
+  w,
+  h,
+  actions,
+}: {
+  row: number;
+  label: string;
+  y: number;
+  w: number;
+  h: number;
+  actions: { current: HeaderActions };
+}) {
+  return (
+    <div className="tg-rowhead" data-row={row} style={{ top: y, width: w, height: h }}>
+      {label}
+      <span className="tg-resize tg-resize--row" onPointerDown={(e) => actions.current.resize(e, "row", row)} />
+    </div>
+  );
+});
+
 /** What every cell of a render shares; a new object each render, so rows compare its fields. */
 interface CellContext {
   sheet: Sheet;
@@ -524,6 +613,8 @@ interface CellContext {
 
 interface GridRowProps {
   ctx: CellContext;
+  /** Drawn position of the line. */
+  index: number;
   row: number;
   y: number;
   h: number;
@@ -548,18 +639,29 @@ const sameContext = (a: CellContext, b: CellContext) =>
   a.sheet.columnWidths === b.sheet.columnWidths;
 
 const GridRow = memo(
-  function GridRow({ ctx, row, y, h, cols, skip, rangeC0, rangeC1, selectedCol, handle }: GridRowProps) {
+  function GridRow({ ctx, index, row, y, h, cols, skip, rangeC0, rangeC1, selectedCol, handle }: GridRowProps) {
     const { sheet, colStarts, rowHeaderW } = ctx;
     const skipped = skip ? new Set(skip.split(",").map(Number)) : null;
     const out: ReactNode[] = [];
+    // Cells sit side by side in the line's flow; columns scrolled out to the left and columns a merge
+    // covers become a gap before the next cell. The line itself always starts at column A, so
+    // scrolling across moves no line and the cells that stay keep their place (and their paint).
+    const first = cols.length > 0 ? cols[0] : 0;
+    const last = cols.length > 0 ? cols[cols.length - 1] : -1;
+    let gap = colStarts[first];
     for (const c of cols) {
-      if (skipped?.has(c)) continue;
+      const w = colStarts[c + 1] - colStarts[c];
+      if (skipped?.has(c)) {
+        gap += w;
+        continue;
+      }
       const key = cellKey({ col: c, row });
       out.push(
         <SheetCell
-          key={key}
+          key={c}
           cellKey={key}
-          box={{ x: rowHeaderW + colStarts[c], y: 0, w: colStarts[c + 1] - colStarts[c], h }}
+          box={{ x: gap, y: 0, w, h }}
+          placed={false}
           cell={sheet.cells[key]}
           value={ctx.valueOf(key)}
           ruleStyle={ctx.styles[key]}
@@ -568,19 +670,25 @@ const GridRow = memo(
           inRange={c >= rangeC0 && c <= rangeC1 && rangeC0 >= 0}
           showHandle={c === selectedCol && handle}
           version={ctx.version}
-          storedWidth={sheet.columnWidths?.[String(c)] !== undefined}
           onFillStart={ctx.onFillStart}
         />,
       );
+      gap = 0;
     }
-    // A line of its own: a row coming into view lays out only its own cells.
+    // One positioned box per line: the cells inside are laid out by the line, not placed one by one.
     return (
-      <div className="tg-row" role="row" style={{ top: y, height: h }}>
+      <div
+        className={`tg-row${selectedCol >= 0 ? " tg-row--active" : ""}`}
+        role="row"
+        aria-rowindex={index + 1}
+        style={{ top: y, left: rowHeaderW, width: colStarts[last + 1], height: h }}
+      >
         {out}
       </div>
     );
   },
   (a, b) =>
+    a.index === b.index &&
     a.row === b.row &&
     a.y === b.y &&
     a.h === b.h &&
@@ -595,7 +703,9 @@ const GridRow = memo(
 
 interface SheetCellProps {
   cellKey: string;
+  /** Placed cells (merge anchors) take the whole box; a cell in a line takes `w` after a gap of `x`. */
   box: Box;
+  placed: boolean;
   cell: Cell | undefined;
   value: string;
   ruleStyle: RuleStyle | undefined;
@@ -604,7 +714,6 @@ interface SheetCellProps {
   inRange: boolean;
   showHandle: boolean;
   version: number;
-  storedWidth: boolean;
   onFillStart(e: React.PointerEvent): void;
 }
 
@@ -613,44 +722,15 @@ function sameBox(a: Box, b: Box) {
 }
 
 const SheetCell = memo(
-  function SheetCell({ cellKey: key, box, cell, value, ruleStyle, note, selected, inRange, showHandle, storedWidth, onFillStart }: SheetCellProps) {
+  function SheetCell({ cellKey: key, box, placed, cell, value, ruleStyle, note, selected, inRange, showHandle, onFillStart }: SheetCellProps) {
     const f = cell?.format ?? {};
     const numeric = value !== "" && readNumber(value) !== null;
     let text = value;
     if (numeric && f.numberFormat === "currency") text = `${value} ¤`;
     else if (numeric && f.numberFormat === "percent") text = `${value}%`;
-    const border = f.border;
-    const all = border && border.top && border.right && border.bottom && border.left;
-    const line = "1px solid var(--border-strong)";
-    const style: React.CSSProperties = {
-      left: box.x,
-      top: box.y,
-      width: storedWidth ? box.w : Math.min(box.w, 300),
-      height: box.h,
-      fontWeight: (ruleStyle?.bold ?? f.bold) ? 700 : undefined,
-      fontStyle: f.italic ? "italic" : undefined,
-      textDecoration: f.strike ? "line-through" : undefined,
-      fontSize: f.fontSize ? `${f.fontSize}px` : undefined,
-      justifyContent: f.align === "center" ? "center" : f.align === "right" || (numeric && !f.align) ? "flex-end" : "flex-start",
-      alignItems: f.valign === "top" ? "flex-start" : f.valign === "middle" ? "center" : "flex-end",
-      whiteSpace: f.wrap ? "pre-wrap" : undefined,
-      background: ruleStyle?.fill ?? f.fill,
-      color: ruleStyle?.textColor ?? f.color,
-      fontFamily: numeric && f.numberFormat === "number" ? "ui-monospace, monospace" : undefined,
-      fontVariantNumeric: numeric ? "tabular-nums" : undefined,
-      ...(all
-        ? { border: line }
-        : border
-          ? {
-              borderTop: border.top ? line : undefined,
-              borderRight: border.right ? line : undefined,
-              borderBottom: border.bottom ? line : undefined,
-              borderLeft: border.left ? line : undefined,
-            }
-          : {}),
-    };
+    const style = cellStyle(box, placed, f, ruleStyle, numeric);
     const formula = (cell?.raw ?? "").trimStart().startsWith("=");
-    const cls = `tg-cell${selected ? " tg-cell--selected" : ""}${inRange ? " tg-cell--range" : ""}${formula && !f.color && !ruleStyle?.textColor ? " tg-cell--formula" : ""}${f.wrap ? " tg-cell--wrap" : ""}`;
+    const cls = `tg-cell${note ? " tg-cell--noted" : ""}${selected ? " tg-cell--selected" : ""}${inRange ? " tg-cell--range" : ""}${formula && !f.color && !ruleStyle?.textColor ? " tg-cell--formula" : ""}${f.wrap ? " tg-cell--wrap" : ""}${numeric ? " tg-cell--number" : ""}${textMayOverflow(text, box.w, box.h, f.fontSize, Boolean(f.wrap)) ? " tg-cell--clip" : ""}`;
     return (
       <div className={cls} data-cell={key} role="gridcell" style={style}>
         <span className="tg-cell__text">{text}</span>
@@ -660,6 +740,7 @@ const SheetCell = memo(
     );
   },
   (a, b) =>
+    a.cellKey === b.cellKey &&
     a.cell === b.cell &&
     a.value === b.value &&
     a.ruleStyle === b.ruleStyle &&
@@ -667,10 +748,40 @@ const SheetCell = memo(
     a.selected === b.selected &&
     a.inRange === b.inRange &&
     a.showHandle === b.showHandle &&
-    a.storedWidth === b.storedWidth &&
+    a.placed === b.placed &&
     a.onFillStart === b.onFillStart &&
     sameBox(a.box, b.box),
 );
+
+// Only what the cell sets goes inline: the defaults live in the stylesheet, so
+// a plain cell coming into view writes one property, not a score of empty ones.
+function cellStyle(box: Box, placed: boolean, f: CellFormat, ruleStyle: RuleStyle | undefined, numeric: boolean): React.CSSProperties {
+  const style: React.CSSProperties = placed ? { left: box.x, top: box.y, height: box.h, width: box.w } : { width: box.w };
+  if (!placed && box.x) style.marginLeft = box.x;
+  if (ruleStyle?.bold ?? f.bold) style.fontWeight = 700;
+  if (f.italic) style.fontStyle = "italic";
+  if (f.strike) style.textDecoration = "line-through";
+  if (f.fontSize) style.fontSize = `${f.fontSize}px`;
+  if (f.align) style.justifyContent = f.align === "center" ? "center" : f.align === "right" ? "flex-end" : "flex-start";
+  if (f.valign === "top") style.alignItems = "flex-start";
+  else if (f.valign === "middle") style.alignItems = "center";
+  if (f.wrap) style.whiteSpace = "pre-wrap";
+  const fill = ruleStyle?.fill ?? f.fill;
+  if (fill) style.background = fill;
+  const color = ruleStyle?.textColor ?? f.color;
+  if (color) style.color = color;
+  if (numeric && f.numberFormat === "number") style.fontFamily = "ui-monospace, monospace";
+  const border = f.border;
+  const line = "1px solid var(--border-strong)";
+  if (border && border.top && border.right && border.bottom && border.left) style.border = line;
+  else if (border) {
+    if (border.top) style.borderTop = line;
+    if (border.right) style.borderRight = line;
+    if (border.bottom) style.borderBottom = line;
+    if (border.left) style.borderLeft = line;
+  }
+  return style;
+}
 
 function CellEditor({
   box,

@@ -167,7 +167,8 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
       activeFilters
         ? visibleRows(bounds.rows, memory.filters, (col, row) => valueOf(cellKey({ col, row })))
         : Array.from({ length: bounds.rows }, (_, i) => i),
-    [bounds.rows, memory.filters, activeFilters, valueOf],
+    // Without a filter the drawn rows do not depend on any value, so an edit keeps the same list (and the grid its layout).
+    [bounds.rows, memory.filters, activeFilters, activeFilters ? valueOf : null], // eslint-disable-line react-hooks/exhaustive-deps
   );
   const styles = useMemo(
     () => (calc && sheet?.conditionalFormats?.length ? computeConditionalFormats(sheet, calc.values(sheet.id)) : NO_STYLES),

@@ -24,6 +24,18 @@ function numberOf(map: CellMap): number {
   return n;
 }
 
+/**
+ * A shallow copy of a cell map, to be written into. A key-by-key copy: V8
+ * spreads an object of this many keys two to three times slower, and every
+ * edit of a 100,000-cell sheet makes one.
+ */
+export function copyCellMap(cells: CellMap): CellMap {
+  const out: CellMap = {};
+  const keys = Object.keys(cells);
+  for (let i = 0; i < keys.length; i++) out[keys[i]] = cells[keys[i]];
+  return out;
+}
+
 export function noteDerived(next: CellMap, from: CellMap, keys: readonly string[]): void {
   origins.set(next, { from: numberOf(from), keys });
 }

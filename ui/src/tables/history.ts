@@ -4,7 +4,7 @@
 // The top of the undo stack is relative to the open workbook, every other
 // step to the one above it; a step across workbooks keeps the whole state.
 import type { Cell, CellMap, Workbook } from "../sheets";
-import { changedKeys, noteDerived } from "./cellDiff";
+import { changedKeys, copyCellMap, noteDerived } from "./cellDiff";
 
 export const UNDO_LIMIT = 100;
 
@@ -40,7 +40,7 @@ function diffCells(earlier: CellMap, later: CellMap): Patch {
 }
 
 function applyPatch(later: CellMap, patch: Patch): CellMap {
-  const cells = { ...later };
+  const cells = copyCellMap(later);
   for (const key in patch) {
     const cell = patch[key];
     if (cell === null) delete cells[key];

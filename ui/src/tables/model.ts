@@ -21,7 +21,7 @@ import {
   type ValidationRule,
   type Workbook,
 } from "../sheets";
-import { changedKeys, noteDerived } from "./cellDiff";
+import { changedKeys, copyCellMap, noteDerived } from "./cellDiff";
 
 // ---------------------------------------------------------------- bounds
 
@@ -159,7 +159,7 @@ export function stepRef(ref: CellRef, dCol: number, dRow: number, bounds: GridBo
 export function writeRaws(sheet: Sheet, writes: Record<string, string>): Sheet {
   const keys = Object.keys(writes);
   if (keys.length === 0) return sheet;
-  const cells = { ...sheet.cells };
+  const cells = copyCellMap(sheet.cells);
   for (const key of keys) cells[key] = { ...cells[key], raw: writes[key] };
   noteDerived(cells, sheet.cells, keys);
   return { ...sheet, cells };
@@ -167,7 +167,7 @@ export function writeRaws(sheet: Sheet, writes: Record<string, string>): Sheet {
 
 /** Removes cells (contents and formats) from the sheet. */
 export function removeCells(sheet: Sheet, keys: Iterable<string>): Sheet {
-  const cells = { ...sheet.cells };
+  const cells = copyCellMap(sheet.cells);
   const removed: string[] = [];
   for (const key of keys) {
     if (key in cells) {
@@ -313,7 +313,7 @@ export function toolbarFromFormat(format: CellFormat | undefined): ToolbarState 
 
 /** Writes format keys into every listed cell, creating missing cells with an empty text. */
 export function applyFormat(sheet: Sheet, keys: readonly string[], patch: CellFormat): Sheet {
-  const cells = { ...sheet.cells };
+  const cells = copyCellMap(sheet.cells);
   for (const key of keys) {
     const cell = cells[key] ?? { raw: "" };
     cells[key] = { ...cell, format: { ...cell.format, ...patch } };
@@ -386,7 +386,7 @@ export function replaceAll(sheet: Sheet, find: string, replacement: string): She
     if (raw.startsWith("=") || !raw.includes(find)) continue;
     writes[key] = raw.split(find).join(replacement);
   }
-  const cells = { ...sheet.cells };
+  const cells = copyCellMap(sheet.cells);
   for (const [key, raw] of Object.entries(writes)) cells[key] = { ...cells[key], raw };
   noteDerived(cells, sheet.cells, Object.keys(writes));
   return { ...sheet, cells };

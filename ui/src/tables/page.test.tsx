@@ -146,4 +146,39 @@ describe("tables grid", () => {
     expect(drawnRows()).toBeLessThan(100);
     expect(document.querySelector('[data-cell="A300"]')).toBeNull();
   });
+
+  it("a line scrolled out and reused further down shows the new row's own cells, empty ones included", async () => {
+    // Column A holds one text in every row and B the row's number; C and beyond are empty, so only the keys tell rows apart.
+    const cells: Record<string, { raw: string }> = {};
+    for (let r = 1; r <= 300; r++) {
+      cells[`A${r}`] = { raw: "same" };
+      cells[`B${r}`] = { raw: String(r) };
+    }
+    testBridge().on("get_spreadsheets", () => [{ id: "a", title: "Long", data: { title: "Long", sheets: [{ id: "s", name: "Sheet 1", cells }] } }]);
+    page("/tables?sheet=a");
+    await waitFor(() => expect(document.querySelector('[data-cell="B1"]')).not.toBeNull());
+    const scroller = document.querySelector(".tg-scroll") as HTMLElement;
+    let top = 0;
+    Object.defineProperty(scroller, "scrollTop", { configurable: true, get: () => top, set: (v: number) => void (top = v) });
+    const lines = () =>
+      [...document.querySelectorAll(".tg-layer--body .tg-row")].map((line) => ({
+        index: Number(line.getAttribute("aria-rowindex")),
+        keys: [...line.querySelectorAll("[data-cell]")].map((c) => c.getAttribute("data-cell")),
+        number: line.querySelector('[data-cell^="B"] .tg-cell__text')?.textContent,
+      }));
+    for (const to of [28 * 3, 28 * 10, 28 * 11, 28 * 40, 28 * 38, 28 * 250]) {
+      act(() => {
+        top = to;
+        scroller.dispatchEvent(new Event("scroll"));
+      });
+      await waitFor(() => expect(lines().some((l) => l.index === Math.floor(to / 28) + 2)).toBe(true));
+      for (const line of lines()) {
+        expect(line.keys.length).toBeGreaterThan(3);
+        expect(line.keys.every((k) => k === `${k![0]}${line.index}`)).toBe(true);
+        expect(line.number).toBe(String(line.index));
+      }
+      const heads = [...document.querySelectorAll(".tg-layer--left .tg-rowhead")].map((h) => Number(h.textContent));
+      expect(heads.sort((a, b) => a - b)).toEqual(lines().map((l) => l.index).sort((a, b) => a - b));
+    }
+  });
 });

@@ -172,6 +172,48 @@ async function recordTitled(page, title) {
       });
     });
 
+    await check("a text drawn without a clip stays inside its cell; a longer one is cut with an ellipsis", async () => {
+      // Wide glyphs repeated 2 to 10 times across A to I, plain, bold and bold at 16 px: whichever
+      // the grid draws without a clip has to fit.
+      const glyphs = ["W", "M", "@", "Ｗ", "漢", "😀", "0"];
+      const formats = [undefined, { bold: true }, { bold: true, fontSize: 16 }];
+      const cells = {};
+      let row = 2;
+      for (const glyph of glyphs) {
+        for (const format of formats) {
+          for (let n = 2; n <= 10; n++) cells[`${"ABCDEFGHI"[n - 2]}${row}`] = format ? { raw: glyph.repeat(n), format } : { raw: glyph.repeat(n) };
+          row++;
+        }
+      }
+      cells.D1 = { raw: "a long text that is cut short" };
+      const stamp = new Date().toISOString();
+      const data = { id: "fit", title: "Fit", sheets: [{ id: "s-fit", name: "Sheet 1", cells }], activeSheetId: "s-fit", createdAt: stamp, updatedAt: stamp };
+      const made = await invoke(page, "create_spreadsheet_cmd", { title: "Fit", data, scopeId: null });
+      assert.ok(made.ok, JSON.stringify(made));
+      await page.goto(`${app.url}tables?sheet=${made.v.id}`);
+      await cell(page, "D1").waitFor(WAIT);
+      const drawn = await page.evaluate((keys) =>
+        keys.map((key) => {
+          const el = document.querySelector(`[data-cell="${key}"]`);
+          const span = el.querySelector(".tg-cell__text");
+          const range = document.createRange();
+          range.selectNodeContents(span);
+          const text = range.getBoundingClientRect();
+          const box = el.getBoundingClientRect();
+          return {
+            key,
+            clipped: el.classList.contains("tg-cell--clip"),
+            inside: text.left >= box.left && text.right <= box.right - 1 && text.top >= box.top && text.bottom <= box.bottom,
+            cut: span.scrollWidth > span.clientWidth && span.getBoundingClientRect().right <= box.right,
+          };
+        }),
+      [...Object.keys(cells)]);
+      const spilling = drawn.filter((d) => d.key !== "D1" && !d.clipped && !d.inside);
+      assert.deepEqual(spilling, [], "unclipped texts inside their cells");
+      assert.ok(drawn.filter((d) => !d.clipped).length >= glyphs.length * formats.length, "some texts go without a clip");
+      assert.deepEqual(drawn.find((d) => d.key === "D1"), { key: "D1", clipped: true, inside: false, cut: true });
+    });
+
     await check("sort by a header, filter a column, delete a row by its header while filtered", async () => {
       await newWorkbook(page, app, "Fruit");
       for (const [key, text] of [["A1", "Name"], ["A2", "pear"], ["A3", "apple"], ["A4", "fig"], ["B2", "3"], ["B3", "1"], ["B4", "2"]]) {
