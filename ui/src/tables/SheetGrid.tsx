@@ -5,6 +5,7 @@
 // filters are left out, and every row or column action uses the sheet's
 // own index, never the drawn position.
 import { useVirtualizer } from "@tanstack/react-virtual";
+import { createPortal } from "react-dom";
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 
 import {
@@ -399,7 +400,7 @@ export function SheetGrid(props: SheetGridProps) {
   }
 
   // Context menu and note popover.
-  const [menu, setMenu] = useState<{ x: number; y: number; items: [string, GridMenuAction][] } | null>(null);
+  const [menu, setMenu] = useState<GridMenuState | null>(null);
   const [note, setNote] = useState<{ key: string; x: number; y: number; text: string } | null>(null);
   const onContextMenu = (e: React.MouseEvent) => {
     const target = e.target as HTMLElement;
@@ -435,6 +436,10 @@ export function SheetGrid(props: SheetGridProps) {
     e.preventDefault();
     setMenu({ x: e.clientX, y: e.clientY, items });
   };
+  const closeMenu = useCallback((refocus: boolean) => {
+    setMenu(null);
+    if (refocus) scrollRef.current?.focus({ preventScroll: true });
+  }, []);
   const choose = (action: GridMenuAction) => {
     setMenu(null);
     if (action.kind === "note" && menu) {
@@ -482,16 +487,8 @@ export function SheetGrid(props: SheetGridProps) {
         <div className="tg-layer tg-layer--corner">{layers.corner}</div>
         <div className="tg-layer tg-layer--body">{layers.body}</div>
       </div>
-      {menu && (
-        <div className="tg-menu" role="menu" style={{ left: menu.x, top: menu.y }} onMouseLeave={() => setMenu(null)}>
-          {menu.items.map(([label, action]) => (
-            <button key={label} type="button" role="menuitem" className="tg-menu__item" onClick={() => choose(action)}>
-              {label}
-            </button>
-          ))}
-        </div>
-      )}
-      {note && (
+      {menu && <GridMenu menu={menu} onChoose={choose} onClose={closeMenu} />}
+      {note && createPortal(
         <div className="tg-note" style={{ left: note.x, top: note.y }} onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
           <textarea
             autoFocus
@@ -510,9 +507,63 @@ export function SheetGrid(props: SheetGridProps) {
               Close
             </button>
           </div>
-        </div>
+        </div>,
+        document.body,
       )}
     </div>
+  );
+}
+
+type GridMenuState = { x: number; y: number; items: [string, GridMenuAction][] };
+
+// The context menu sits on the page, not inside the grid, so it is a menu of
+// its own to assistive technology. It takes focus, walks with the arrows, and
+// closes on Escape (focus back to the grid), a press outside, or the pointer
+// leaving it.
+function GridMenu({ menu, onChoose, onClose }: { menu: GridMenuState; onChoose(a: GridMenuAction): void; onClose(refocus: boolean): void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    ref.current?.querySelector<HTMLButtonElement>("button")?.focus();
+    const outside = (e: PointerEvent) => {
+      if (!ref.current?.contains(e.target as Node)) onClose(false);
+    };
+    document.addEventListener("pointerdown", outside, true);
+    return () => document.removeEventListener("pointerdown", outside, true);
+  }, [menu, onClose]);
+  const onKeyDown = (e: React.KeyboardEvent) => {
+    // The menu is drawn through a portal, so its keys would still bubble to the grid.
+    e.stopPropagation();
+    if (e.key === "Escape" || e.key === "Tab") {
+      e.preventDefault();
+      onClose(true);
+      return;
+    }
+    if (e.key !== "ArrowDown" && e.key !== "ArrowUp") return;
+    e.preventDefault();
+    const items = [...(ref.current?.querySelectorAll<HTMLButtonElement>("button") ?? [])];
+    const at = items.indexOf(document.activeElement as HTMLButtonElement);
+    const next = (at + (e.key === "ArrowDown" ? 1 : items.length - 1)) % items.length;
+    items[next]?.focus();
+  };
+  return createPortal(
+    <div
+      ref={ref}
+      className="tg-menu"
+      role="menu"
+      aria-label="Sheet actions"
+      style={{ left: menu.x, top: menu.y }}
+      onMouseLeave={() => onClose(false)}
+      onKeyDown={onKeyDown}
+      onClick={(e) => e.stopPropagation()}
+      onContextMenu={(e) => e.stopPropagation()}
+    >
+      {menu.items.map(([label, action]) => (
+        <button key={label} type="button" role="menuitem" tabIndex={-1} className="tg-menu__item" onClick={() => onChoose(action)}>
+          {label}
+        </button>
+      ))}
+    </div>,
+    document.body,
   );
 }
 
@@ -810,53 +861,56 @@ function CellEditor({
   const names = functionSuggestions(text);
   const listId = options.length > 0 ? "tg-validation-list" : undefined;
   return (
-    <div className="tg-editor" style={{ left: box.x, top: box.y, minWidth: box.w, height: box.h }}>
-      <input
-        ref={inputRef}
-        className="tg-editor__input"
-        aria-label="Cell editor"
-        value={text}
-        list={listId}
-        onChange={(e) => draft.set(e.target.value)}
-        onKeyDown={(e) => {
-          e.stopPropagation();
-          if (e.key === "Enter") {
-            e.preventDefault();
-            onCommit();
-          } else if (e.key === "Escape") {
-            e.preventDefault();
-            onCancel();
-          }
-        }}
-        onBlur={onBlur}
-      />
-      {listId && (
-        <datalist id={listId}>
-          {options.map((o) => (
-            <option key={o} value={o} />
-          ))}
-        </datalist>
-      )}
-      {names.length > 0 && (
-        <div className="tg-suggest" role="listbox">
-          {names.map((n) => (
-            <button
-              key={n}
-              type="button"
-              role="option"
-              aria-selected={false}
-              className="tg-suggest__item"
-              onMouseDown={(e) => {
-                e.preventDefault();
-                draft.set(`=${n}(`);
-                inputRef.current?.focus();
-              }}
-            >
-              {n}
-            </button>
-          ))}
-        </div>
-      )}
+    // A grid holds only rows, so the editor over a cell is a row holding one cell.
+    <div className="tg-editor" role="row" style={{ left: box.x, top: box.y, minWidth: box.w, height: box.h }}>
+      <div role="gridcell" className="tg-editor__cell">
+        <input
+          ref={inputRef}
+          className="tg-editor__input"
+          aria-label="Cell editor"
+          value={text}
+          list={listId}
+          onChange={(e) => draft.set(e.target.value)}
+          onKeyDown={(e) => {
+            e.stopPropagation();
+            if (e.key === "Enter") {
+              e.preventDefault();
+              onCommit();
+            } else if (e.key === "Escape") {
+              e.preventDefault();
+              onCancel();
+            }
+          }}
+          onBlur={onBlur}
+        />
+        {listId && (
+          <datalist id={listId}>
+            {options.map((o) => (
+              <option key={o} value={o} />
+            ))}
+          </datalist>
+        )}
+        {names.length > 0 && (
+          <div className="tg-suggest" role="listbox">
+            {names.map((n) => (
+              <button
+                key={n}
+                type="button"
+                role="option"
+                aria-selected={false}
+                className="tg-suggest__item"
+                onMouseDown={(e) => {
+                  e.preventDefault();
+                  draft.set(`=${n}(`);
+                  inputRef.current?.focus();
+                }}
+              >
+                {n}
+              </button>
+            ))}
+          </div>
+        )}
+      </div>
     </div>
   );
 }

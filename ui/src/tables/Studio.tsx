@@ -292,6 +292,14 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
       } else select(stepRef(selected, move[0], move[1], bounds));
       return;
     }
+    // Tab walks the cells while one is selected; Escape lets go of the
+    // selection so the next Tab leaves the grid instead of trapping focus.
+    if (e.key === "Escape") {
+      e.preventDefault();
+      setSelected(null);
+      setSelectionEnd(null);
+      return;
+    }
     if (e.key === "Enter") {
       e.preventDefault();
       startEditing(selected);

@@ -20,11 +20,6 @@ async function value(page, cmd, args = {}) {
   return r.v;
 }
 
-// The grid body draws its context menu inside the grid element, which may
-// hold only rows; that one finding is known and left to the grid's own
-// rework. Every other finding on the Tables page counts.
-const KNOWN_IN_GRID_BODY = (f) => ({ ...f, nodes: f.id === "aria-required-children" ? f.nodes.filter((n) => !n.startsWith(".tg-scroll:")) : f.nodes });
-const withoutKnown = (findings) => findings.map(KNOWN_IN_GRID_BODY).filter((f) => f.nodes.length > 0);
 
 /** Types a cell's text through its editor (a click opens it) and commits with Enter. */
 async function typeCell(page, key, text) {
@@ -296,7 +291,7 @@ async function escapeReturns(page, opener, overlay, what) {
       await page.getByRole("dialog", { name: "Delete spreadsheet?" }).waitFor(WAIT);
       await auditBothThemes(page, "a11y-tables-delete", findings, { paint: true });
       await page.getByRole("button", { name: "Cancel" }).click();
-      assert.deepEqual(withoutKnown(findings), [], JSON.stringify(withoutKnown(findings), null, 1));
+      assert.deepEqual(findings, [], JSON.stringify(findings, null, 1));
     });
 
     await check("axe-core: Projects, Diagrams and Library, the pages still to come, in both themes", async () => {
@@ -392,6 +387,29 @@ async function escapeReturns(page, opener, overlay, what) {
         ["number formats", page.getByRole("button", { name: /^Number format/ }), page.getByRole("menu")],
         ["rule dialog", page.getByRole("button", { name: "Conditional formatting & validation" }), page.getByRole("dialog", { name: "Format rules & validation" })],
       ]) await escapeReturns(page, opener, overlay, `workbook ${what}`);
+
+      // The grid's context menu takes the keyboard, walks with the arrows and
+      // gives the focus back to the grid on Escape.
+      const inGrid = () => page.evaluate(() => !!document.activeElement?.closest('[role="grid"]'));
+      await page.locator('[data-cell="B1"]').click({ button: "right" });
+      const menu = page.getByRole("menu", { name: "Sheet actions" });
+      await menu.waitFor(WAIT);
+      await page.keyboard.press("ArrowDown");
+      assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Add / edit note");
+      await page.keyboard.press("Escape");
+      await menu.waitFor({ state: "detached", timeout: 5000 });
+      assert.ok(await inGrid(), `after the menu's Escape the focus is on ${await focused(page)}`);
+
+      // Tab walks the cells while one is selected; Escape lets go of the
+      // selection and the next Tab leaves the grid.
+      await page.locator('[data-cell="A1"]').click();
+      await page.getByLabel("Cell editor").press("Escape");
+      await page.locator('[role="grid"]').focus();
+      await page.keyboard.press("Tab");
+      assert.ok(await inGrid(), "Tab with a cell selected moves within the grid");
+      await page.keyboard.press("Escape");
+      await page.keyboard.press("Tab");
+      assert.ok(!(await inGrid()), `after Escape, Tab stays in the grid (${await focused(page)})`);
     });
   } finally {
     await browser.close();
