@@ -10,6 +10,7 @@
 #include "commands/chat/turn/turn_log.h"
 #include "commands/chat/turn/turn_texts.h"
 #include "commands/chat/unicode_text.h"
+#include "commands/tools/tool_table.h"
 #include "store/ids.h"
 #include "tool_audit/tool_audit.h"
 
@@ -86,8 +87,6 @@ struct QueuedCall {
 
 }  // namespace
 
-bool tool_failed(std::string_view result) { return result.starts_with("Error"); }
-
 std::string result_item_id(std::string_view result) {
   const size_t at = result.find("id: ");
   if (at == std::string_view::npos) return {};
@@ -132,14 +131,15 @@ ToolRoundEnd run_tool_round(state::AppState& state, TurnState& turn, TurnEvents&
                                    scope_id,          turn.open_document_id};
   for (const QueuedCall& q : queued) {
     events.tool_start(q.name, q.id);
-    const std::string result = run_tool(q.name, q.args, context);
-    metrics.tool_calls_successful.fetch_add(1, std::memory_order_relaxed);
-    const bool success = !tool_failed(result);
+    const tools::ToolOutcome outcome = run_tool(q.name, q.args, context);
+    const std::string& result = outcome.text;
+    const bool success = outcome.succeeded;
+    if (success) metrics.tool_calls_successful.fetch_add(1, std::memory_order_relaxed);
 
     if (q.name == "ask_user" && success) {
       if (std::string ending = ask_user_ending(q.args); !ending.empty()) turn.ask_user_ending = std::move(ending);
     }
-    if (q.name == "web_search" || q.name == "read_url") turn.web_tool_ran = true;
+    if (tools::tool_in_family(q.name, tools::ToolFamily::web)) turn.web_tool_ran = true;
     if (q.name == "create_spreadsheet" && success) {
       if (auto rows = spreadsheet_rows_from_result(result); rows && *rows < 2)
         turn.sparse_sheet_nudge = SparseSheetNudge{result_item_id(result), *rows};
@@ -159,10 +159,13 @@ ToolRoundEnd run_tool_round(state::AppState& state, TurnState& turn, TurnEvents&
       turn.document_written = true;
     audit(state, q.name, success ? ToolAuditStatus::Executed : ToolAuditStatus::Failed, std::nullopt);
     results.push_back(fill_placeholders(TOOL_RESULT_ENTRY, {q.name, sanitize_tool_result(result)}));
+    // A failed save changed nothing: no change event and no card for it.
+    std::optional<Artifact> artifact;
     if (success) {
       if (auto change = change_event_for(q.name)) events.library_changed(*change, q.name);
+      artifact = artifact_from_result(q.name, result);
     }
-    events.tool_end(q.id, result, artifact_from_result(q.name, result));
+    events.tool_end(q.id, result, artifact);
   }
 
   if (turn.ask_user_ending) {

@@ -45,14 +45,14 @@ TEST_F(ToolTest, EveryKnownNameHasAnArmAndOtherNamesAreUnknown) {
 }
 
 TEST_F(ToolTest, TheFileWebAndChartArmsComeFromTheirOwnModule) {
-  using Arm = std::string (*)(const json&, const ToolContext&);
+  using Arm = ToolOutcome (*)(const json&, const ToolContext&);
   const std::map<std::string, Arm> arms = {
       {"list_directory", tool_list_directory}, {"find_files", tool_find_files}, {"read_file", tool_read_file},
       {"web_search", tool_web_search},         {"read_url", tool_read_url},     {"generate_chart", tool_generate_chart}};
   for (const auto& [name, args] : kOutsideArms) {
     const json given = json::parse(args);
     auto c = call(name, given);
-    EXPECT_EQ(c.text, arms.at(name)(given, context)) << name;
+    EXPECT_EQ(c.text, arms.at(name)(given, context).text) << name;
     EXPECT_EQ(c.slot_tickets, 0u) << name;
   }
 }
@@ -128,7 +128,7 @@ TEST_F(ToolTest, AFailedCheckNeverTakesTheSlot) {
   }
   // The same checks hold with the slot taken by someone else: nothing waits.
   app->store->mutex.lock();
-  for (const auto& c : cases) EXPECT_EQ(execute_tool(c.tool, json::parse(c.args), context), c.text) << c.tool;
+  for (const auto& c : cases) EXPECT_EQ(execute_tool(c.tool, json::parse(c.args), context).text, c.text) << c.tool;
   app->store->mutex.unlock();
 }
 

@@ -35,7 +35,9 @@ struct ScriptedTools {
     return [this](std::string_view name, const Json& args, const tools::ToolContext&) {
       calls.emplace_back(std::string(name), args);
       auto it = answers.find(std::string(name));
-      return it == answers.end() ? std::string("Done.") : it->second;
+      // Scripted answers fail the way the real tools' errors read.
+      const std::string text = it == answers.end() ? std::string("Done.") : it->second;
+      return tools::ToolOutcome{text, !text.starts_with("Error")};
     };
   }
 };
