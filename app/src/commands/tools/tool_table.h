@@ -17,9 +17,14 @@ namespace lumra::tools {
 // What the interface's card for a success links to.
 enum class ToolItem { none, document, spreadsheet, presentation, note };
 
-// How the round checks count a call: a web lookup, a look into the local
-// workspace, or neither.
-enum class ToolFamily { other, web, local_lookup };
+// How the round checks and the turn count a call: a web lookup, a look
+// into the local workspace, the question handed back to the user, or none
+// of these.
+enum class ToolFamily { other, web, local_lookup, question };
+
+// The text a tool writes into a document: a new one (or the one open in
+// the editor), an existing one, or none.
+enum class DocumentText { no_text, creates, writes };
 
 struct ToolRow {
   std::string_view name;
@@ -30,6 +35,7 @@ struct ToolRow {
   ToolFamily family = ToolFamily::other;
   bool offered = true;    // told to the model and accepted from it
   bool scrubbed = false;  // its bare name is removed from the visible answer
+  DocumentText document_text = DocumentText::no_text;
 };
 
 namespace rows {
@@ -37,6 +43,7 @@ inline constexpr std::string_view kDocs = "documents-changed";
 inline constexpr std::string_view kNotes = "notes-changed";
 using enum ToolItem;
 using enum ToolFamily;
+using enum DocumentText;
 }  // namespace rows
 
 // In the order the model is told about the tools; the two names the model
@@ -44,52 +51,52 @@ using enum ToolFamily;
 inline constexpr auto TOOL_TABLE = [] {
   using namespace rows;
   return std::array<ToolRow, 44>{{
-      {"list_directory", tool_list_directory, none, "", "", local_lookup, true, true},
-      {"find_files", tool_find_files, none, "", "", local_lookup, true, true},
-      {"read_file", tool_read_file, none, "", "", other, true, false},
-      {"web_search", tool_web_search, none, "", "", web, true, false},
-      {"read_url", tool_read_url, none, "", "", web, true, false},
-      {"create_document", tool_create_document, document, "", kDocs, other, true, true},
-      {"edit_document", tool_edit_document, document, "", kDocs, other, true, true},
-      {"append_to_document", tool_append_to_document, none, "", kDocs, other, true, true},
-      {"read_document", tool_read_document, none, "", "", other, true, true},
-      {"list_documents", tool_list_documents, none, "", "", local_lookup, true, true},
-      {"delete_document", tool_delete_document, none, "", kDocs, other, true, true},
-      {"embed_chart", tool_embed_chart, none, "", kDocs, other, true, true},
-      {"embed_diagram", tool_embed_diagram, none, "", kDocs, other, true, true},
-      {"embed_spreadsheet", tool_embed_spreadsheet, none, "", kDocs, other, true, true},
-      {"create_note", tool_create_note, note, "/notes", kNotes, other, true, true},
-      {"generate_chart", tool_generate_chart, none, "", "", other, true, true},
-      {"generate_diagram", tool_generate_diagram, none, "", "", other, true, true},
-      {"create_chart_document", tool_create_chart_document, document, "", kDocs, other, true, true},
-      {"create_diagram_document", tool_create_diagram_document, document, "", kDocs, other, true, true},
-      {"create_spreadsheet", tool_create_spreadsheet, spreadsheet, "/tables", "", other, true, true},
-      {"edit_spreadsheet", tool_edit_spreadsheet, none, "", "", other, true, true},
-      {"read_spreadsheet", tool_read_spreadsheet, none, "", "", other, true, false},
-      {"analyze_data", tool_analyze_data, none, "", "", other, true, true},
-      {"ask_user", tool_ask_user, none, "", "", other, true, true},
-      {"search_library", tool_search_library, none, "", "", local_lookup, true, false},
-      {"read_documents", tool_read_documents, none, "", "", other, true, true},
-      {"parse_data", tool_parse_data, none, "", "", other, true, true},
-      {"export_pdf", tool_export_pdf, none, "", "", other, true, true},
-      {"create_presentation", tool_create_presentation, presentation, "/documents", kDocs, other, true, true},
-      {"edit_presentation", tool_edit_presentation, none, "", kDocs, other, true, true},
-      {"read_presentation", tool_read_presentation, none, "", "", other, true, false},
-      {"list_presentations", tool_list_presentations, none, "", "", other, true, true},
-      {"delete_presentation", tool_delete_presentation, none, "", kDocs, other, true, true},
-      {"embed_presentation", tool_embed_presentation, none, "", "", other, true, true},
-      {"session_log_list", tool_session_log_list, none, "", "", other, true, false},
-      {"assign_to_project", tool_assign_to_project, none, "", "", other, true, false},
-      {"session_log_tag", tool_session_log_tag, none, "", "", other, true, false},
-      {"search_history_list", tool_search_history_list, none, "", "", other, true, false},
-      {"saved_reading_save", tool_saved_reading_save, none, "", "", other, true, false},
-      {"saved_reading_list", tool_saved_reading_list, none, "", "", other, true, false},
-      {"list_scopes", tool_list_scopes, none, "", "", local_lookup, true, true},
-      {"list_project_tasks", tool_list_project_tasks, none, "", "", other, true, true},
+      {"list_directory", tool_list_directory, none, "", "", local_lookup, true, true, no_text},
+      {"find_files", tool_find_files, none, "", "", local_lookup, true, true, no_text},
+      {"read_file", tool_read_file, none, "", "", other, true, false, no_text},
+      {"web_search", tool_web_search, none, "", "", web, true, false, no_text},
+      {"read_url", tool_read_url, none, "", "", web, true, false, no_text},
+      {"create_document", tool_create_document, document, "", kDocs, other, true, true, creates},
+      {"edit_document", tool_edit_document, document, "", kDocs, other, true, true, writes},
+      {"append_to_document", tool_append_to_document, none, "", kDocs, other, true, true, writes},
+      {"read_document", tool_read_document, none, "", "", other, true, true, no_text},
+      {"list_documents", tool_list_documents, none, "", "", local_lookup, true, true, no_text},
+      {"delete_document", tool_delete_document, none, "", kDocs, other, true, true, no_text},
+      {"embed_chart", tool_embed_chart, none, "", kDocs, other, true, true, no_text},
+      {"embed_diagram", tool_embed_diagram, none, "", kDocs, other, true, true, no_text},
+      {"embed_spreadsheet", tool_embed_spreadsheet, none, "", kDocs, other, true, true, no_text},
+      {"create_note", tool_create_note, note, "/notes", kNotes, other, true, true, no_text},
+      {"generate_chart", tool_generate_chart, none, "", "", other, true, true, no_text},
+      {"generate_diagram", tool_generate_diagram, none, "", "", other, true, true, no_text},
+      {"create_chart_document", tool_create_chart_document, document, "", kDocs, other, true, true, no_text},
+      {"create_diagram_document", tool_create_diagram_document, document, "", kDocs, other, true, true, no_text},
+      {"create_spreadsheet", tool_create_spreadsheet, spreadsheet, "/tables", "", other, true, true, no_text},
+      {"edit_spreadsheet", tool_edit_spreadsheet, none, "", "", other, true, true, no_text},
+      {"read_spreadsheet", tool_read_spreadsheet, none, "", "", other, true, false, no_text},
+      {"analyze_data", tool_analyze_data, none, "", "", other, true, true, no_text},
+      {"ask_user", tool_ask_user, none, "", "", question, true, true, no_text},
+      {"search_library", tool_search_library, none, "", "", local_lookup, true, false, no_text},
+      {"read_documents", tool_read_documents, none, "", "", other, true, true, no_text},
+      {"parse_data", tool_parse_data, none, "", "", other, true, true, no_text},
+      {"export_pdf", tool_export_pdf, none, "", "", other, true, true, no_text},
+      {"create_presentation", tool_create_presentation, presentation, "/documents", kDocs, other, true, true, no_text},
+      {"edit_presentation", tool_edit_presentation, none, "", kDocs, other, true, true, no_text},
+      {"read_presentation", tool_read_presentation, none, "", "", other, true, false, no_text},
+      {"list_presentations", tool_list_presentations, none, "", "", other, true, true, no_text},
+      {"delete_presentation", tool_delete_presentation, none, "", kDocs, other, true, true, no_text},
+      {"embed_presentation", tool_embed_presentation, none, "", "", other, true, true, no_text},
+      {"session_log_list", tool_session_log_list, none, "", "", other, true, false, no_text},
+      {"assign_to_project", tool_assign_to_project, none, "", "", other, true, false, no_text},
+      {"session_log_tag", tool_session_log_tag, none, "", "", other, true, false, no_text},
+      {"search_history_list", tool_search_history_list, none, "", "", other, true, false, no_text},
+      {"saved_reading_save", tool_saved_reading_save, none, "", "", other, true, false, no_text},
+      {"saved_reading_list", tool_saved_reading_list, none, "", "", other, true, false, no_text},
+      {"list_scopes", tool_list_scopes, none, "", "", local_lookup, true, true, no_text},
+      {"list_project_tasks", tool_list_project_tasks, none, "", "", other, true, true, no_text},
       // create_note under its older name, for the executor only.
-      {"write_note", tool_create_note, note, "/notes", "", other, false, false},
+      {"write_note", tool_create_note, note, "/notes", "", other, false, false, no_text},
       // Only answers that it is not there; the turn refuses it before.
-      {"write_file", tool_refuse_write_file, none, "", "", other, false, false},
+      {"write_file", tool_refuse_write_file, none, "", "", other, false, false, no_text},
   }};
 }();
 
@@ -103,13 +110,14 @@ struct ToolFacts {
   ToolFamily family = ToolFamily::other;
   bool offered = true;
   bool scrubbed = false;
+  DocumentText document_text = DocumentText::no_text;
 };
 
 inline constexpr auto TOOL_FACTS = [] {
   std::array<ToolFacts, TOOL_TABLE.size()> facts{};
   for (std::size_t i = 0; i < TOOL_TABLE.size(); ++i) {
     const ToolRow& r = TOOL_TABLE[i];
-    facts[i] = {r.name, r.item, r.item_href, r.change_event, r.family, r.offered, r.scrubbed};
+    facts[i] = {r.name, r.item, r.item_href, r.change_event, r.family, r.offered, r.scrubbed, r.document_text};
   }
   return facts;
 }();
