@@ -26,16 +26,22 @@ enum class ToolFamily { other, web, local_lookup, question };
 // the editor), an existing one, or none.
 enum class DocumentText { no_text, creates, writes };
 
-struct ToolRow {
+// What the rest of the application knows of a tool. The modules below the
+// tools read only these: they can hold no pointer into the tools' code.
+struct ToolFacts {
   std::string_view name;
-  ToolArm run;
   ToolItem item = ToolItem::none;
-  std::string_view item_href;     // empty: the editor of the item
-  std::string_view change_event;  // empty: none
+  std::string_view item_href = {};     // empty: the editor of the item
+  std::string_view change_event = {};  // empty: none
   ToolFamily family = ToolFamily::other;
   bool offered = true;    // told to the model and accepted from it
   bool scrubbed = false;  // its bare name is removed from the visible answer
   DocumentText document_text = DocumentText::no_text;
+};
+
+struct ToolRow {
+  ToolFacts facts;
+  ToolArm run;
 };
 
 namespace rows {
@@ -51,74 +57,66 @@ using enum DocumentText;
 inline constexpr auto TOOL_TABLE = [] {
   using namespace rows;
   return std::array<ToolRow, 44>{{
-      {"list_directory", tool_list_directory, none, "", "", local_lookup, true, true, no_text},
-      {"find_files", tool_find_files, none, "", "", local_lookup, true, true, no_text},
-      {"read_file", tool_read_file, none, "", "", other, true, false, no_text},
-      {"web_search", tool_web_search, none, "", "", web, true, false, no_text},
-      {"read_url", tool_read_url, none, "", "", web, true, false, no_text},
-      {"create_document", tool_create_document, document, "", kDocs, other, true, true, creates},
-      {"edit_document", tool_edit_document, document, "", kDocs, other, true, true, writes},
-      {"append_to_document", tool_append_to_document, none, "", kDocs, other, true, true, writes},
-      {"read_document", tool_read_document, none, "", "", other, true, true, no_text},
-      {"list_documents", tool_list_documents, none, "", "", local_lookup, true, true, no_text},
-      {"delete_document", tool_delete_document, none, "", kDocs, other, true, true, no_text},
-      {"embed_chart", tool_embed_chart, none, "", kDocs, other, true, true, no_text},
-      {"embed_diagram", tool_embed_diagram, none, "", kDocs, other, true, true, no_text},
-      {"embed_spreadsheet", tool_embed_spreadsheet, none, "", kDocs, other, true, true, no_text},
-      {"create_note", tool_create_note, note, "/notes", kNotes, other, true, true, no_text},
-      {"generate_chart", tool_generate_chart, none, "", "", other, true, true, no_text},
-      {"generate_diagram", tool_generate_diagram, none, "", "", other, true, true, no_text},
-      {"create_chart_document", tool_create_chart_document, document, "", kDocs, other, true, true, no_text},
-      {"create_diagram_document", tool_create_diagram_document, document, "", kDocs, other, true, true, no_text},
-      {"create_spreadsheet", tool_create_spreadsheet, spreadsheet, "/tables", "", other, true, true, no_text},
-      {"edit_spreadsheet", tool_edit_spreadsheet, none, "", "", other, true, true, no_text},
-      {"read_spreadsheet", tool_read_spreadsheet, none, "", "", other, true, false, no_text},
-      {"analyze_data", tool_analyze_data, none, "", "", other, true, true, no_text},
-      {"ask_user", tool_ask_user, none, "", "", question, true, true, no_text},
-      {"search_library", tool_search_library, none, "", "", local_lookup, true, false, no_text},
-      {"read_documents", tool_read_documents, none, "", "", other, true, true, no_text},
-      {"parse_data", tool_parse_data, none, "", "", other, true, true, no_text},
-      {"export_pdf", tool_export_pdf, none, "", "", other, true, true, no_text},
-      {"create_presentation", tool_create_presentation, presentation, "/documents", kDocs, other, true, true, no_text},
-      {"edit_presentation", tool_edit_presentation, none, "", kDocs, other, true, true, no_text},
-      {"read_presentation", tool_read_presentation, none, "", "", other, true, false, no_text},
-      {"list_presentations", tool_list_presentations, none, "", "", other, true, true, no_text},
-      {"delete_presentation", tool_delete_presentation, none, "", kDocs, other, true, true, no_text},
-      {"embed_presentation", tool_embed_presentation, none, "", "", other, true, true, no_text},
-      {"session_log_list", tool_session_log_list, none, "", "", other, true, false, no_text},
-      {"assign_to_project", tool_assign_to_project, none, "", "", other, true, false, no_text},
-      {"session_log_tag", tool_session_log_tag, none, "", "", other, true, false, no_text},
-      {"search_history_list", tool_search_history_list, none, "", "", other, true, false, no_text},
-      {"saved_reading_save", tool_saved_reading_save, none, "", "", other, true, false, no_text},
-      {"saved_reading_list", tool_saved_reading_list, none, "", "", other, true, false, no_text},
-      {"list_scopes", tool_list_scopes, none, "", "", local_lookup, true, true, no_text},
-      {"list_project_tasks", tool_list_project_tasks, none, "", "", other, true, true, no_text},
+      {{.name = "list_directory", .family = local_lookup, .scrubbed = true}, tool_list_directory},
+      {{.name = "find_files", .family = local_lookup, .scrubbed = true}, tool_find_files},
+      {{.name = "read_file"}, tool_read_file},
+      {{.name = "web_search", .family = web}, tool_web_search},
+      {{.name = "read_url", .family = web}, tool_read_url},
+      {{.name = "create_document", .item = document, .change_event = kDocs, .scrubbed = true,
+        .document_text = creates}, tool_create_document},
+      {{.name = "edit_document", .item = document, .change_event = kDocs, .scrubbed = true, .document_text = writes},
+       tool_edit_document},
+      {{.name = "append_to_document", .change_event = kDocs, .scrubbed = true, .document_text = writes},
+       tool_append_to_document},
+      {{.name = "read_document", .scrubbed = true}, tool_read_document},
+      {{.name = "list_documents", .family = local_lookup, .scrubbed = true}, tool_list_documents},
+      {{.name = "delete_document", .change_event = kDocs, .scrubbed = true}, tool_delete_document},
+      {{.name = "embed_chart", .change_event = kDocs, .scrubbed = true}, tool_embed_chart},
+      {{.name = "embed_diagram", .change_event = kDocs, .scrubbed = true}, tool_embed_diagram},
+      {{.name = "embed_spreadsheet", .change_event = kDocs, .scrubbed = true}, tool_embed_spreadsheet},
+      {{.name = "create_note", .item = note, .item_href = "/notes", .change_event = kNotes, .scrubbed = true},
+       tool_create_note},
+      {{.name = "generate_chart", .scrubbed = true}, tool_generate_chart},
+      {{.name = "generate_diagram", .scrubbed = true}, tool_generate_diagram},
+      {{.name = "create_chart_document", .item = document, .change_event = kDocs, .scrubbed = true},
+       tool_create_chart_document},
+      {{.name = "create_diagram_document", .item = document, .change_event = kDocs, .scrubbed = true},
+       tool_create_diagram_document},
+      {{.name = "create_spreadsheet", .item = spreadsheet, .item_href = "/tables", .scrubbed = true},
+       tool_create_spreadsheet},
+      {{.name = "edit_spreadsheet", .scrubbed = true}, tool_edit_spreadsheet},
+      {{.name = "read_spreadsheet"}, tool_read_spreadsheet},
+      {{.name = "analyze_data", .scrubbed = true}, tool_analyze_data},
+      {{.name = "ask_user", .family = question, .scrubbed = true}, tool_ask_user},
+      {{.name = "search_library", .family = local_lookup}, tool_search_library},
+      {{.name = "read_documents", .scrubbed = true}, tool_read_documents},
+      {{.name = "parse_data", .scrubbed = true}, tool_parse_data},
+      {{.name = "export_pdf", .scrubbed = true}, tool_export_pdf},
+      {{.name = "create_presentation", .item = presentation, .item_href = "/documents", .change_event = kDocs,
+        .scrubbed = true}, tool_create_presentation},
+      {{.name = "edit_presentation", .change_event = kDocs, .scrubbed = true}, tool_edit_presentation},
+      {{.name = "read_presentation"}, tool_read_presentation},
+      {{.name = "list_presentations", .scrubbed = true}, tool_list_presentations},
+      {{.name = "delete_presentation", .change_event = kDocs, .scrubbed = true}, tool_delete_presentation},
+      {{.name = "embed_presentation", .scrubbed = true}, tool_embed_presentation},
+      {{.name = "session_log_list"}, tool_session_log_list},
+      {{.name = "assign_to_project"}, tool_assign_to_project},
+      {{.name = "session_log_tag"}, tool_session_log_tag},
+      {{.name = "search_history_list"}, tool_search_history_list},
+      {{.name = "saved_reading_save"}, tool_saved_reading_save},
+      {{.name = "saved_reading_list"}, tool_saved_reading_list},
+      {{.name = "list_scopes", .family = local_lookup, .scrubbed = true}, tool_list_scopes},
+      {{.name = "list_project_tasks", .scrubbed = true}, tool_list_project_tasks},
       // create_note under its older name, for the executor only.
-      {"write_note", tool_create_note, note, "/notes", "", other, false, false, no_text},
+      {{.name = "write_note", .item = note, .item_href = "/notes", .offered = false}, tool_create_note},
       // Only answers that it is not there; the turn refuses it before.
-      {"write_file", tool_refuse_write_file, none, "", "", other, false, false, no_text},
+      {{.name = "write_file", .offered = false}, tool_refuse_write_file},
   }};
 }();
 
-// A row without the function that runs it. The modules below the tools
-// read these: they can hold no pointer into the tools' own code.
-struct ToolFacts {
-  std::string_view name;
-  ToolItem item = ToolItem::none;
-  std::string_view item_href;
-  std::string_view change_event;
-  ToolFamily family = ToolFamily::other;
-  bool offered = true;
-  bool scrubbed = false;
-  DocumentText document_text = DocumentText::no_text;
-};
-
 inline constexpr auto TOOL_FACTS = [] {
   std::array<ToolFacts, TOOL_TABLE.size()> facts{};
-  for (std::size_t i = 0; i < TOOL_TABLE.size(); ++i) {
-    const ToolRow& r = TOOL_TABLE[i];
-    facts[i] = {r.name, r.item, r.item_href, r.change_event, r.family, r.offered, r.scrubbed, r.document_text};
-  }
+  for (std::size_t i = 0; i < TOOL_TABLE.size(); ++i) facts[i] = TOOL_TABLE[i].facts;
   return facts;
 }();
 
@@ -126,7 +124,7 @@ inline constexpr auto TOOL_FACTS = [] {
 // executor only: the modules below it use tool_facts.
 inline const ToolRow* find_tool(std::string_view name) {
   for (const ToolRow& row : TOOL_TABLE)
-    if (row.name == name) return &row;
+    if (row.facts.name == name) return &row;
   return nullptr;
 }
 
