@@ -1,5 +1,11 @@
 # Shared helpers for the project's CMake files.
 
+# Wrappers that run a test program (as CMAKE_CROSSCOMPILING_EMULATOR or a
+# test's command): in a network namespace of its own when the system allows
+# one, and under an X display (Xvfb when there is none).
+set(LUMRA_TEST_IN_NETNS ${CMAKE_SOURCE_DIR}/test_support/shared/in_netns.sh)
+set(LUMRA_TEST_DISPLAY ${CMAKE_SOURCE_DIR}/test_support/shared/with_display.sh)
+
 # lumra_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
 # Builds a GoogleTest executable and registers its cases with ctest.
 function(lumra_test name)

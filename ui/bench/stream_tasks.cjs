@@ -6,7 +6,7 @@
 //   LUMRA_APP_BINARY=build/app/src/lib/lumra-ai \
 //   LUMRA_STANDIN=build/test_support/model_server/llama-server \
 //   LUMRA_BLOCKRELAY=build/relay/blockrelay \
-//   app/src/bridge/tests/in_netns.sh node ui/bench/stream_tasks.cjs [kb] [deltas per second]
+//   test_support/shared/in_netns.sh node ui/bench/stream_tasks.cjs [kb] [deltas per second]
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -38,7 +38,7 @@ function answer(bytes) {
 }
 
 (async () => {
-  if (!process.env.LUMRA_TEST_PRIVATE_NET) throw new Error("run it through app/src/bridge/tests/in_netns.sh");
+  if (!process.env.LUMRA_TEST_PRIVATE_NET) throw new Error("run it through test_support/shared/in_netns.sh");
   const kb = Number(process.argv[2] || 20);
   const rate = Number(process.argv[3] || 100);
   const text = answer(kb * 1024);

@@ -1,7 +1,7 @@
 #include "charts/chart_commands.h"
 
 #include "charts/chart_config.h"
-#include "mlx/shared_clients.h"
+#include "mlx/chat_client.h"
 
 namespace lumra::charts {
 
@@ -11,10 +11,8 @@ void register_chart_commands(lib::CommandTable& table) {
   (void)table.set("generate_chart_config", [](lib::CommandContext& ctx) -> lib::Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
-    auto description = ctx.args.text("description");
-    if (!description) return fail(description.error());
     auto reply = mlx::chat_completion(*(*state)->long_client, (*state)->chat_backend_url,
-                                      chart_config_messages(*description), 0.3f, 700);
+                                      chart_config_messages(ctx.args.text("description")), 0.3f, 700);
     if (!reply) return fail(reply.error());
     auto config = chart_config_from_reply(*reply);
     if (!config) return fail(config.error());

@@ -19,41 +19,27 @@ Sandbox command_sandbox(const CommandContext& ctx) {
 
 void register_file_commands(lib::CommandTable& table) {
   (void)table.set("list_directory", [](CommandContext& ctx) -> Answer {
-    auto path = ctx.args.text("path");
-    if (!path) return fail(path.error());
-    auto entries = list_directory(command_sandbox(ctx), *path);
+    auto entries = list_directory(command_sandbox(ctx), ctx.args.text("path"));
     if (!entries) return fail(entries.error());
     return to_json(*entries);
   });
 
   (void)table.set("find_files", [](CommandContext& ctx) -> Answer {
-    auto directory = ctx.args.text("directory");
-    if (!directory) return fail(directory.error());
-    auto pattern = ctx.args.opt_text("pattern");
-    if (!pattern) return fail(pattern.error());
-    auto extensions = ctx.args.opt_texts("extensions");
-    if (!extensions) return fail(extensions.error());
-    auto entries = find_files(command_sandbox(ctx), *directory, *pattern, *extensions);
+    auto entries = find_files(command_sandbox(ctx), ctx.args.text("directory"), ctx.args.opt_text("pattern"),
+                              ctx.args.opt_texts("extensions"));
     if (!entries) return fail(entries.error());
     return to_json(*entries);
   });
 
   (void)table.set("read_file", [](CommandContext& ctx) -> Answer {
-    auto path = ctx.args.text("path");
-    if (!path) return fail(path.error());
-    auto max_bytes = ctx.args.opt_u64("maxBytes");
-    if (!max_bytes) return fail(max_bytes.error());
-    auto file = read_file(command_sandbox(ctx), *path, max_bytes->value_or(kDefaultReadLimit));
+    auto file = read_file(command_sandbox(ctx), ctx.args.text("path"),
+                          ctx.args.opt_u64("maxBytes").value_or(kDefaultReadLimit));
     if (!file) return fail(file.error());
     return nlohmann::ordered_json(to_json(*file));
   });
 
   (void)table.set("extract_file_text", [](CommandContext& ctx) -> Answer {
-    auto bytes = ctx.args.text("bytesBase64");
-    if (!bytes) return fail(bytes.error());
-    auto file_name = ctx.args.text("fileName");
-    if (!file_name) return fail(file_name.error());
-    auto text = picked_file_text(*bytes, *file_name);
+    auto text = picked_file_text(ctx.args.text("bytesBase64"), ctx.args.text("fileName"));
     if (!text) return fail(text.error());
     nlohmann::ordered_json out;
     out["text"] = std::move(*text);

@@ -4,7 +4,7 @@
 
 #include "generation/diagram_code.h"
 #include "generation/svg_image.h"
-#include "mlx/shared_clients.h"
+#include "mlx/chat_client.h"
 
 namespace lumra::generation {
 
@@ -14,10 +14,8 @@ void register_generation_commands(lib::CommandTable& table) {
   (void)table.set("generate_diagram_code", [](lib::CommandContext& ctx) -> lib::Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
-    auto description = ctx.args.text("description");
-    if (!description) return fail(description.error());
     auto reply = mlx::chat_completion(*(*state)->long_client, (*state)->chat_backend_url,
-                                      diagram_code_messages(*description), 0.3f, 1200);
+                                      diagram_code_messages(ctx.args.text("description")), 0.3f, 1200);
     if (!reply) return fail(reply.error());
     auto code = diagram_code_from_reply(*reply);
     if (!code) return fail(code.error());
@@ -31,15 +29,12 @@ void register_generation_commands(lib::CommandTable& table) {
     if (!found) return fail(found.error());
     state::AppState& app = **found;
     auto prompt = ctx.args.text("prompt");
-    if (!prompt) return fail(prompt.error());
     auto style = ctx.args.opt_text("style");
-    if (!style) return fail(style.error());
     auto aspect = ctx.args.opt_text("aspectRatio");
-    if (!aspect) return fail(aspect.error());
     if (!app.server_ready.load(std::memory_order_acquire)) return fail("Model is still loading. Try again in a moment.");
 
     std::lock_guard generation(app.generation_lock);
-    const auto messages = svg_messages(*prompt, style->value_or("realistic"), canvas_for(aspect->value_or("1:1")));
+    const auto messages = svg_messages(prompt, style.value_or("realistic"), canvas_for(aspect.value_or("1:1")));
     auto reply = mlx::chat_completion_default(*app.long_client, app.chat_backend_url, messages, 0.2f);
     if (!reply) return fail("Image generation failed: " + reply.error());
     auto svg = svg_from_reply(*reply);

@@ -36,6 +36,8 @@ class Args {
  public:
   Args(std::string_view command, const Payload& payload) : command_(command), payload_(payload) {}
 
+  std::string_view command() const { return command_; }
+
   Result<std::string> text(std::string_view key) const;
   Result<std::optional<std::string>> opt_text(std::string_view key) const;
   Result<bool> boolean(std::string_view key) const;

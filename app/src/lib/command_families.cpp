@@ -2,85 +2,39 @@
 
 #include <memory>
 
-#include "lib/window_commands.h"
-
-#ifdef LUMRA_WITH_MLX
-#include "mlx/runtime_commands.h"
-#endif
-#ifdef LUMRA_WITH_WORKSPACE_COMMANDS
-#include "commands/workspace/register.h"
-#endif
-#ifdef LUMRA_WITH_VOICE
-#include "voice/voice_commands.h"
-#endif
-#ifdef LUMRA_WITH_APP_SHELL_COMMANDS
-#include "commands/app_shell/register.h"
-#endif
-#ifdef LUMRA_WITH_UPDATER
-#include "updater/register.h"
-#endif
-#ifdef LUMRA_WITH_CHAT_COMMANDS
-#include "commands/chat/turn/chat_commands.h"
-#endif
-#ifdef LUMRA_WITH_TOOL_COMMANDS
-#include "commands/tools/image_edit_commands.h"
-#endif
-#ifdef LUMRA_WITH_FILES_COMMANDS
-#include "files/file_commands.h"
-#endif
-#ifdef LUMRA_WITH_WEB_COMMANDS
-#include "web/web_commands.h"
-#endif
-#ifdef LUMRA_WITH_CHARTS_COMMANDS
 #include "charts/chart_commands.h"
-#endif
-#ifdef LUMRA_WITH_GENERATION_COMMANDS
+#include "commands/app_shell/register.h"
+#include "commands/chat/turn/chat_commands.h"
+#include "commands/tools/image_edit_commands.h"
+#include "commands/workspace/register.h"
+#include "files/file_commands.h"
 #include "generation/generation_commands.h"
-#endif
+#include "lib/window_commands.h"
+#include "mlx/runtime_commands.h"
+#include "updater/register.h"
+#include "voice/voice_commands.h"
+#include "web/web_commands.h"
 
 namespace lumra::lib {
 
+// The one list of command families: each registers its bodies with one
+// call, and every name of the catalogue gets a body here.
 CommandTable build_command_table() {
   CommandTable table;
-  // Each command family registers its bodies here with one call, e.g.
-  // register_workspace_commands(table). Names without a body answer
-  // "Command not available yet: {name}".
   // Without a window until the desktop run lends one.
   register_window_commands(table, std::make_shared<WindowLink>());
-#ifdef LUMRA_WITH_MLX
   mlx::register_runtime_commands(table);
-#endif
-#ifdef LUMRA_WITH_WORKSPACE_COMMANDS
   workspace::register_workspace_commands(table);
-#endif
-#ifdef LUMRA_WITH_VOICE
   voice::register_voice_commands(table);
-#endif
-#ifdef LUMRA_WITH_APP_SHELL_COMMANDS
   app_shell::register_app_files_commands(table);
   app_shell::register_small_shell_commands(table);
-#endif
-#ifdef LUMRA_WITH_UPDATER
   updater::register_update_commands(table);
-#endif
-#ifdef LUMRA_WITH_CHAT_COMMANDS
   chat::turn::register_chat_commands(table);
-#endif
-#ifdef LUMRA_WITH_TOOL_COMMANDS
   tools::register_image_edit_commands(table);
-#endif
-#ifdef LUMRA_WITH_FILES_COMMANDS
   files::register_file_commands(table);
-#endif
-#ifdef LUMRA_WITH_WEB_COMMANDS
   web::register_web_commands(table);
-#endif
-#ifdef LUMRA_WITH_CHARTS_COMMANDS
   charts::register_chart_commands(table);
-#endif
-#ifdef LUMRA_WITH_GENERATION_COMMANDS
   generation::register_generation_commands(table);
-#endif
   return table;
 }
 

@@ -12,21 +12,9 @@ Result<state::AppState*> CommandContext::state() const {
 
 std::string command_not_found(std::string_view name) { return "Command " + short_prefix(name) + " not found"; }
 
-std::string command_not_available(std::string_view name) {
-  return "Command not available yet: " + std::string(name);
-}
-
-CommandTable::CommandTable() {
-  for (const auto& info : command_catalog()) {
-    std::string name(info.name);
-    handlers_[name] = [name](CommandContext&) -> Answer { return fail(command_not_available(name)); };
-  }
-}
-
 Status CommandTable::set(std::string_view name, Handler handler) {
-  auto it = handlers_.find(name);
-  if (it == handlers_.end()) return fail("no command named " + std::string(name));
-  it->second = std::move(handler);
+  if (!find_command_info(name)) return fail("no command named " + std::string(name));
+  handlers_.insert_or_assign(std::string(name), std::move(handler));
   return {};
 }
 
@@ -48,13 +36,17 @@ state::AppHandle Dispatcher::handle() const {
 }
 
 Answer Dispatcher::run(const CommandInfo& info, const Payload& payload) const {
-  CommandContext context{info.name, payload, Args(info.name, payload), handle()};
   // Declared arguments first, in table order: the first failure is the
-  // answer and no part of the body runs.
+  // answer and no part of the body runs. Bodies then read them unchecked.
+  Args args(info.name, payload);
   for (const auto& decl : info.args) {
-    if (auto checked = context.args.check(decl); !checked) return fail(checked.error());
+    if (auto checked = args.check(decl); !checked) return fail(checked.error());
   }
+  // Answered rather than refused: the transports wait for every command
+  // of the catalogue to answer.
   const Handler* handler = table_.find(info.name);
+  if (!handler) return fail(command_not_found(info.name));
+  CommandContext context{info.name, payload, args, handle()};
   try {
     return (*handler)(context);
   } catch (const std::exception& e) {

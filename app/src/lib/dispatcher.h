@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/arg_view.h"
 #include "lib/args.h"
 #include "lib/command_catalog.h"
 #include "state/app_handle.h"
@@ -23,7 +24,7 @@ using Reply = std::function<void(Answer)>;
 struct CommandContext {
   std::string_view name;
   const Payload& payload;
-  Args args;
+  ArgView args;
   state::AppHandle app;
 
   // The managed state, or the shell's "state not managed" text.
@@ -32,12 +33,10 @@ struct CommandContext {
 
 using Handler = std::function<Answer(CommandContext&)>;
 
-// Name -> body for the 95 commands. Every name starts with a body that
-// answers "Command not available yet: {name}"; each command family
-// replaces its own through a `register_*_commands(CommandTable&)`.
+// Name -> body for the 95 commands; each command family puts its own in
+// through a `register_*_commands(CommandTable&)`.
 class CommandTable {
  public:
-  CommandTable();
   // Fails for a name that is not one of the 95.
   Status set(std::string_view name, Handler handler);
   const Handler* find(std::string_view name) const;
@@ -46,10 +45,9 @@ class CommandTable {
   std::map<std::string, Handler, std::less<>> handlers_;
 };
 
-// The rejection the shell gives a name that is no command.
+// The rejection the shell gives a name that is no command; also the
+// answer to a command of the catalogue that a table holds no body for.
 std::string command_not_found(std::string_view name);
-// The answer of a command whose body is not part of this build yet.
-std::string command_not_available(std::string_view name);
 
 class Dispatcher {
  public:

@@ -13,15 +13,13 @@
 #include "assets/asset_table.h"
 #include "bridge/bridge.h"
 #include "lib/command_families.h"
+#include "lib/desktop.h"
 #include "lib/exit_handling.h"
 #include "lib/setup.h"
 #include "manifest/context_thread.h"
 #include "platform/fatal.h"
 #include "platform/logging.h"
 #include "platform/restart.h"
-#ifdef LUMRA_WITH_SHELL
-#include "lib/desktop.h"
-#endif
 
 namespace lumra::lib {
 namespace {
@@ -136,13 +134,8 @@ int run(int argc, char** argv, const std::function<void(state::AppHandle)>& on_s
       [] { return manifest::build_app_context(assets::embedded_assets()); });
 
   if (headless) return run_headless(context, on_setup);
-#ifdef LUMRA_WITH_SHELL
   if (has_display()) return run_desktop(context, on_setup);
   std::fprintf(stderr, "lumra-ai: no display found (DISPLAY, WAYLAND_DISPLAY); start it with --headless\n");
-#else
-  (void)has_display;
-  std::fprintf(stderr, "lumra-ai: this build has no window shell; start it with --headless\n");
-#endif
   return 2;
 }
 

@@ -20,10 +20,7 @@ Result<state::AppHandle> app_setup(Dispatcher& dispatcher, const SetupHooks& hoo
     if (hooks.watchdog) hooks.watchdog(app);
   }).detach();
 
-  {
-    std::lock_guard guard(app.state->inference_handle_mutex);
-    app.state->inference_handle = startup;  // a handle held before is only released
-  }
+  app.state->inference.hold_startup(startup);  // a handle held before is only released
 
   app.runtime->workers.spawn([hooks, app] {
     if (hooks.startup_update_check) hooks.startup_update_check(app);

@@ -1,15 +1,10 @@
 #include "lib/setup.h"
 
-#include "spreadsheets/spreadsheets.h"
-#include "state/legacy_import.h"
-
-#ifdef LUMRA_WITH_MLX
 #include "mlx/app_runtime.h"
 #include "mlx/env.h"
-#endif
-#ifdef LUMRA_WITH_UPDATER
+#include "spreadsheets/spreadsheets.h"
+#include "state/legacy_import.h"
 #include "updater/register.h"
-#endif
 
 namespace lumra::lib {
 
@@ -31,17 +26,12 @@ SetupHooks default_setup_hooks() {
   SetupHooks hooks;
   hooks.state_options.legacy_import = import_legacy_spreadsheets;
   // The inference runtime plugs its start-up task and watchdog in here,
-  // and the updater its start-up check; without them the application runs
-  // with the model reported as not ready.
-#ifdef LUMRA_WITH_MLX
+  // and the updater its start-up check.
   hooks.state_options.relay_url = mlx::server_url();
   hooks.state_options.model_server_url = mlx::llama_server_url();
   hooks.startup_inference_task = mlx::app_startup_inference_task;
   hooks.watchdog = mlx::app_llama_watchdog;
-#endif
-#ifdef LUMRA_WITH_UPDATER
   hooks.startup_update_check = updater::app_startup_update_check;
-#endif
   return hooks;
 }
 

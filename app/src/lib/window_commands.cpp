@@ -19,9 +19,7 @@ Answer WindowLink::open_webview_url(const std::string& url) const {
 
 void register_window_commands(CommandTable& table, std::shared_ptr<const WindowLink> window) {
   (void)table.set("open_webview_url", [window](CommandContext& ctx) -> Answer {
-    auto url = ctx.args.text("url");
-    if (!url) return fail(url.error());
-    return window->open_webview_url(*url);
+    return window->open_webview_url(ctx.args.text("url"));
   });
 }
 

@@ -46,23 +46,15 @@ RuntimeSlots runtime_slots(state::AppState& state) {
   RuntimeSlots slots;
   slots.server_ready = &state.server_ready;
   slots.store_children = [&state](const ServerChildren& pair) {
-    std::lock_guard<std::mutex> guard(state.server_children_mutex);
     // A pair held before is released without stopping its processes.
-    state.server_children = state::ServerChildren{as_state_record(pair.first), as_state_record(pair.second)};
+    state.inference.hold_children(state::ServerChildren{as_state_record(pair.first), as_state_record(pair.second)});
     return true;
   };
-  slots.children_held = [&state] {
-    std::lock_guard<std::mutex> guard(state.server_children_mutex);
-    return state.server_children.has_value();
-  };
+  slots.children_held = [&state] { return state.inference.holds_children(); };
   slots.replace_model_server = [&state](const ChildHandle& fresh) {
-    std::lock_guard<std::mutex> guard(state.server_children_mutex);
-    if (state.server_children) state.server_children->model_server = as_state_record(fresh);
+    state.inference.replace_model_server(as_state_record(fresh));
   };
-  slots.replace_relay = [&state](const ChildHandle& fresh) {
-    std::lock_guard<std::mutex> guard(state.server_children_mutex);
-    if (state.server_children) state.server_children->relay = as_state_record(fresh);
-  };
+  slots.replace_relay = [&state](const ChildHandle& fresh) { state.inference.replace_relay(as_state_record(fresh)); };
   return slots;
 }
 

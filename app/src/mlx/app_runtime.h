@@ -21,7 +21,7 @@ RuntimeTimings parse_timings(std::string_view text, RuntimeTimings base = {});
 
 StackConfig stack_config(const state::AppState& state);
 
-// The ready flag and the `server_children` slot of the state. Storing the
+// The ready flag and the server children of the state's inference slot. Storing the
 // pair records each process as the state's ChildProcess, sharing the exit
 // mark the reader thread sets when it collects the process.
 RuntimeSlots runtime_slots(state::AppState& state);

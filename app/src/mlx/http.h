@@ -11,14 +11,11 @@
 #include <vector>
 
 #include "common/result.h"
+#include "platform/http_client.h"
 
 namespace lumra::mlx {
 
-struct HttpClient {
-  // Whole exchange, connect to last body byte; zero means none.
-  std::chrono::milliseconds timeout{0};
-  std::chrono::milliseconds connect_timeout{0};
-};
+using platform::HttpClient;
 
 struct HttpResponse {
   long status = 0;

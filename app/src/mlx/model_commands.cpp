@@ -21,9 +21,7 @@ void register_model_commands(lib::CommandTable& table) {
   (void)table.set("start_model_download", [](CommandContext& ctx) -> Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
-    auto url = ctx.args.opt_text("url");
-    if (!url) return fail(url.error());
-    return null_or(start_model_download(ctx.app, *url));
+    return null_or(start_model_download(ctx.app, ctx.args.opt_text("url")));
   });
   (void)table.set("get_download_progress", [](CommandContext& ctx) -> Answer {
     auto state = ctx.state();

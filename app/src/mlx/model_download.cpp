@@ -37,9 +37,9 @@ DownloadControl& control() {
 // the order the record changed.
 template <class Change>
 void update(state::AppState& state, Change&& change) {
-  std::lock_guard<std::mutex> guard(state.download_progress_mutex);
-  change(state.download_progress);
-  state.emit(kDownloadEvent, state::download_progress_json(state.download_progress));
+  state.download.update(std::forward<Change>(change), [&](const DownloadProgress& p) {
+    state.emit(kDownloadEvent, state::download_progress_json(p));
+  });
 }
 
 DownloadProgress downloading(uint64_t downloaded, uint64_t total, std::chrono::nanoseconds elapsed) {
@@ -54,12 +54,12 @@ DownloadProgress downloading(uint64_t downloaded, uint64_t total, std::chrono::n
   return p;
 }
 
-// Releases this download's claim on `download_in_progress`, unless it was
+// Releases this download's claim on `download.in_progress`, unless it was
 // cancelled and a newer download holds the flag by now.
 void release_claim(state::AppState& state, const std::shared_ptr<std::atomic<bool>>& token) {
   DownloadControl& c = control();
   std::lock_guard<std::mutex> guard(c.mutex);
-  if (c.current == token) state.download_in_progress.store(false, std::memory_order_release);
+  if (c.current == token) state.download.in_progress.store(false, std::memory_order_release);
 }
 
 struct ClaimRelease {
@@ -75,15 +75,11 @@ Status cancelled(state::AppState& state) {
 
 void start_stack_unless_running(const state::AppHandle& app) {
   state::AppState& state = *app.state;
-  {
-    std::lock_guard<std::mutex> guard(state.server_children_mutex);
-    if (state.server_children) return;
-  }
+  if (state.inference.holds_children()) return;
   if (!app.runtime) return;
   auto handle = app.runtime->blocking.spawn_with_handle([app] { start_stack_after_download(app); });
-  std::lock_guard<std::mutex> guard(state.inference_handle_mutex);
   // The task held before is not stopped; only its handle is let go.
-  state.inference_handle = handle;
+  state.inference.hold_startup(handle);
 }
 
 }  // namespace
@@ -118,7 +114,7 @@ Status start_model_download(state::AppHandle app, const std::optional<std::strin
   std::shared_ptr<std::atomic<bool>> token;
   {
     std::lock_guard<std::mutex> guard(c.mutex);
-    if (state.download_in_progress.exchange(true, std::memory_order_acq_rel))
+    if (state.download.in_progress.exchange(true, std::memory_order_acq_rel))
       return fail("Download already in progress");
     token = std::make_shared<std::atomic<bool>>(false);
     c.current = token;
@@ -183,11 +179,10 @@ Status start_model_download(state::AppHandle app, const std::optional<std::strin
 }
 
 nlohmann::ordered_json get_download_progress(state::AppState& state) {
-  std::lock_guard<std::mutex> guard(state.download_progress_mutex);
-  const DownloadProgress& p = state.download_progress;
+  const DownloadProgress p = state.download.progress();
   nlohmann::ordered_json out;
   out["downloaded_bytes"] = p.downloaded_bytes;
-  out["in_progress"] = state.download_in_progress.load(std::memory_order_acquire);
+  out["in_progress"] = state.download.in_progress.load(std::memory_order_acquire);
   out["percent"] = p.percent;
   out["speed_bytes_per_sec"] = p.speed_bytes_per_sec;
   out["status"] = state::download_status_json(p);
@@ -199,7 +194,7 @@ void cancel_model_download(state::AppState& state) {
   DownloadControl& c = control();
   std::lock_guard<std::mutex> guard(c.mutex);
   if (c.current) c.current->store(true, std::memory_order_release);
-  state.download_in_progress.store(false, std::memory_order_release);
+  state.download.in_progress.store(false, std::memory_order_release);
 }
 
 }  // namespace lumra::mlx

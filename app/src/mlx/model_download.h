@@ -41,7 +41,7 @@ Status start_model_download(state::AppHandle app, const std::optional<std::strin
 nlohmann::ordered_json get_download_progress(state::AppState& state);
 
 // `cancel_model_download`: cancels the download running now (not one that
-// starts after this call) and clears `download_in_progress`.
+// starts after this call) and clears `download.in_progress`.
 void cancel_model_download(state::AppState& state);
 
 // The blocking-pool body after a download: starts the stack unless a pair

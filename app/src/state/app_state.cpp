@@ -30,7 +30,6 @@ Result<std::shared_ptr<AppState>> create_app_state(AppStateOptions options) {
   auto log = log::get("lumra::state");
   auto state = std::make_shared<AppState>();
   state->data_dir = options.data_dir.empty() ? platform::app_data_dir() : options.data_dir;
-  state->last_search_at = std::chrono::steady_clock::now();
 
   std::error_code ec;
   std::filesystem::create_directories(state->data_dir, ec);
@@ -53,9 +52,10 @@ Result<std::shared_ptr<AppState>> create_app_state(AppStateOptions options) {
                                 : options.model_server_url;
 
   using std::chrono::seconds;
-  state->http_client = std::make_shared<HttpClient>(HttpClient{seconds(120), std::nullopt});
+  using platform::HttpClient;
+  state->http_client = std::make_shared<HttpClient>(HttpClient{seconds(120), {}});
   state->long_client = std::make_shared<HttpClient>(HttpClient{seconds(600), seconds(5)});
-  state->quick_client = std::make_shared<HttpClient>(HttpClient{seconds(10), std::nullopt});
+  state->quick_client = std::make_shared<HttpClient>(HttpClient{seconds(10), {}});
   return state;
 }
 

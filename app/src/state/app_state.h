@@ -1,7 +1,9 @@
 #pragma once
 // The one shared state record of the application. Built once at setup;
 // every command, task and thread borrows the same record for the life of
-// the process. Each lock guards only its own field.
+// the process. Each member owns its lock and takes it only inside its own
+// functions; none is held while another is taken, but for the download
+// record, whose change event is sent under it.
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -14,10 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/http_client.h"
+#include "state/chat_sessions.h"
+#include "state/download_slot.h"
 #include "state/event_sink.h"
 #include "state/fifo_mutex.h"
+#include "state/inference.h"
 #include "state/records.h"
+#include "state/search_clock.h"
 #include "state/tool_metrics.h"
+#include "state/update_slot.h"
 #include "store/local_store.h"
 #include "common/result.h"
 
@@ -33,48 +41,32 @@ struct StoreSlot {
 struct AppState {
   std::filesystem::path data_dir;
 
-  std::mutex chat_sessions_mutex;
-  std::map<std::string, std::vector<SessionMessage>> chat_sessions;
+  ChatSessions chat_sessions;
+  CancelFlags cancel_flags;
 
   std::string chat_backend_url;
 
-  std::mutex server_children_mutex;
-  std::optional<ServerChildren> server_children;
+  InferenceSlot inference;
 
-  std::mutex inference_handle_mutex;
-  std::optional<std::shared_future<void>> inference_handle;
-
-  std::shared_ptr<const HttpClient> http_client;   // 120 s
-  std::shared_ptr<const HttpClient> long_client;   // 600 s, connect 5 s
-  std::shared_ptr<const HttpClient> quick_client;  // 10 s
+  std::shared_ptr<const platform::HttpClient> http_client;   // 120 s
+  std::shared_ptr<const platform::HttpClient> long_client;   // 600 s, connect 5 s
+  std::shared_ptr<const platform::HttpClient> quick_client;  // 10 s
 
   std::shared_ptr<StoreSlot> store;
 
   ToolMetrics tool_metrics;
 
-  std::mutex last_search_at_mutex;
-  std::chrono::steady_clock::time_point last_search_at;
+  SearchClock last_search;
 
-  std::mutex last_tokens_per_sec_mutex;
-  std::optional<double> last_tokens_per_sec;
-
-  std::mutex download_progress_mutex;
-  DownloadProgress download_progress;
+  DownloadSlot download;
 
   // Held by a chat turn while it talks to the model and by image generation.
   FifoMutex generation_lock;
 
-  std::mutex cancel_flags_mutex;
-  std::map<std::string, std::shared_ptr<std::atomic<bool>>> cancel_flags;
-
-  std::mutex pending_update_mutex;
-  std::optional<AvailableUpdate> pending_update;
-  // Set while an update install runs, so a second one is refused.
-  std::atomic<bool> update_in_progress{false};
+  UpdateSlot updates;
 
   // Written with release ordering, read with acquire ordering.
   std::atomic<bool> server_ready{false};
-  std::atomic<bool> download_in_progress{false};
 
   // Backend events to the interface, delivered to every subscriber in order.
   EventSink events;

@@ -3,11 +3,9 @@
 #include <sys/types.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 
 #include "commands/chat/session_message.h"
@@ -38,12 +36,6 @@ struct DownloadProgress {
 nlohmann::ordered_json download_status_json(const DownloadProgress& progress);
 // The event payload: the five fields in declaration order.
 nlohmann::ordered_json download_progress_json(const DownloadProgress& progress);
-
-// Settings of one shared HTTP client; requests are made with libcurl.
-struct HttpClient {
-  std::chrono::milliseconds timeout;                          // whole request
-  std::optional<std::chrono::milliseconds> connect_timeout;  // connection only
-};
 
 // A started child process (model server or relay). Dropping the handle
 // neither kills nor waits for the process; `exited` is set by whoever

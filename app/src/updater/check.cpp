@@ -15,10 +15,7 @@ std::shared_ptr<spdlog::logger> logger() { return log::get("lumra::updater"); }
 
 state::AvailableUpdate available(const FeedOffer& offer) { return {offer.version, offer.notes}; }
 
-void keep_pending(state::AppState& state, const state::AvailableUpdate& update) {
-  std::lock_guard guard(state.pending_update_mutex);
-  state.pending_update = update;
-}
+void keep_pending(state::AppState& state, const state::AvailableUpdate& update) { state.updates.keep(update); }
 
 }  // namespace
 
@@ -126,11 +123,6 @@ void dismiss_update(state::AppState& state, const std::string& version, const Up
   kv_set(state, "update_dismissed_until", until);
 }
 
-std::optional<state::AvailableUpdate> take_pending_update(state::AppState& state) {
-  std::lock_guard guard(state.pending_update_mutex);
-  std::optional<state::AvailableUpdate> taken = std::move(state.pending_update);
-  state.pending_update.reset();
-  return taken;
-}
+std::optional<state::AvailableUpdate> take_pending_update(state::AppState& state) { return state.updates.take(); }
 
 }  // namespace lumra::updater

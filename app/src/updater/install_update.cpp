@@ -21,11 +21,11 @@ void emit_status(state::AppState& state, const char* status, const char* message
 }  // namespace
 
 Status install_update(state::AppState& state, const UpdaterHooks& hooks) {
-  if (state.update_in_progress.exchange(true)) return fail(kAlreadyInProgress);
+  if (state.updates.install_in_progress.exchange(true)) return fail(kAlreadyInProgress);
   struct Release {
     std::atomic<bool>& flag;
     ~Release() { flag.store(false); }
-  } release{state.update_in_progress};
+  } release{state.updates.install_in_progress};
 
   auto settings = hooks.settings();
   if (!settings) return fail(settings.error());

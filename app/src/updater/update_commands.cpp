@@ -18,11 +18,9 @@ void register_update_commands(lib::CommandTable& table, UpdaterHooks given) {
     return update_json(**found);
   });
   (void)table.set("dismiss_update", [hooks](CommandContext& ctx) -> Answer {
-    auto version = ctx.args.text("version");
-    if (!version) return fail(version.error());
     auto state = ctx.state();
     if (!state) return fail(state.error());
-    dismiss_update(**state, *version, hooks);
+    dismiss_update(**state, ctx.args.text("version"), hooks);
     return nullptr;
   });
   (void)table.set("get_pending_update", [](CommandContext& ctx) -> Answer {

@@ -8,9 +8,7 @@ void register_web_commands(lib::CommandTable& table) {
   (void)table.set("web_search", [](lib::CommandContext& ctx) -> lib::Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
-    auto query = ctx.args.text("query");
-    if (!query) return fail(query.error());
-    auto results = web_search_command(**state, *query);
+    auto results = web_search_command(**state, ctx.args.text("query"));
     if (!results) return fail(results.error());
     return to_json(*results);
   });

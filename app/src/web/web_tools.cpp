@@ -110,17 +110,13 @@ void record_research_entry(state::StoreSlot& slot, const ResearchRecord& r) {
 }
 
 std::chrono::milliseconds search_cooldown(state::AppState& state) {
-  std::lock_guard guard(state.last_search_at_mutex);
-  const auto elapsed = std::chrono::steady_clock::now() - state.last_search_at;
+  const auto elapsed = state.last_search.since_last();
   const auto spacing = web_timings().search_spacing;
   if (elapsed >= spacing) return std::chrono::milliseconds(0);
   return std::chrono::ceil<std::chrono::milliseconds>(spacing - elapsed);
 }
 
-void update_search_time(state::AppState& state) {
-  std::lock_guard guard(state.last_search_at_mutex);
-  state.last_search_at = std::chrono::steady_clock::now();
-}
+void update_search_time(state::AppState& state) { state.last_search.mark(); }
 
 Result<std::vector<SearchResult>> web_search_command(state::AppState& state, const std::string& query) {
   if (auto problem = query_problem(query)) return fail(*problem);

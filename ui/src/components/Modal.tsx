@@ -2,6 +2,8 @@ import * as Dialog from "@radix-ui/react-dialog";
 import { X } from "lucide-react";
 import type { ReactNode } from "react";
 
+import { useFocusReturn } from "./focusReturn";
+
 export interface ModalProps {
   open?: boolean;
   defaultOpen?: boolean;
@@ -13,11 +15,20 @@ export interface ModalProps {
 }
 
 export function Modal({ open, defaultOpen, onOpenChange, title, children, onOpenAutoFocus }: ModalProps) {
+  const focusReturn = useFocusReturn();
   return (
     <Dialog.Root open={open} defaultOpen={defaultOpen} onOpenChange={onOpenChange}>
       <Dialog.Portal>
         <Dialog.Overlay className="ds-modal-overlay" />
-        <Dialog.Content className="ds-modal" aria-describedby={undefined} onOpenAutoFocus={onOpenAutoFocus}>
+        <Dialog.Content
+          className="ds-modal"
+          aria-describedby={undefined}
+          onOpenAutoFocus={(event) => {
+            focusReturn.onOpenAutoFocus();
+            onOpenAutoFocus?.(event);
+          }}
+          onCloseAutoFocus={focusReturn.onCloseAutoFocus}
+        >
           {title ? (
             <div className="ds-modal__header">
               <Dialog.Title className="ds-modal__title">{title}</Dialog.Title>

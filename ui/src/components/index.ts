@@ -1,3 +1,4 @@
+export { CardOpen } from "./CardOpen";
 export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
 export { DocumentPickerModal, type DocumentPickerModalProps } from "./DocumentPickerModal";
 export * from "./DropdownMenu";

@@ -8,7 +8,9 @@ import { useNavigate } from "react-router";
 
 import { api } from "../api";
 import { useBackendEvent } from "../shell/useBackendEvent";
+import { CardOpen } from "../components/CardOpen";
 import { ConfirmDialog } from "../components/ConfirmDialog";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../components/DropdownMenu";
 import { LoadFailed } from "../components/LoadFailed";
 import { runUploadFlow, type UploadProgress } from "../files/uploadFlow";
 import { useActiveProject } from "../shell/activeProject";
@@ -49,12 +51,10 @@ export default function DocumentsPage() {
   const [loadError, setLoadError] = useState<string | null>(null);
   const [search, setSearch] = useState("");
   const [viewMode, setViewMode] = useState<"grid" | "list">("grid");
-  const [menuOpen, setMenuOpen] = useState(false);
   const [uploadOpen, setUploadOpen] = useState(false);
   const [upload, setUpload] = useState<UploadProgress>({ fileName: null, text: "" });
   const [pendingDelete, setPendingDelete] = useState<DocumentSummary | null>(null);
   const mounted = useRef(true);
-  const menuRef = useRef<HTMLDivElement>(null);
 
   const guardRef = useRef(createLoadGuard<DocumentSummary[]>());
   const reload = useCallback(async () => {
@@ -85,21 +85,10 @@ export default function DocumentsPage() {
   const reloadOnChange = useCallback(() => void reload(), [reload]);
   useBackendEvent("documents-changed", reloadOnChange);
 
-  // A press outside the templates menu closes it.
-  useEffect(() => {
-    if (!menuOpen) return;
-    const onDown = (e: MouseEvent) => {
-      if (!menuRef.current?.contains(e.target as Node)) setMenuOpen(false);
-    };
-    document.addEventListener("mousedown", onDown);
-    return () => document.removeEventListener("mousedown", onDown);
-  }, [menuOpen]);
-
   const shown = useMemo(() => filterDocuments(docs, search), [docs, search]);
   const openDoc = useCallback((id: string) => navigate(`/editor/${encodeURIComponent(id)}`, { replace: true }), [navigate]);
 
   const create = async (template: DocumentTemplate) => {
-    setMenuOpen(false);
     try {
       const answer = await api.createDocument(templateTitle(template), template.docType, template.content, scopeRef.current ?? undefined);
       const id = idOf(answer);
@@ -181,20 +170,21 @@ export default function DocumentsPage() {
             <button type="button" className="docs-create-btn" onClick={() => void create(DOCUMENT_TEMPLATES[0])}>
               <Plus size={12} /> New Document
             </button>
-            <div className="docs-template-anchor" ref={menuRef}>
-              <button type="button" className="docs-create-btn" aria-expanded={menuOpen} onClick={() => setMenuOpen((o) => !o)}>
-                Templates <ChevronDown size={12} />
-              </button>
-              {menuOpen && (
-                <div className="docs-template-menu" role="menu">
-                  {DOCUMENT_TEMPLATES.map((t) => (
-                    <button key={t.label} type="button" role="menuitem" className="docs-template-item" onClick={() => void create(t)}>
-                      {t.label}
-                    </button>
-                  ))}
-                </div>
-              )}
-            </div>
+            {/* Not modal: a press outside closes the menu and still lands where it was aimed. */}
+            <DropdownMenu modal={false}>
+              <DropdownMenuTrigger asChild>
+                <button type="button" className="docs-create-btn">
+                  Templates <ChevronDown size={12} />
+                </button>
+              </DropdownMenuTrigger>
+              <DropdownMenuContent align="end" className="docs-template-menu">
+                {DOCUMENT_TEMPLATES.map((t) => (
+                  <DropdownMenuItem key={t.label} className="docs-template-item" onSelect={() => void create(t)}>
+                    {t.label}
+                  </DropdownMenuItem>
+                ))}
+              </DropdownMenuContent>
+            </DropdownMenu>
           </div>
         </div>
         {loadError !== null && <LoadFailed error={loadError} onRetry={() => void reload()} />}
@@ -211,7 +201,7 @@ export default function DocumentsPage() {
               const title = displayTitle(d.title, d.doc_type);
               const type = d.doc_type || "document";
               return (
-                <div key={d.id} className="docs-card" role="button" tabIndex={0} data-doc-id={d.id} onClick={() => openDoc(d.id)} onKeyDown={(e) => e.key === "Enter" && openDoc(d.id)}>
+                <div key={d.id} className="docs-card" data-doc-id={d.id}>
                   <div className={`docs-card__preview docs-card__preview--${type}`}>
                     <span className="docs-card__type-badge">{typeBadge(d.doc_type)}</span>
                   </div>
@@ -222,6 +212,7 @@ export default function DocumentsPage() {
                       <span className="docs-card__date">{formatDocDate(d.updated_at)}</span>
                     </div>
                   </div>
+                  <CardOpen label={`Open ${title.text}`} onOpen={() => openDoc(d.id)} />
                   {del(d, "docs-card__delete")}
                 </div>
               );
@@ -232,11 +223,12 @@ export default function DocumentsPage() {
             {shown.map((d) => {
               const title = displayTitle(d.title, d.doc_type);
               return (
-                <div key={d.id} className="docs-list-item" role="button" tabIndex={0} data-doc-id={d.id} onClick={() => openDoc(d.id)} onKeyDown={(e) => e.key === "Enter" && openDoc(d.id)}>
+                <div key={d.id} className="docs-list-item" data-doc-id={d.id}>
                   <span className={`docs-list-item__title${title.placeholder ? " docs-list-item__title--placeholder" : ""}`}>{title.text}</span>
                   <span className="docs-list-item__type">{typeBadge(d.doc_type)}</span>
                   <span className={`docs-list-item__status docs-list-item__status--${statusModifier(d.status)}`}>{statusLabel(d.status)}</span>
                   <span className="docs-list-item__date">{formatDocDate(d.updated_at)}</span>
+                  <CardOpen label={`Open ${title.text}`} onOpen={() => openDoc(d.id)} />
                   {del(d, "docs-list-item__delete")}
                 </div>
               );

@@ -49,7 +49,7 @@ export function EditorView({ initialState, onChange }: EditorViewProps) {
     <LexicalComposer initialConfig={config}>
       <div className="editor-surface">
         <RichTextPlugin
-          contentEditable={<ContentEditable className="editor-content" aria-label="Document" />}
+          contentEditable={<ContentEditable className="editor-content" aria-label="Document" tabIndex={0} />}
           ErrorBoundary={LexicalErrorBoundary}
         />
       </div>

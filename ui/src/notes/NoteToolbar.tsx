@@ -1,8 +1,8 @@
 // The note's formatting buttons. A press never takes the focus from the
 // editor, and each shows whether its mark or block is active at the cursor.
 import { useEditorState, type Editor } from "@tiptap/react";
-import { Link2, Minus, Quote } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { Heading1, Heading2, Heading3, Link2, ListOrdered, Minus, Quote } from "lucide-react";
+import { useRef, useState, type ReactNode } from "react";
 
 import { isAllowedLinkUri } from "./noteEditor";
 
@@ -20,15 +20,20 @@ const GROUPS: ButtonSpec[][] = [
     { label: "Bold", face: <b>B</b>, active: (e) => e.isActive("bold"), run: (e) => chain(e).toggleBold().run() },
     { label: "Italic", face: <i>I</i>, active: (e) => e.isActive("italic"), run: (e) => chain(e).toggleItalic().run() },
   ],
+  // Faces are icons or text the button's name holds, so a spoken name matches what is seen.
   ([1, 2, 3] as const).map((level) => ({
     label: `Heading ${level}`,
-    face: `H${level}`,
+    face: [<Heading1 key={1} size={14} />, <Heading2 key={2} size={14} />, <Heading3 key={3} size={14} />][level - 1],
     active: (e: Editor) => e.isActive("heading", { level }),
     run: (e: Editor) => chain(e).toggleHeading({ level }).run(),
   })),
   [
     { label: "Bullet List", face: "\u2022 List", active: (e) => e.isActive("bulletList"), run: (e) => chain(e).toggleBulletList().run() },
-    { label: "Numbered List", face: "1. List", active: (e) => e.isActive("orderedList"), run: (e) => chain(e).toggleOrderedList().run() },
+    { label: "Numbered List", face: (
+        <>
+          <ListOrdered size={13} /> List
+        </>
+      ), active: (e) => e.isActive("orderedList"), run: (e) => chain(e).toggleOrderedList().run() },
   ],
   [
     { label: "Underline", face: <u>U</u>, active: (e) => e.isActive("underline"), run: (e) => chain(e).toggleUnderline().run() },
@@ -53,6 +58,13 @@ export function NoteToolbar({ editor }: { editor: Editor }) {
     }),
   });
   const [linkOpen, setLinkOpen] = useState(false);
+  // What had the focus when the popover opened (the editor after a click, the
+  // Link button from the keyboard): Escape and Done give the focus back to it.
+  const linkOpener = useRef<HTMLElement | null>(null);
+  const closeLink = () => {
+    setLinkOpen(false);
+    linkOpener.current?.focus();
+  };
   const [href, setHref] = useState("");
   let index = 0;
   const button = (b: ButtonSpec) => {
@@ -100,6 +112,7 @@ export function NoteToolbar({ editor }: { editor: Editor }) {
         onMouseDown={(ev) => ev.preventDefault()}
         onClick={() => {
           setHref(editor.getAttributes("link").href ?? "");
+          if (!linkOpen) linkOpener.current = document.activeElement as HTMLElement | null;
           setLinkOpen((o) => !o);
         }}
       >
@@ -108,7 +121,12 @@ export function NoteToolbar({ editor }: { editor: Editor }) {
       <span className="notes-toolbar__sep" />
       {g4.map(button)}
       {linkOpen && (
-        <div className="notes-link-popover">
+        <div
+          className="notes-link-popover"
+          onKeyDown={(e) => {
+            if (e.key === "Escape") closeLink();
+          }}
+        >
           <input
             className="notes-link-popover__input"
             placeholder="Paste or type a URL, e.g. https://example.com"
@@ -119,8 +137,6 @@ export function NoteToolbar({ editor }: { editor: Editor }) {
               if (e.key === "Enter") {
                 e.preventDefault();
                 apply();
-              } else if (e.key === "Escape") {
-                setLinkOpen(false);
               }
             }}
           />
@@ -138,7 +154,7 @@ export function NoteToolbar({ editor }: { editor: Editor }) {
           >
             Remove
           </button>
-          <button type="button" className="ds-btn ds-btn--sm" onClick={() => setLinkOpen(false)}>
+          <button type="button" className="ds-btn ds-btn--sm" onClick={closeLink}>
             Done
           </button>
           {state.empty && !state.link && <p className="notes-link-popover__hint">Select some text first to add a link.</p>}

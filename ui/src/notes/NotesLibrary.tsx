@@ -2,6 +2,8 @@
 import { BookOpen, FileText, Grid2x2, Lightbulb, List, Upload, Users, X, Zap, Plus, ChevronDown } from "lucide-react";
 import { memo, type ReactNode } from "react";
 
+import { CardOpen } from "../components/CardOpen";
+import { LoadFailed } from "../components/LoadFailed";
 import {
   DropdownMenu,
   DropdownMenuContent,
@@ -53,6 +55,10 @@ export interface NotesLibraryProps {
   onDelete: (n: NoteView) => void;
   onCreate: () => void;
   onUpload: () => void;
+  /** A list has been read, so an empty one means there are no notes. */
+  loaded: boolean;
+  loadError: string | null;
+  onRetry: () => void;
 }
 
 const NoteItem = memo(function NoteItem({
@@ -91,16 +97,7 @@ const NoteItem = memo(function NoteItem({
     </span>
   );
   return (
-    <div
-      className={base}
-      role="button"
-      tabIndex={0}
-      data-note-id={note.id}
-      onClick={() => onOpen(note)}
-      onKeyDown={(e) => {
-        if (e.key === "Enter") onOpen(note);
-      }}
-    >
+    <div className={base} data-note-id={note.id}>
       {list && kindTag}
       {title && <div className={`${base}__title`}>{title}</div>}
       <div className={`${base}__preview`}>{previews.preview(note.content)}</div>
@@ -110,6 +107,7 @@ const NoteItem = memo(function NoteItem({
         {list && <span className={`${base}__status`}>{STATUS_LABELS[noteStatus(note)]}</span>}
         {project && <span className="notes-project">{project}</span>}
       </div>
+      <CardOpen label={`Open ${title || "note"}`} onOpen={() => onOpen(note)} />
       {del}
     </div>
   );
@@ -134,7 +132,8 @@ export function NotesLibrary(p: NotesLibraryProps) {
           value={p.search}
           onChange={(e) => p.onSearch(e.target.value)}
         />
-        <DropdownMenu>
+        {/* Not modal: the page behind a filter menu stays in reach of assistive technology. */}
+        <DropdownMenu modal={false}>
           <DropdownMenuTrigger asChild>
             <button type="button" className="docs-create-btn">
               {STATUS_BUTTON[p.statusFilter]} <ChevronDown size={12} />
@@ -150,7 +149,7 @@ export function NotesLibrary(p: NotesLibraryProps) {
             </DropdownMenuRadioGroup>
           </DropdownMenuContent>
         </DropdownMenu>
-        <DropdownMenu>
+        <DropdownMenu modal={false}>
           <DropdownMenuTrigger asChild>
             <button type="button" className="docs-create-btn">
               {p.kindFilter === "all" ? "All Types" : KIND_LABELS[p.kindFilter]} <ChevronDown size={12} />
@@ -177,14 +176,17 @@ export function NotesLibrary(p: NotesLibraryProps) {
           </button>
         </div>
       </div>
+      {p.loadError !== null && <LoadFailed error={p.loadError} onRetry={p.onRetry} />}
       {p.notes.length === 0 ? (
-        <div className="docs-library__empty">
-          <div>No notes yet</div>
-          <div>Create your first note to get started</div>
-          <button type="button" className="docs-create-btn" onClick={p.onCreate}>
-            <Plus size={12} /> New Note
-          </button>
-        </div>
+        p.loaded && p.loadError === null ? (
+          <div className="docs-library__empty">
+            <div>No notes yet</div>
+            <div>Create your first note to get started</div>
+            <button type="button" className="docs-create-btn" onClick={p.onCreate}>
+              <Plus size={12} /> New Note
+            </button>
+          </div>
+        ) : null
       ) : (
         <div className={p.viewMode === "grid" ? "notes-grid" : "notes-list"}>
           {p.notes.map((n) => (

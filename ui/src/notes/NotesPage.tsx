@@ -132,14 +132,21 @@ export default function NotesPage() {
   const autosave = autosaveRef.current;
 
   // --- list ---------------------------------------------------------------
+  // Until a list has been read the page cannot say there are no notes; a
+  // failed read says so in place, with Retry, and keeps what is shown.
+  const [loadedOnce, setLoadedOnce] = useState(false);
+  const [loadError, setLoadError] = useState<string | null>(null);
   const guardRef = useRef(createLoadGuard<NoteView[]>());
   const reload = useCallback(async () => {
     const state = await guardRef.current.load("notes", loadNoteList);
     if (!mounted.current || state.status === "loading" || state.status === "idle") return;
     if (state.status === "failed") {
-      report("Failed to load notes", state.error);
+      console.error("Failed to load notes:", state.error);
+      setLoadError(state.error);
       return;
     }
+    setLoadError(null);
+    setLoadedOnce(true);
     setNotes((old) => {
       const byId = new Map(old.map((n) => [n.id, n]));
       return state.value.map((n) => {
@@ -151,7 +158,7 @@ export default function NotesPage() {
         return n;
       });
     });
-  }, [report]);
+  }, []);
 
   useEffect(() => {
     mounted.current = true;
@@ -443,6 +450,9 @@ export default function NotesPage() {
           onDelete={setPendingDelete}
           onCreate={() => void createNote()}
           onUpload={() => setUploadOpen(true)}
+          loaded={loadedOnce}
+          loadError={loadError}
+          onRetry={() => void reload()}
         />
       </div>
       <div className="docs-editor notes-editor" hidden={!editing}>
@@ -494,7 +504,7 @@ export default function NotesPage() {
         </div>
         <div className="notes-editor__bottom">
           <span className="notes-editor__status">{selectedNote?.assignedProjectId ? "Assigned" : "Unassigned"}</span>
-          <DropdownMenu open={assignOpen} onOpenChange={setAssignOpen}>
+          <DropdownMenu modal={false} open={assignOpen} onOpenChange={setAssignOpen}>
             <DropdownMenuTrigger asChild>
               <button type="button" className="ds-btn ds-btn--sm ds-btn--outline notes-editor__assign" disabled={!loadedHere}>
                 {assignedName} <ChevronDown size={12} />

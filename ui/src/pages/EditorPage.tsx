@@ -1,7 +1,7 @@
 // The document editor page, bare for now: it opens the document's stored
 // content (HTML and older forms are converted and written back once) and
 // saves each change through the save writer.
-import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useRef, useSyncExternalStore } from "react";
 import { ArrowLeft } from "lucide-react";
 import { Link, useParams } from "react-router";
 
@@ -49,7 +49,8 @@ function DocumentEditor({ docId, opened }: { docId: string; opened: Opened }) {
   const pending = useRef<string | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const save = useSaveState(docId);
-  const [error, setError] = useState<string | null>(null);
+  // Read from the same state as the status text, so the two never disagree.
+  const error = save?.state === "failed" ? save.error : null;
 
   const flush = useCallback(() => {
     if (timer.current !== null) clearTimeout(timer.current);
@@ -66,8 +67,6 @@ function DocumentEditor({ docId, opened }: { docId: string; opened: Opened }) {
       flush();
     };
   }, [flush]);
-
-  useEffect(() => setError(save?.state === "failed" ? save.error : null), [save]);
 
   const onChange = useCallback(
     (json: string) => {

@@ -1,4 +1,7 @@
-// Find and replace over the shown sheet.
+// Find and replace over the shown sheet. Escape closes it, and the focus
+// goes back to what had it when the panel opened (the grid or the button).
+import { useEffect, useRef } from "react";
+
 export interface FindPanelProps {
   find: string;
   replace: string;
@@ -10,8 +13,24 @@ export interface FindPanelProps {
 }
 
 export function FindPanel(p: FindPanelProps) {
+  const opener = useRef(document.activeElement as HTMLElement | null);
+  useEffect(() => {
+    const back = opener.current;
+    return () => {
+      const now = document.activeElement;
+      if (back?.isConnected && (!now || now === document.body)) back.focus();
+    };
+  }, []);
   return (
-    <div className="tables-find" role="dialog" aria-label="Find and replace" onKeyDown={(e) => e.stopPropagation()}>
+    <div
+      className="tables-find"
+      role="dialog"
+      aria-label="Find and replace"
+      onKeyDown={(e) => {
+        e.stopPropagation();
+        if (e.key === "Escape") p.onClose();
+      }}
+    >
       <input
         autoFocus
         className="ds-input"

@@ -22,12 +22,13 @@ const NUMBER_FORMATS: [ToolbarState["numberFormat"], string, string][] = [
   ["date", "Date", "1/1"],
 ];
 
-function Tool({ title, active, onClick, children }: { title: string; active?: boolean; onClick(): void; children: ReactNode }) {
+// `label` names a button whose face is text of its own (it must hold that text).
+function Tool({ title, label, active, onClick, children }: { title: string; label?: string; active?: boolean; onClick(): void; children: ReactNode }) {
   return (
     <button
       type="button"
       title={title}
-      aria-label={title}
+      aria-label={label ?? title}
       aria-pressed={active}
       className={`tables-tool${active ? " tables-tool--active" : ""}`}
       onMouseDown={(e) => e.preventDefault()}
@@ -94,8 +95,15 @@ export function FormatToolbar({ state, onControl }: { state: ToolbarState; onCon
         onMouseDown={(e) => e.stopPropagation()}
         onChange={(e) => onControl({ fill: e.target.value })}
       />
-      <div className="tables-format__menu">
-        <Tool title="Number format" onClick={() => setMenu(!menu)}>
+      <div
+        className="tables-format__menu"
+        onKeyDown={(e) => {
+          if (e.key !== "Escape" || !menu) return;
+          setMenu(false);
+          (e.currentTarget.querySelector(".tables-tool") as HTMLElement | null)?.focus();
+        }}
+      >
+        <Tool title="Number format" label={`Number format ${current[2]}`} onClick={() => setMenu(!menu)}>
           {current[2]}
         </Tool>
         {menu && (

@@ -33,24 +33,24 @@ export function RulesDialog({ sheet, defaultRange, onSave, onClose }: RulesDialo
         <h3>Conditional formatting</h3>
         {rules.map((rule, i) => (
           <div className="tables-rules__row" key={rule.id}>
-            <input className="ds-input" placeholder="A1:B10" value={rule.range} onChange={(e) => setRule(i, { range: e.target.value })} />
-            <select className="ds-input" value={rule.operator} onChange={(e) => setRule(i, { operator: e.target.value })}>
+            <input className="ds-input" placeholder="A1:B10" aria-label="Rule range" value={rule.range} onChange={(e) => setRule(i, { range: e.target.value })} />
+            <select className="ds-input" aria-label="Condition" value={rule.operator} onChange={(e) => setRule(i, { operator: e.target.value })}>
               {OPERATORS.map((o) => (
                 <option key={o} value={o}>
                   {o}
                 </option>
               ))}
             </select>
-            <input className="ds-input" placeholder="value" value={rule.value} onChange={(e) => setRule(i, { value: e.target.value })} />
+            <input className="ds-input" placeholder="value" aria-label="Value" value={rule.value} onChange={(e) => setRule(i, { value: e.target.value })} />
             {rule.operator === "between" && (
-              <input className="ds-input" placeholder="and" value={rule.value2 ?? ""} onChange={(e) => setRule(i, { value2: e.target.value })} />
+              <input className="ds-input" placeholder="and" aria-label="Second value" value={rule.value2 ?? ""} onChange={(e) => setRule(i, { value2: e.target.value })} />
             )}
-            <input type="color" title="Fill" value={rule.fill || "#fef08a"} onChange={(e) => setRule(i, { fill: e.target.value })} />
-            <input type="color" title="Text" value={rule.textColor || "#000000"} onChange={(e) => setRule(i, { textColor: e.target.value })} />
+            <input type="color" title="Fill" aria-label="Fill colour" value={rule.fill || "#fef08a"} onChange={(e) => setRule(i, { fill: e.target.value })} />
+            <input type="color" title="Text" aria-label="Text colour" value={rule.textColor || "#000000"} onChange={(e) => setRule(i, { textColor: e.target.value })} />
             <label>
               <input type="checkbox" checked={Boolean(rule.bold)} onChange={(e) => setRule(i, { bold: e.target.checked })} /> B
             </label>
-            <button type="button" className="ds-btn ds-btn--sm ds-btn--ghost" onClick={() => setRules(rules.filter((_, j) => j !== i))}>
+            <button type="button" className="ds-btn ds-btn--sm ds-btn--ghost" aria-label="Remove rule" onClick={() => setRules(rules.filter((_, j) => j !== i))}>
               ✕
             </button>
           </div>
@@ -61,8 +61,8 @@ export function RulesDialog({ sheet, defaultRange, onSave, onClose }: RulesDialo
         <h3>Data validation</h3>
         {rows.map((row, i) => (
           <div className="tables-rules__row" key={i}>
-            <input className="ds-input" placeholder="A1:A10" value={row.range} onChange={(e) => setRow(i, { range: e.target.value })} />
-            <select className="ds-input" value={row.type} onChange={(e) => setRow(i, { type: e.target.value as ValidationRule["type"] })}>
+            <input className="ds-input" placeholder="A1:A10" aria-label="Validation range" value={row.range} onChange={(e) => setRow(i, { range: e.target.value })} />
+            <select className="ds-input" aria-label="Allowed" value={row.type} onChange={(e) => setRow(i, { type: e.target.value as ValidationRule["type"] })}>
               {TYPES.map(([v, label]) => (
                 <option key={v} value={v}>
                   {label}
@@ -70,14 +70,14 @@ export function RulesDialog({ sheet, defaultRange, onSave, onClose }: RulesDialo
               ))}
             </select>
             {row.type === "list" ? (
-              <input className="ds-input" placeholder="a, b, c" value={row.list} onChange={(e) => setRow(i, { list: e.target.value })} />
+              <input className="ds-input" placeholder="a, b, c" aria-label="List items" value={row.list} onChange={(e) => setRow(i, { list: e.target.value })} />
             ) : (
               <>
-                <input className="ds-input" placeholder="min" value={row.min} onChange={(e) => setRow(i, { min: e.target.value })} />
-                <input className="ds-input" placeholder="max" value={row.max} onChange={(e) => setRow(i, { max: e.target.value })} />
+                <input className="ds-input" placeholder="min" aria-label="Minimum" value={row.min} onChange={(e) => setRow(i, { min: e.target.value })} />
+                <input className="ds-input" placeholder="max" aria-label="Maximum" value={row.max} onChange={(e) => setRow(i, { max: e.target.value })} />
               </>
             )}
-            <button type="button" className="ds-btn ds-btn--sm ds-btn--ghost" onClick={() => setRows(rows.filter((_, j) => j !== i))}>
+            <button type="button" className="ds-btn ds-btn--sm ds-btn--ghost" aria-label="Remove validation" onClick={() => setRows(rows.filter((_, j) => j !== i))}>
               ✕
             </button>
           </div>

@@ -527,57 +527,6 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
       />
       <FormatToolbar state={toolbar} onControl={onFormat} />
 
-      <div className="tables-tabs" role="tablist">
-        {workbook.sheets.map((s) =>
-          renaming?.id === s.id ? (
-            <input
-              key={s.id}
-              autoFocus
-              className="tables-tab__input"
-              aria-label="Sheet name"
-              value={renaming.text}
-              onChange={(e) => setRenaming({ id: s.id, text: e.target.value })}
-              onBlur={finishRename}
-              onKeyDown={(e) => {
-                if (e.key === "Enter") finishRename();
-                else if (e.key === "Escape") setRenaming(null);
-              }}
-            />
-          ) : (
-            <div
-              key={s.id}
-              role="tab"
-              aria-selected={s.id === sheet.id}
-              className={`tables-tab${s.id === sheet.id ? " tables-tab--active" : ""}`}
-              onClick={() => switchSheet(s.id)}
-              onDoubleClick={() => setRenaming({ id: s.id, text: s.name })}
-            >
-              {s.name}
-              <button type="button" className="tables-tab__pencil" title="Rename sheet" aria-label="Rename sheet" onClick={(e) => (e.stopPropagation(), setRenaming({ id: s.id, text: s.name }))}>
-                <Pencil size={11} />
-              </button>
-            </div>
-          ),
-        )}
-        <button
-          type="button"
-          className="tables-tool"
-          title="Add sheet"
-          aria-label="Add sheet"
-          onClick={() => {
-            commit();
-            lib.change((wb) => {
-              const next = addSheet(wb);
-              return { ...next, activeSheetId: next.sheets[next.sheets.length - 1].id, updatedAt: now() };
-            });
-            setSelected(null);
-            setSelectionEnd(null);
-          }}
-        >
-          <Plus size={14} />
-        </button>
-      </div>
-
       <div className="tables-content">
         <SheetGrid
           sheet={sheet}
@@ -646,6 +595,60 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
             onClose={() => setFindOpen(false)}
           />
         )}
+      </div>
+
+      {/* Below the grid on screen, so after it for the keyboard too. */}
+      <div className="tables-tabs" role="group" aria-label="Sheets">
+        {workbook.sheets.map((s) =>
+          renaming?.id === s.id ? (
+            <input
+              key={s.id}
+              autoFocus
+              className="tables-tab__input"
+              aria-label="Sheet name"
+              value={renaming.text}
+              onChange={(e) => setRenaming({ id: s.id, text: e.target.value })}
+              onBlur={finishRename}
+              onKeyDown={(e) => {
+                if (e.key === "Enter") finishRename();
+                else if (e.key === "Escape") setRenaming(null);
+              }}
+            />
+          ) : (
+            // The sheet's name and its rename button side by side, neither inside the other.
+            <div key={s.id} className={`tables-tab${s.id === sheet.id ? " tables-tab--active" : ""}`}>
+              <button
+                type="button"
+                className="tables-tab__name"
+                aria-pressed={s.id === sheet.id}
+                onClick={() => switchSheet(s.id)}
+                onDoubleClick={() => setRenaming({ id: s.id, text: s.name })}
+              >
+                {s.name}
+              </button>
+              <button type="button" className="tables-tab__pencil" title="Rename sheet" aria-label={`Rename sheet ${s.name}`} onClick={() => setRenaming({ id: s.id, text: s.name })}>
+                <Pencil size={11} />
+              </button>
+            </div>
+          ),
+        )}
+        <button
+          type="button"
+          className="tables-tool"
+          title="Add sheet"
+          aria-label="Add sheet"
+          onClick={() => {
+            commit();
+            lib.change((wb) => {
+              const next = addSheet(wb);
+              return { ...next, activeSheetId: next.sheets[next.sheets.length - 1].id, updatedAt: now() };
+            });
+            setSelected(null);
+            setSelectionEnd(null);
+          }}
+        >
+          <Plus size={14} />
+        </button>
       </div>
 
       <div className="tables-status" aria-label="Status">

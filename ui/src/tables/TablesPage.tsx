@@ -3,6 +3,7 @@ import { LayoutGrid, List } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 
+import { CardOpen } from "../components/CardOpen";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { LoadFailed } from "../components/LoadFailed";
 import { activeSheet, type Workbook } from "../sheets";
@@ -80,7 +81,7 @@ export default function TablesPage() {
           <button type="button" className={`tables-tool${listMode === "list" ? " tables-tool--active" : ""}`} title="List view" aria-label="List view" onClick={() => setListMode("list")}>
             <List size={15} />
           </button>
-          <input className="ds-input tables-library__search" placeholder="Search tables..." value={search} onChange={(e) => setSearch(e.target.value)} />
+          <input className="ds-input tables-library__search" placeholder="Search tables..." aria-label="Search tables" value={search} onChange={(e) => setSearch(e.target.value)} />
           <button type="button" className="ds-btn ds-btn--primary" onClick={lib.createNewSpreadsheet} disabled={!state.loaded}>
             + New Table
           </button>
@@ -144,17 +145,11 @@ export default function TablesPage() {
 
 function WorkbookEntry({ wb, mode, onOpen, onDelete }: { wb: Workbook; mode: "grid" | "list"; onOpen(): void; onDelete(): void }) {
   return (
-    <div
-      className={`tables-entry tables-entry--${mode}`}
-      role="button"
-      tabIndex={0}
-      data-workbook={wb.id}
-      onClick={onOpen}
-      onKeyDown={(e) => e.key === "Enter" && onOpen()}
-    >
+    <div className={`tables-entry tables-entry--${mode}`} data-workbook={wb.id}>
       <span className="tables-entry__badge">{sheetCountLabel(wb.sheets.length)}</span>
       <span className="tables-entry__title">{wb.title}</span>
       <span className="tables-entry__date">{shortDate(wb.updatedAt)}</span>
+      <CardOpen label={`Open ${wb.title || "Untitled Spreadsheet"}`} onOpen={onOpen} />
       <button
         type="button"
         className="tables-entry__delete"

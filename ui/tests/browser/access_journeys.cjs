@@ -7,14 +7,10 @@
 // Screenshots go to LUMRA_SCREENSHOT_DIR when it is set.
 "use strict";
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
 
 const { startApp, launchBrowser, openTab, invoke, results, check, shot, setTheme } = require("./harness.cjs");
+const { THEMES, auditBothThemes, focused } = require("./access_audit.cjs");
 
-const uiDir = process.env.LUMRA_UI_DIR || path.resolve(__dirname, "..", "..");
-const AXE_SOURCE = fs.readFileSync(path.join(uiDir, "node_modules", "axe-core", "axe.min.js"), "utf8");
-const THEMES = ["light", "dark"];
 const ago = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
 
 const CONVERSATION = { id: "conv-1", title: "Reading list for the thesis", scope_id: null, updated_at: ago(5), metadata: { session_tags: [{ type: "feedback" }] } };
@@ -34,39 +30,6 @@ const RESEARCH = [
 ];
 
 const answer = (value) => (route) => route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, value }) });
-
-// axe-core over the whole page: the serious and critical violations, each
-// with the nodes it found, so a failure names what to mend.
-async function axeFindings(page) {
-  if (!(await page.evaluate(() => typeof window.axe === "object"))) await page.evaluate(AXE_SOURCE);
-  return page.evaluate(async () => {
-    const run = await window.axe.run(document, { resultTypes: ["violations"] });
-    return run.violations
-      .filter((v) => v.impact === "serious" || v.impact === "critical")
-      .map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => `${n.target.join(" ")}: ${n.failureSummary.replace(/\s+/g, " ")}`) }));
-  });
-}
-
-// Both themes of what the page shows now: axe findings by theme, and a
-// screenshot of each. The theme goes back to light.
-async function auditBothThemes(page, name, findings) {
-  for (const theme of THEMES) {
-    await setTheme(page, theme);
-    // Transitions of colours run 0.18 s: let them end before reading contrast.
-    await page.waitForTimeout(350);
-    await shot(page, `${name}-${theme}`);
-    for (const f of await axeFindings(page)) findings.push({ view: `${name} (${theme})`, ...f });
-  }
-  await setTheme(page, "light");
-}
-
-// What has the focus, in words: its accessible label, else its text, else its tag.
-const focused = (page) =>
-  page.evaluate(() => {
-    const el = document.activeElement;
-    if (!el || el === document.body) return "(body)";
-    return (el.getAttribute("aria-label") || el.textContent || el.tagName).trim().slice(0, 60);
-  });
 
 async function openPanel(page, button) {
   const opener = page.getByRole("button", { name: button });

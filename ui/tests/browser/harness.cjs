@@ -1,6 +1,7 @@
-// Shared by the interface's browser journeys and its first-paint
-// benchmark: a real `lumra-ai --headless` on a fresh data folder and
-// Debian's Chromium driven by playwright-core (no browser is downloaded).
+// The one way browser journeys (the interface's and the bridge's) and the
+// browser benchmarks in ui/bench start the application: a real
+// `lumra-ai --headless` on a fresh data folder and Debian's Chromium driven
+// by playwright-core (no browser is downloaded).
 //   LUMRA_APP_BINARY  the lumra-ai executable
 //   LUMRA_UI_DIR      the ui/ folder (for playwright-core)
 //   LUMRA_CHROMIUM    the browser (default /usr/bin/chromium)

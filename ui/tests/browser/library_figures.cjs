@@ -4,7 +4,7 @@
 //   writes per scripted minute of typing (bursts with pauses; aim: one per pause)
 //   200 notes: time until all cards are drawn, and a search keystroke
 //   5,000 documents: time until all are listed, and a search keystroke
-// Run: app/src/bridge/tests/in_netns.sh node ui/tests/browser/library_figures.cjs
+// Run: test_support/shared/in_netns.sh node ui/tests/browser/library_figures.cjs
 //   with LUMRA_APP_BINARY set (LUMRA_FIGURES_MINUTE_MS shortens the typing).
 "use strict";
 const { startApp, stopAppGently, launchBrowser, openTab } = require("./harness.cjs");

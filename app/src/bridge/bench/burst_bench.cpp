@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/app_process.h"
+#include "test_support/app_process.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 //     bridge, one POST /ipc round trip;
 //   - the headless process 5 s after its first answer: resident and
 //     anonymous memory and thread count (counters, read from /proc);
-//   - with a display (run it under app/src/shell/tests/with_display.sh),
+//   - with a display (run it under test_support/shared/with_display.sh),
 //     the window: time until it is mapped on the display, until its first
 //     paint (the page drawn: the window's pixels read back from the X
 //     server no longer one colour), and the total proportional set size of
@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/app_process.h"
+#include "test_support/app_process.h"
 
 // Last: Xlib's macros (Status, None, Bool) would rename words in the headers above.
 #include <X11/Xlib.h>
@@ -176,7 +176,7 @@ bool painted(Display* x, Window window) {
 
 void BM_WindowShownThenPss(benchmark::State& state) {
   if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no display: run under app/src/shell/tests/with_display.sh");
+    state.SkipWithError("no display: run under test_support/shared/with_display.sh");
     return;
   }
   Display* x = XOpenDisplay(nullptr);

@@ -11,13 +11,14 @@
 #include "bridge/event_fanout.h"
 #include "bridge/request_guard.h"
 #include "lib/command_families.h"
+#include "test_support/temp_dir.h"
 
 namespace lumra::bridge {
 namespace {
 
 TEST(BridgeEvents, EveryClientReceivesEveryEventInOrder) {
-  char templ[] = "/tmp/lumra-bridge-XXXXXX";
-  std::filesystem::path dir = mkdtemp(templ);
+  lumra::testing::TempDir temp;
+  const std::filesystem::path dir = temp.path();
   state::Runtime runtime;
   lib::Dispatcher dispatcher(lib::build_command_table(), runtime);
   state::EventSink events;
@@ -64,7 +65,6 @@ TEST(BridgeEvents, EveryClientReceivesEveryEventInOrder) {
   // The payload's line break stays inside one data line.
   EXPECT_EQ(hostile.dump().find('\n'), std::string::npos);
   bridge.stop();
-  std::filesystem::remove_all(dir);
 }
 
 TEST(BridgeEvents, ASlowClientIsDroppedNotTheEmitter) {

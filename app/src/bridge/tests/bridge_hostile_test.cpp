@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "app_process.h"
+#include "test_support/app_process.h"
 #include "raw_socket/raw_socket.h"
 
 namespace lumra::testing {

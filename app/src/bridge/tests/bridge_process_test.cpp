@@ -13,7 +13,7 @@
 #include <regex>
 #include <thread>
 
-#include "app_process.h"
+#include "test_support/app_process.h"
 
 namespace lumra::testing {
 namespace {

@@ -9,29 +9,11 @@ const os = require("node:os");
 const path = require("node:path");
 const assert = require("node:assert/strict");
 
-const { spawnApp, endApp, launchBrowser, results, check } = require(path.join(process.env.LUMRA_UI_DIR, "tests", "browser", "harness.cjs"));
-
-function startApp(dataHome) {
-  return new Promise((resolve, reject) => {
-    const child = spawnApp({ ...process.env, XDG_DATA_HOME: dataHome, HOME: dataHome, NO_COLOR: "1" });
-    let out = "";
-    const timer = setTimeout(() => reject(new Error(`no bridge line; output: ${out}`)), 20000);
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      const m = /LUMRA bridge listening on (http:\/\/127\.0\.0\.1:\d+\/)\n/.exec(out);
-      if (m) {
-        clearTimeout(timer);
-        const file = JSON.parse(fs.readFileSync(path.join(dataHome, "lumra-ai", "bridge.json"), "utf8"));
-        resolve({ child, url: m[1], token: file.token });
-      }
-    });
-    child.on("exit", (code) => reject(new Error(`lumra-ai ended with ${code}: ${out}`)));
-  });
-}
+const { startApp, launchBrowser, results, check } = require(path.join(process.env.LUMRA_UI_DIR, "tests", "browser", "harness.cjs"));
 
 (async () => {
-  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-browser-"));
-  const app = await startApp(dataHome);
+  // A fresh home without a model file.
+  const app = await startApp({}, { withModel: false });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-chromium-"));
   const browser = await launchBrowser();
   try {
@@ -130,8 +112,7 @@ function startApp(dataHome) {
     });
   } finally {
     await browser.close();
-    endApp(app.child);
-    fs.rmSync(dataHome, { recursive: true, force: true });
+    app.stop();
     fs.rmSync(profile, { recursive: true, force: true });
   }
   console.log(`${results.passed} passed, ${results.failed} failed`);

@@ -11,8 +11,8 @@
 #include "commands/tools/file_web_chart_tools.h"
 #include "lib/dispatcher.h"
 #include "standin_harness/standin_process.h"
-#include "tests/scoped_env.h"
-#include "tests/temp_dir.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
 
 namespace lumra::charts {
 namespace {
@@ -48,7 +48,7 @@ TEST(ChartReview, TheModelSeesThePictureAndTheExpectedNumbers) {
       {"text": "Bar b looks wrong: it should be taller."},
       {"text": "The chart looks correct."},
       {"status": 500}]})"));
-  mlx::testing::ScopedEnv env;
+  lumra::testing::ScopedEnv env;
   env.set("LUMRA_LLAMA_URL", model.base_url());
   const json args = {{"chart_type", "bar"}, {"title", "Sales"}, {"labels", "a,b,c"}, {"values", "1, x, 3"}};
   EXPECT_EQ(tools::tool_generate_chart(args, {}).text,
@@ -109,12 +109,12 @@ TEST(ChartConfig, TheCommandAsksTheChatServerAndPassesItsErrorsOn) {
       {"text": "Sure! {\"type\":\"bar\",\"data\":[]} done"},
       {"text": "nothing useful"},
       {"status": 500, "message": "boom"}]})"));
-  mlx::testing::TempDir dir;
+  lumra::testing::TempDir dir;
   state::AppStateOptions options;
   options.data_dir = dir.path() / "lumra-ai";
   options.open_store = [] { return fail("no store here"); };
   options.model_server_url = model.base_url();
-  mlx::testing::ScopedEnv env;
+  lumra::testing::ScopedEnv env;
   env.unset("LUMRA_CHAT_BACKEND");
   auto app = *state::create_app_state(options);
   state::Runtime runtime;

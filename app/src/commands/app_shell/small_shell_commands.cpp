@@ -12,15 +12,11 @@ using lib::CommandContext;
 void register_small_shell_commands(lib::CommandTable& table) {
   // The diagnostics commands keep nothing: diag_log only checks its entry.
   (void)table.set("diag_log", [](CommandContext& ctx) -> Answer {
-    auto entry = ctx.args.record("entry");
-    if (!entry) return fail(entry.error());
-    if (auto read = read_diag_entry(*entry); !read) return fail(ctx.args.error("entry", read.error()));
+    auto read = read_diag_entry(ctx.args.record("entry"));
+    if (!read) return fail(ctx.args.error("entry", read.error()));
     return nullptr;
   });
-  (void)table.set("diag_read", [](CommandContext& ctx) -> Answer {
-    if (auto limit = ctx.args.opt_u64("limit"); !limit) return fail(limit.error());
-    return nlohmann::ordered_json::array();
-  });
+  (void)table.set("diag_read", [](CommandContext&) -> Answer { return nlohmann::ordered_json::array(); });
   (void)table.set("diag_clear", [](CommandContext&) -> Answer { return nullptr; });
   (void)table.set("get_app_info", [](CommandContext&) -> Answer { return app_info(); });
   (void)table.set("get_current_version", [](CommandContext&) -> Answer { return version_text(); });

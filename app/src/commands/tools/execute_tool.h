@@ -18,7 +18,7 @@ namespace lumra::tools {
 
 // What a tool may reach besides its arguments.
 struct ToolContext {
-  std::shared_ptr<const state::HttpClient> http_client;  // the chat turn's shared client
+  std::shared_ptr<const platform::HttpClient> http_client;  // the chat turn's shared client
   std::shared_ptr<state::StoreSlot> store;               // the library, under its FIFO slot
   std::filesystem::path data_dir;                        // the application data directory
   state::EventSink* events = nullptr;                    // for "doc-updated"; may be null

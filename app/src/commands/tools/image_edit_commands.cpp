@@ -9,13 +9,10 @@ void register_image_edit_commands(lib::CommandTable& table) {
   // Needs no store: the picture comes with the call and the answer is a
   // PNG data URL.
   (void)table.set("apply_image_edits", [](lib::CommandContext& ctx) -> lib::Answer {
-    auto image = ctx.args.text("imageBase64");
-    if (!image) return fail(image.error());
-    auto operations = ctx.args.record("operations");
-    if (!operations) return fail(operations.error());
-    auto ops = image_ops::read_image_ops(*operations);
+    // The list's shape is the image module's to check.
+    auto ops = image_ops::read_image_ops(ctx.args.record("operations"));
     if (!ops) return fail(ctx.args.error("operations", ops.error()));
-    auto url = image_ops::apply_image_edits(*image, *ops);
+    auto url = image_ops::apply_image_edits(ctx.args.text("imageBase64"), *ops);
     if (!url) return fail(url.error());
     return nlohmann::ordered_json(*url);
   });

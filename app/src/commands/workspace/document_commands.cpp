@@ -1,4 +1,3 @@
-#include "commands/workspace/arg_reader.h"
 #include "commands/workspace/extract.h"
 #include "commands/workspace/frame.h"
 #include "commands/workspace/register.h"
@@ -8,55 +7,43 @@ namespace lumra::workspace {
 
 void register_document_commands(lib::CommandTable& table) {
   (void)table.set("create_document", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto title = args.text("title");
-    auto doc_type = args.text("docType");
-    auto content = args.opt_text("content");
-    auto scope_id = args.opt_text("scopeId");
-    if (args.failed()) return fail(*args.failed());
+    auto title = ctx.args.text("title");
+    auto doc_type = ctx.args.text("docType");
+    auto content = ctx.args.opt_text("content");
+    auto scope_id = ctx.args.opt_text("scopeId");
     return answer_record(in_store(ctx, [&](store::LocalStore& s) {
       return store::doc_create(s, title, doc_type, content.value_or(""), scope_id);
     }));
   });
 
   (void)table.set("update_document", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto id = args.text("id");
-    auto title = args.opt_text("title");
-    auto content = args.opt_text("content");
-    auto status = args.opt_text("status");
-    if (args.failed()) return fail(*args.failed());
+    auto id = ctx.args.text("id");
+    auto title = ctx.args.opt_text("title");
+    auto content = ctx.args.opt_text("content");
+    auto status = ctx.args.opt_text("status");
     return answer_record(
         in_store(ctx, [&](store::LocalStore& s) { return store::doc_update(s, id, title, content, status); }));
   });
 
   (void)table.set("get_documents", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto scope_id = args.opt_text("scopeId");
-    if (args.failed()) return fail(*args.failed());
+    auto scope_id = ctx.args.opt_text("scopeId");
     return answer_list(in_store(ctx, [&](store::LocalStore& s) { return store::doc_list(s, scope_id); }));
   });
 
   (void)table.set("get_document", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto id = args.text("id");
-    if (args.failed()) return fail(*args.failed());
+    auto id = ctx.args.text("id");
     return answer_record(in_store(ctx, [&](store::LocalStore& s) { return store::doc_get(s, id); }));
   });
 
   (void)table.set("delete_document", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto id = args.text("id");
-    if (args.failed()) return fail(*args.failed());
+    auto id = ctx.args.text("id");
     return answer_null(in_store(ctx, [&](store::LocalStore& s) { return store::doc_delete(s, id); }));
   });
 
   // Needs neither the state nor the store: it answers with no library open.
   (void)table.set("extract_document", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto content = args.text("content");
-    auto ext = args.text("ext");
-    if (args.failed()) return fail(*args.failed());
+    auto content = ctx.args.text("content");
+    auto ext = ctx.args.text("ext");
     return answer(extract_content(content, ext), [](const ExtractedContent& e) {
       // Built at run time, so its keys go out in byte order.
       nlohmann::ordered_json out;

@@ -1,7 +1,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "commands/workspace/arg_reader.h"
 #include "commands/workspace/frame.h"
 #include "commands/workspace/register.h"
 #include "feedback/feedback.h"
@@ -57,13 +56,11 @@ void register_feedback_commands(lib::CommandTable& table) {
   // The table's rule refuses ratings other than "pass" and "fail"; the
   // record keeps its declared key order.
   (void)table.set("submit_feedback", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto prompt = args.text("prompt");
-    auto response = args.text("response");
-    auto rating = args.text("rating");
-    auto scope_domain = args.opt_text("scopeDomain");
-    auto doc_type = args.opt_text("docType");
-    if (args.failed()) return fail(*args.failed());
+    auto prompt = ctx.args.text("prompt");
+    auto response = ctx.args.text("response");
+    auto rating = ctx.args.text("rating");
+    auto scope_domain = ctx.args.opt_text("scopeDomain");
+    auto doc_type = ctx.args.opt_text("docType");
     return answer_record(in_store(ctx, [&](store::LocalStore& s) {
       return store::feedback_create(s, prompt, response, rating, scope_domain.value_or(""), doc_type.value_or(""));
     }));
@@ -76,11 +73,9 @@ void register_feedback_commands(lib::CommandTable& table) {
   // The tag kind is checked before the store, so it is refused even with
   // no library open.
   (void)table.set("tag_conversation", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto conversation_id = args.text("conversationId");
-    auto what = args.text("what");
-    auto note = args.opt_text("note");
-    if (args.failed()) return fail(*args.failed());
+    auto conversation_id = ctx.args.text("conversationId");
+    auto what = ctx.args.text("what");
+    auto note = ctx.args.opt_text("note");
     if (auto state = ctx.state(); !state) return fail(state.error());
     if (!is_session_tag(what)) return fail("tag must be 'feature-request' or 'feedback'");
     return answer_null(
@@ -103,10 +98,8 @@ void register_feedback_commands(lib::CommandTable& table) {
   // Reading and marking are one step of the store, so concurrent exports
   // hand out each row once and a failed mark leaves every row unexported.
   (void)table.set("reward_export_unsynced", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto limit = args.opt_u32("limit");
-    auto mark_synced = args.opt_bool("markSynced");
-    if (args.failed()) return fail(*args.failed());
+    auto limit = ctx.args.opt_u32("limit");
+    auto mark_synced = ctx.args.opt_bool("markSynced");
     return answer_sorted_list(in_store(ctx, [&](store::LocalStore& s) {
       return store::reward_export_unsynced(s, limit.value_or(kDefaultExportLimit), mark_synced.value_or(false));
     }));

@@ -1,4 +1,3 @@
-#include "commands/workspace/arg_reader.h"
 #include "commands/workspace/frame.h"
 #include "commands/workspace/register.h"
 #include "model_notes/model_notes.h"
@@ -20,10 +19,8 @@ void register_model_notes_commands(lib::CommandTable& table) {
   (void)table.set("model_notes_set", [](CommandContext& ctx) -> Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
-    ArgReader args(ctx.args);
-    auto context = args.text("context");
-    auto tasks = args.jsons("tasks");
-    if (args.failed()) return fail(*args.failed());
+    auto context = ctx.args.text("context");
+    auto tasks = ctx.args.jsons("tasks");
     auto notes = model_notes::model_notes_from_request(std::move(context), nlohmann::json(std::move(tasks)));
     return answer_null(model_notes::save_model_notes((*state)->data_dir, notes));
   });

@@ -1,4 +1,3 @@
-#include "commands/workspace/arg_reader.h"
 #include "commands/workspace/frame.h"
 #include "commands/workspace/register.h"
 #include "presentations/presentations.h"
@@ -7,23 +6,19 @@ namespace lumra::workspace {
 
 void register_presentation_commands(lib::CommandTable& table) {
   (void)table.set("create_presentation", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto title = args.text("title");
-    auto data = args.json("data");
-    auto template_id = args.opt_text("templateId");
-    auto scope_id = args.opt_text("scopeId");
-    if (args.failed()) return fail(*args.failed());
+    auto title = ctx.args.text("title");
+    auto data = ctx.args.json("data");
+    auto template_id = ctx.args.opt_text("templateId");
+    auto scope_id = ctx.args.opt_text("scopeId");
     return answer_record(in_store(ctx, [&](store::LocalStore& s) {
       return store::presentation_create(s, title, data, template_id, scope_id);
     }));
   });
 
   (void)table.set("update_presentation", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto id = args.text("id");
-    auto title = args.opt_text("title");
-    auto data = args.opt_json("data");  // null keeps the stored data
-    if (args.failed()) return fail(*args.failed());
+    auto id = ctx.args.text("id");
+    auto title = ctx.args.opt_text("title");
+    auto data = ctx.args.opt_json("data");  // null keeps the stored data
     return answer_record(
         in_store(ctx, [&](store::LocalStore& s) { return store::presentation_update(s, id, title, data); }));
   });
@@ -33,16 +28,12 @@ void register_presentation_commands(lib::CommandTable& table) {
   });
 
   (void)table.set("get_presentation", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto id = args.text("id");
-    if (args.failed()) return fail(*args.failed());
+    auto id = ctx.args.text("id");
     return answer_record(in_store(ctx, [&](store::LocalStore& s) { return store::presentation_get(s, id); }));
   });
 
   (void)table.set("delete_presentation", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto id = args.text("id");
-    if (args.failed()) return fail(*args.failed());
+    auto id = ctx.args.text("id");
     return answer_null(in_store(ctx, [&](store::LocalStore& s) { return store::presentation_delete(s, id); }));
   });
 }

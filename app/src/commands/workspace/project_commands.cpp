@@ -1,4 +1,3 @@
-#include "commands/workspace/arg_reader.h"
 #include "commands/workspace/frame.h"
 #include "commands/workspace/register.h"
 #include "project_tasks/project_tasks.h"
@@ -8,25 +7,21 @@ namespace lumra::workspace {
 
 void register_project_commands(lib::CommandTable& table) {
   (void)table.set("create_project", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto name = args.text("name");
-    auto description = args.text("description");
-    auto domain = args.text("domain");
-    if (args.failed()) return fail(*args.failed());
+    auto name = ctx.args.text("name");
+    auto description = ctx.args.text("description");
+    auto domain = ctx.args.text("domain");
     return answer_record(in_store(ctx, [&](store::LocalStore& s) {
       return store::scope_create(s, name, description, domain, std::nullopt, std::nullopt, std::nullopt);
     }));
   });
 
   (void)table.set("update_project", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
     store::ScopeChanges changes;
-    auto id = args.text("id");
-    changes.name = args.opt_text("name");
-    changes.description = args.opt_text("description");
-    changes.domain = args.opt_text("domain");
-    changes.model_context = args.opt_text("modelContext");
-    if (args.failed()) return fail(*args.failed());
+    auto id = ctx.args.text("id");
+    changes.name = ctx.args.opt_text("name");
+    changes.description = ctx.args.opt_text("description");
+    changes.domain = ctx.args.opt_text("domain");
+    changes.model_context = ctx.args.opt_text("modelContext");
     return answer_record(in_store(ctx, [&](store::LocalStore& s) { return store::scope_update(s, id, changes); }));
   });
 
@@ -36,25 +31,19 @@ void register_project_commands(lib::CommandTable& table) {
 
   // The project's task list goes with it; its items stay, without a project.
   (void)table.set("delete_project", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto id = args.text("id");
-    if (args.failed()) return fail(*args.failed());
+    auto id = ctx.args.text("id");
     return answer_null(in_store(ctx, [&](store::LocalStore& s) { return store::scope_delete(s, id); }));
   });
 
   (void)table.set("save_project_tasks", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto scope_id = args.text("scopeId");
-    auto tasks = args.json("tasks");
-    if (args.failed()) return fail(*args.failed());
+    auto scope_id = ctx.args.text("scopeId");
+    auto tasks = ctx.args.json("tasks");
     return answer_null(
         in_store(ctx, [&](store::LocalStore& s) { return store::project_tasks_set(s, scope_id, tasks); }));
   });
 
   (void)table.set("get_project_tasks", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto scope_id = args.text("scopeId");
-    if (args.failed()) return fail(*args.failed());
+    auto scope_id = ctx.args.text("scopeId");
     return answer(in_store(ctx, [&](store::LocalStore& s) { return store::project_tasks_get(s, scope_id); }),
                   [](const std::optional<nlohmann::json>& tasks) {
                     // A project that never saved a list has an empty one.

@@ -1,4 +1,3 @@
-#include "commands/workspace/arg_reader.h"
 #include "commands/workspace/frame.h"
 #include "commands/workspace/register.h"
 #include "research/research.h"
@@ -19,12 +18,10 @@ std::optional<std::string> kind_filter(const std::optional<std::string>& kind) {
 
 void register_research_commands(lib::CommandTable& table) {
   (void)table.set("get_research_history", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto kind = args.opt_text("kind");
-    auto scope_id = args.opt_text("scopeId");
-    auto only_saved = args.opt_bool("onlySaved");
-    auto limit = args.opt_u32("limit");
-    if (args.failed()) return fail(*args.failed());
+    auto kind = ctx.args.opt_text("kind");
+    auto scope_id = ctx.args.opt_text("scopeId");
+    auto only_saved = ctx.args.opt_bool("onlySaved");
+    auto limit = ctx.args.opt_u32("limit");
     return answer_sorted_list(in_store(ctx, [&](store::LocalStore& s) {
       return store::research_list(s, kind_filter(kind), scope_id, only_saved.value_or(false),
                                   limit.value_or(kDefaultHistoryLimit));
@@ -34,19 +31,15 @@ void register_research_commands(lib::CommandTable& table) {
   // Project and tags are replaced only when given; the entry is always
   // marked saved.
   (void)table.set("save_research_entry", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto entry_id = args.text("entryId");
-    auto scope_id = args.opt_text("scopeId");
-    auto tags = args.opt_texts("tags");
-    if (args.failed()) return fail(*args.failed());
+    auto entry_id = ctx.args.text("entryId");
+    auto scope_id = ctx.args.opt_text("scopeId");
+    auto tags = ctx.args.opt_texts("tags");
     return answer_null(
         in_store(ctx, [&](store::LocalStore& s) { return store::research_save(s, entry_id, scope_id, tags); }));
   });
 
   (void)table.set("delete_research_entry", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto entry_id = args.text("entryId");
-    if (args.failed()) return fail(*args.failed());
+    auto entry_id = ctx.args.text("entryId");
     return answer_null(in_store(ctx, [&](store::LocalStore& s) { return store::research_delete(s, entry_id); }));
   });
 }

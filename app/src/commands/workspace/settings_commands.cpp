@@ -1,7 +1,6 @@
 #include <memory>
 #include <mutex>
 
-#include "commands/workspace/arg_reader.h"
 #include "commands/workspace/frame.h"
 #include "commands/workspace/register.h"
 #include "kv/kv.h"
@@ -33,10 +32,8 @@ auto when_store_open(CommandContext& ctx, F&& body)
 
 void register_settings_commands(lib::CommandTable& table) {
   (void)table.set("kv_get", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto ns = args.text("namespace");
-    auto key = args.text("key");
-    if (args.failed()) return fail(*args.failed());
+    auto ns = ctx.args.text("namespace");
+    auto key = ctx.args.text("key");
     return answer(in_store(ctx, [&](store::LocalStore& s) { return store::kv_get(s, ns, key); }),
                   [](const std::optional<nlohmann::json>& value) -> nlohmann::ordered_json {
                     if (!value) return nullptr;
@@ -45,11 +42,9 @@ void register_settings_commands(lib::CommandTable& table) {
   });
 
   (void)table.set("kv_set", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto ns = args.text("namespace");
-    auto key = args.text("key");
-    auto value = args.json("value");
-    if (args.failed()) return fail(*args.failed());
+    auto ns = ctx.args.text("namespace");
+    auto key = ctx.args.text("key");
+    auto value = ctx.args.json("value");
     return answer_null(in_store(ctx, [&](store::LocalStore& s) { return store::kv_set(s, ns, key, value); }));
   });
 
@@ -65,9 +60,7 @@ void register_settings_commands(lib::CommandTable& table) {
   });
 
   (void)table.set("set_auto_update", [](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto enabled = args.boolean("enabled");
-    if (args.failed()) return fail(*args.failed());
+    auto enabled = ctx.args.boolean("enabled");
     auto written = when_store_open(ctx, [&](store::LocalStore& s) -> Result<bool> {
       auto status = store::kv_set(s, kSettingsNamespace, kAutoUpdateKey, nlohmann::json(enabled));
       if (!status) return fail(status.error());

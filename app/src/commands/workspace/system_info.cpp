@@ -94,10 +94,7 @@ HealthFigures read_health(state::AppState& state) {
   figures.tool_calls_total = metrics.tool_calls_total.load(std::memory_order_relaxed);
   figures.tool_calls_successful = metrics.tool_calls_successful.load(std::memory_order_relaxed);
   figures.tool_calls_hallucinated = metrics.tool_calls_hallucinated.load(std::memory_order_relaxed);
-  {
-    std::lock_guard guard(state.last_tokens_per_sec_mutex);
-    figures.tokens_per_sec = state.last_tokens_per_sec;
-  }
+  figures.tokens_per_sec = state.inference.decode_speed();
   return figures;
 }
 

@@ -1,4 +1,3 @@
-#include "commands/workspace/arg_reader.h"
 #include "commands/workspace/frame.h"
 #include "commands/workspace/register.h"
 #include "tool_audit/tool_audit.h"
@@ -14,9 +13,7 @@ using AuditList = Result<std::vector<store::tool_audit::ToolAuditEntry>> (*)(
 // The audit functions work on the store's shared connection.
 lib::Handler audit_list(AuditList list) {
   return [list](CommandContext& ctx) -> Answer {
-    ArgReader args(ctx.args);
-    auto limit = args.opt_u32("limit");
-    if (args.failed()) return fail(*args.failed());
+    auto limit = ctx.args.opt_u32("limit");
     return answer_sorted_list(
         in_store(ctx, [&](store::LocalStore& s) { return list(s.conn, limit.value_or(kDefaultAuditLimit)); }));
   };

@@ -17,35 +17,16 @@
 #include <optional>
 #include <string>
 
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
+
 namespace lumra::files::testing {
 
 namespace fs = std::filesystem;
 
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-    else ::unsetenv(name_.c_str());
-  }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
 class HomeTree {
  public:
-  HomeTree() {
-    std::string pattern = (fs::temp_directory_path() / "lumra-files-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    home_ = root_ / "home";
+  HomeTree() : root_(root_dir_.path()), home_(root_ / "home") {
     write("Documents/a.txt", "hello");
     write("Documents/notes.MD", "# notes");
     write("Documents/sub/deep.txt", "deep");
@@ -76,16 +57,9 @@ class HomeTree {
     link("Documents/loop", "loop");
     link("Documents/outside_link", (root_ / "outside").string());
     ::symlink((home_ / "Documents").c_str(), (root_ / "outside" / "docs_link").c_str());
-    home_env_.emplace("HOME", home_.string());
-    data_env_.emplace("XDG_DATA_HOME", (home_ / "Documents" / "appdata").string());
-    dev_env_.emplace("LUMRA_APP_DIR", std::nullopt);
-  }
-  ~HomeTree() {
-    home_env_.reset();
-    data_env_.reset();
-    dev_env_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    env_.set("HOME", home_.string())
+        .set("XDG_DATA_HOME", (home_ / "Documents" / "appdata").string())
+        .unset("LUMRA_APP_DIR");
   }
   HomeTree(const HomeTree&) = delete;
   HomeTree& operator=(const HomeTree&) = delete;
@@ -105,8 +79,10 @@ class HomeTree {
   }
 
  private:
+  // Declared first: the folder goes after the environment is back.
+  lumra::testing::TempDir root_dir_;
   fs::path root_, home_;
-  std::optional<EnvVar> home_env_, data_env_, dev_env_;
+  lumra::testing::ScopedEnv env_;
 };
 
 }  // namespace lumra::files::testing

@@ -15,7 +15,7 @@
 namespace lumra::files {
 namespace {
 
-using testing::EnvVar;
+using lumra::testing::ScopedEnv;
 using testing::HomeTree;
 
 lib::Answer command(const std::string& name, const nlohmann::json& args) { return testing::file_command(name, args); }
@@ -235,7 +235,8 @@ TEST(Sandbox, WithoutAUsableHomeEveryPathIsRefused) {
     EXPECT_EQ(read_file(sandbox, "~/Documents/a.txt").error(), "Access denied: /Documents/a.txt");
   }
   // The same through the environment: a "/" home would otherwise open /proc.
-  EnvVar root_home("HOME", "/");
+  ScopedEnv root_home;
+  root_home.set("HOME", "/");
   EXPECT_EQ(tools::tool_read_file({{"path", "/proc/self/environ"}}, {}).text,
             "Error reading file: Access denied: /proc/self/environ");
   EXPECT_EQ(tools::tool_list_directory({}, {}).text, "Error: Access denied: /");
@@ -245,7 +246,8 @@ TEST(Sandbox, AHomeReachedThroughALinkStillWorks) {
   HomeTree tree;
   const auto link = tree.root() / "home_link";
   ASSERT_EQ(::symlink(tree.home().c_str(), link.c_str()), 0);
-  EnvVar home("HOME", link.string());
+  ScopedEnv home;
+  home.set("HOME", link.string());
   auto read = read_file(current_sandbox(), "~/Documents/a.txt");
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->content, "hello");

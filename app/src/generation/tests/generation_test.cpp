@@ -11,8 +11,8 @@
 #include "image_ops/base64.h"
 #include "lib/dispatcher.h"
 #include "standin_harness/standin_process.h"
-#include "tests/scoped_env.h"
-#include "tests/temp_dir.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
 
 namespace lumra::generation {
 namespace {
@@ -112,8 +112,8 @@ class Generation : public ::testing::Test {
     return bytes ? std::string(bytes->begin(), bytes->end()) : "bad Base64";
   }
 
-  mlx::testing::TempDir dir;
-  mlx::testing::ScopedEnv env;
+  lumra::testing::TempDir dir;
+  lumra::testing::ScopedEnv env;
   std::unique_ptr<test::StandinProcess> model;
   state::Runtime runtime;
   std::shared_ptr<state::AppState> app;

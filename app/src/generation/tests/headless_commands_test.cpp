@@ -11,11 +11,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "../../bridge/tests/app_process.h"
+#include "test_support/app_process.h"
 #include "image_ops/base64.h"
 #include "platform/ports.h"
-#include "tests/private_network.h"
-#include "tests/wait_until.h"
+#include "test_support/private_network.h"
+#include "test_support/wait_until.h"
 #include "web_standin/web_standin.h"
 
 namespace lumra::generation {
@@ -23,7 +23,7 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
-using mlx::testing::wait_until;
+using lumra::testing::wait_until;
 
 const std::string kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\"><rect/></svg>";
 
@@ -42,7 +42,7 @@ json script() {
 class HeadlessCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!mlx::testing::g_private_network) GTEST_SKIP() << "needs a private network namespace (unshare)";
+    if (!lumra::testing::g_private_network) GTEST_SKIP() << "needs a private network namespace (unshare)";
     const std::filesystem::path script_file = std::filesystem::temp_directory_path() /
                                               ("lumra-gen-script-" + std::to_string(::getpid()) + ".json");
     std::ofstream(script_file) << script().dump();
@@ -68,20 +68,13 @@ class HeadlessCommands : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove(script_path, ec);
     std::filesystem::remove(model_path, ec);
-    if (!mlx::testing::g_private_network) return;
+    if (!lumra::testing::g_private_network) return;
     platform::kill_port(8090);
     platform::kill_port(8765);
   }
 
   // The answer's envelope as sent, and parsed.
-  std::string raw(const std::string& command, const json& args) {
-    httplib::Client client("127.0.0.1", app->port());
-    client.set_read_timeout(60, 0);
-    auto res = client.Post(("/ipc/" + command).c_str(), {{"Authorization", "Bearer " + app->token()}}, args.dump(),
-                           "application/json");
-    if (!res) throw std::runtime_error("no answer for " + command);
-    return res->body;
-  }
+  std::string raw(const std::string& command, const json& args) { return app->ipc_text(command, args.dump()); }
   json ipc(const std::string& command, const json& args = json::object()) { return json::parse(raw(command, args)); }
   bool ready() { return ipc("is_model_ready")["value"] == true; }
   std::filesystem::path home() const { return app->data_home(); }

@@ -18,7 +18,7 @@
 
 #include "commands/tools/execute_tool.h"
 #include "lib/run.h"
-#include "tests/page_script.h"
+#include "test_support/page_script.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/tests/app_process.h"
+#include "test_support/app_process.h"
 
 using lumra::testing::listen_in_child;
 
@@ -74,16 +74,12 @@ TEST(DesktopEndToEnd, TheWindowRunsTheInterfaceAgainstTheBackend) {
 
   // A model file stands at its place, as after a download, so the start-up
   // view does not begin one and its events stay the driver's own.
-  char home_template[] = "/tmp/lumra-desktop-e2e-XXXXXX";
-  const std::filesystem::path home = ::mkdtemp(home_template);
-  std::filesystem::create_directories(home / "lumra-ai" / "models");
-  { std::ofstream model_file(home / "lumra-ai" / "models" / "lumra-Q4_K_M.gguf"); }
-  std::filesystem::resize_file(home / "lumra-ai" / "models" / "lumra-Q4_K_M.gguf", 2 << 20);
-  struct RemoveHome {
-    std::filesystem::path path;
-    ~RemoveHome() { std::filesystem::remove_all(path); }
-  } remove_home{home};
-  testing::AppProcess app({.env = {{"NO_COLOR", "1"}}, .args = {}, .wait_for_bridge = false, .data_home = home});
+  const auto place_model = [](const std::filesystem::path& home) {
+    std::filesystem::create_directories(home / "lumra-ai" / "models");
+    { std::ofstream model_file(home / "lumra-ai" / "models" / "lumra-Q4_K_M.gguf"); }
+    std::filesystem::resize_file(home / "lumra-ai" / "models" / "lumra-Q4_K_M.gguf", 2 << 20);
+  };
+  testing::AppProcess app({.env = {{"NO_COLOR", "1"}}, .args = {}, .wait_for_bridge = false, .seed = place_model});
   auto status = app.wait(std::chrono::seconds(28));
   std::string output = app.output();
   ASSERT_TRUE(status) << "the application did not end\n" << output << app.errors();

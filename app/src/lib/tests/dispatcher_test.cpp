@@ -98,12 +98,28 @@ TEST_F(Dispatch, NamesMatchByteForByte) {
   EXPECT_EQ(command_not_found("get_Notes"), "Command get_Notes not found");
 }
 
-TEST_F(Dispatch, CommandsWithoutABodyNameThemselves) {
+// Answered, so a transport waiting for the command's answer is released,
+// with the text of a name that is no command.
+TEST_F(Dispatch, ACommandWithoutABodyIsAnsweredAsNotFound) {
   Dispatcher d(CommandTable{}, runtime);
-  auto out = call(d, "chat_send", R"({"message":"hi"})");
-  ASSERT_TRUE(out.accepted);
-  ASSERT_FALSE(*out.answer);
-  EXPECT_EQ(out.answer->error(), "Command not available yet: chat_send");
+  for (const char* name : {"chat_send", "get_app_info"}) {
+    auto out = call(d, name, R"({"message":"hi"})");
+    ASSERT_TRUE(out.accepted) << name;
+    ASSERT_FALSE(*out.answer) << name;
+    EXPECT_EQ(out.answer->error(), "Command " + std::string(name) + " not found");
+  }
+}
+
+std::vector<std::string_view> names_without_a_body(const CommandTable& table) {
+  std::vector<std::string_view> missing;
+  for (const auto& info : command_catalog())
+    if (!table.find(info.name)) missing.push_back(info.name);
+  return missing;
+}
+
+TEST(CommandTableTest, TheApplicationsTableHasABodyForEveryName) {
+  EXPECT_EQ(names_without_a_body(build_command_table()), std::vector<std::string_view>{});
+  EXPECT_EQ(names_without_a_body(CommandTable{}).size(), 95u);
 }
 
 TEST_F(Dispatch, FirstBadArgumentIsTheAnswerAndNoBodyRuns) {
@@ -150,8 +166,8 @@ TEST_F(Dispatch, BodiesReadTheirArguments) {
   ASSERT_TRUE(table.set("kv_set", [](CommandContext& ctx) -> Answer {
     auto value = ctx.args.json("value");
     nlohmann::ordered_json out;
-    out["value_is_null"] = value->is_null();
-    out["key"] = *ctx.args.text("key");
+    out["value_is_null"] = value.is_null();
+    out["key"] = ctx.args.text("key");
     return out;
   }));
   Dispatcher d(std::move(table), runtime);
@@ -190,30 +206,37 @@ TEST_F(Dispatch, NowRunsOnTheCallerAndTaskOnAWorker) {
 }
 
 TEST_F(Dispatch, TasksOverlapAndMayFinishOutOfOrder) {
+  // What the replies touch is shared with them: a worker may still be
+  // leaving a reply after the test has seen both answers.
+  struct Seen {
+    std::promise<void> second_done;
+    std::mutex m;
+    std::vector<std::string> order;
+    std::promise<void> both;
+  };
+  auto seen = std::make_shared<Seen>();
   CommandTable table;
-  std::promise<void> second_done;
-  auto second_future = second_done.get_future().share();
-  ASSERT_TRUE(table.set("get_documents", [&](CommandContext& ctx) -> Answer {
+  auto second_future = seen->second_done.get_future().share();
+  ASSERT_TRUE(table.set("get_documents", [second_future](CommandContext& ctx) -> Answer {
     auto scope = ctx.args.opt_text("scopeId");
-    if (scope->value_or("") == "first") second_future.wait();  // finishes only after the second
-    return scope->value_or("");
+    if (scope.value_or("") == "first") second_future.wait();  // finishes only after the second
+    return scope.value_or("");
   }));
   Dispatcher d(std::move(table), runtime);
-  std::mutex m;
-  std::vector<std::string> order;
-  std::promise<void> both;
-  auto record = [&](Answer a) {
-    std::lock_guard g(m);
-    order.push_back(a->get<std::string>());
-    if (order.size() == 2) both.set_value();
+  auto both = seen->both.get_future();
+  auto record = [seen](Answer a) {
+    std::lock_guard g(seen->m);
+    seen->order.push_back(a->get<std::string>());
+    if (seen->order.size() == 2) seen->both.set_value();
   };
   d.invoke("get_documents", Payload::json({{"scopeId", "first"}}), record);
-  d.invoke("get_documents", Payload::json({{"scopeId", "second"}}), [&](Answer a) {
+  d.invoke("get_documents", Payload::json({{"scopeId", "second"}}), [seen, record](Answer a) {
     record(std::move(a));
-    second_done.set_value();
+    seen->second_done.set_value();
   });
-  both.get_future().wait();
-  EXPECT_EQ(order, (std::vector<std::string>{"second", "first"}));
+  both.wait();
+  std::lock_guard g(seen->m);
+  EXPECT_EQ(seen->order, (std::vector<std::string>{"second", "first"}));
 }
 
 TEST_F(Dispatch, StateIsReachedOnlyAfterItIsManaged) {

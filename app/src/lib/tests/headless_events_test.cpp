@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/tests/app_process.h"
+#include "test_support/app_process.h"
 
 namespace lumra::lib {
 namespace {

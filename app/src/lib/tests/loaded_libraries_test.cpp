@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/tests/app_process.h"
+#include "test_support/app_process.h"
 
 namespace lumra::lib {
 namespace {

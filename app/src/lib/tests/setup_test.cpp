@@ -8,15 +8,16 @@
 
 #include "spreadsheets/spreadsheets.h"
 
-#include "../../state/tests/log_capture.h"
+#include "test_support/log_capture.h"
 #include "lib/command_families.h"
+#include "test_support/temp_dir.h"
 
 namespace lumra::lib {
 namespace {
 
 TEST(Setup, RunsItsStepsInOrderAndDoesNotWaitForTheWork) {
-  char templ[] = "/tmp/lumra-setup-XXXXXX";
-  std::filesystem::path dir = mkdtemp(templ);
+  lumra::testing::TempDir temp;
+  const std::filesystem::path dir = temp.path();
   lumra::testing::LogCapture log("info");
   state::Runtime runtime;
   Dispatcher dispatcher(build_command_table(), runtime);
@@ -50,15 +51,13 @@ TEST(Setup, RunsItsStepsInOrderAndDoesNotWaitForTheWork) {
   auto app = app_setup(dispatcher, hooks);
   ASSERT_TRUE(app) << app.error();
   // Setup returned while the start-up task is still running.
-  {
-    std::lock_guard g(app->state->inference_handle_mutex);
-    ASSERT_TRUE(app->state->inference_handle.has_value());
-    EXPECT_NE(app->state->inference_handle->wait_for(std::chrono::seconds(0)), std::future_status::ready);
-  }
+  const auto startup = app->state->inference.startup();
+  ASSERT_TRUE(startup.has_value());
+  EXPECT_NE(startup->wait_for(std::chrono::seconds(0)), std::future_status::ready);
   watchdog_started.get_future().wait();
   update_started.get_future().wait();
   release_startup.set_value();
-  app->state->inference_handle->wait();
+  startup->wait();
 
   std::string text = log.text();
   size_t store_line = text.find("Local store initialized");
@@ -69,7 +68,6 @@ TEST(Setup, RunsItsStepsInOrderAndDoesNotWaitForTheWork) {
   EXPECT_NE(std::find(events.begin(), events.end(), "startup sees state"), events.end());
   EXPECT_EQ(std::count(events.begin(), events.end(), "watchdog"), 1);
   EXPECT_EQ(std::count(events.begin(), events.end(), "update check"), 1);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Setup, AStateThatCannotBeBuiltIsTheError) {
@@ -86,8 +84,8 @@ TEST(Setup, AStateThatCannotBeBuiltIsTheError) {
 }
 
 TEST(Setup, LegacySpreadsheetsGoIntoTheStoreOnce) {
-  char templ[] = "/tmp/lumra-legacy-store-XXXXXX";
-  std::filesystem::path dir = mkdtemp(templ);
+  lumra::testing::TempDir temp;
+  const std::filesystem::path dir = temp.path();
   auto store = store::open_at(dir / "lumra.db");
   ASSERT_TRUE(store) << store.error();
   ASSERT_TRUE(store::migrate(*store));
@@ -104,7 +102,6 @@ TEST(Setup, LegacySpreadsheetsGoIntoTheStoreOnce) {
   import_legacy_spreadsheets(*store, dir);
   EXPECT_TRUE(std::filesystem::exists(dir / "graphics.json"));
   EXPECT_EQ(store::spreadsheet_list(*store)->size(), 1u);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

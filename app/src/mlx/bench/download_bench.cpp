@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "mlx/model_download.h"
-#include "tests/download_server.h"
+#include "test_support/download_server.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using lumra::mlx::testing::DownloadServer;
+using lumra::testing::DownloadServer;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   options.open_store = []() -> lumra::Result<lumra::store::LocalStore> { return lumra::fail("no store"); };
   auto app = *lumra::state::create_app_state(options);
   auto held = std::make_shared<lumra::state::ChildProcess>();
-  app->server_children = lumra::state::ServerChildren{held, held};  // no stack start
+  app->inference.hold_children(lumra::state::ServerChildren{held, held});  // no stack start
   std::atomic<uint64_t> events{0};
   app->events.subscribe([&](const std::string&, const nlohmann::ordered_json&) { ++events; });
   lumra::state::Runtime runtime;

@@ -5,8 +5,8 @@
 #include "lib/dispatcher.h"
 #include "mlx/runtime_commands.h"
 #include "mlx/stage.h"
-#include "tests/scoped_env.h"
-#include "tests/temp_dir.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
 
 namespace lumra::mlx {
 namespace {
@@ -83,18 +83,18 @@ TEST_F(AppRuntime, SlotsStoreThePairAndSwapOnlyTheModelServer) {
   ChildHandle llama = make(101), relay = make(102), fresh = make(103);
 
   slots.replace_model_server(fresh);  // nothing held: runs on untracked
-  EXPECT_FALSE(app->server_children);
+  EXPECT_FALSE(app->inference.children());
 
   ASSERT_TRUE(slots.store_children({llama, relay}));
-  ASSERT_TRUE(app->server_children);
-  EXPECT_EQ(app->server_children->model_server->pid, 101);
-  EXPECT_EQ(app->server_children->relay->pid, 102);
+  ASSERT_TRUE(app->inference.children());
+  EXPECT_EQ(app->inference.children()->model_server->pid, 101);
+  EXPECT_EQ(app->inference.children()->relay->pid, 102);
   slots.replace_model_server(fresh);
-  EXPECT_EQ(app->server_children->model_server->pid, 103);
-  EXPECT_EQ(app->server_children->relay->pid, 102);
+  EXPECT_EQ(app->inference.children()->model_server->pid, 103);
+  EXPECT_EQ(app->inference.children()->relay->pid, 102);
   // The record shares the exit mark the reader thread sets.
   fresh.state->exited->store(true);
-  EXPECT_TRUE(app->server_children->model_server->exited->load());
+  EXPECT_TRUE(app->inference.children()->model_server->exited->load());
   EXPECT_EQ(slots.server_ready, &app->server_ready);
 }
 
@@ -118,22 +118,6 @@ TEST_F(AppRuntime, CommandsAnswerThroughTheDispatcher) {
   dispatcher.invoke("is_model_ready", lib::Payload{}, [&](lib::Answer a) { answer = std::move(a); });
   ASSERT_TRUE(*answer);
   EXPECT_EQ(**answer, false);
-}
-
-}  // namespace
-}  // namespace lumra::mlx
-
-#include "mlx/shared_clients.h"
-
-namespace lumra::mlx {
-namespace {
-
-TEST(SharedClients, SettingsCarryOverAndAMissingConnectLimitMeansNone) {
-  HttpClient c = client_from(state::HttpClient{std::chrono::seconds(600), std::chrono::seconds(5)});
-  EXPECT_EQ(c.timeout, std::chrono::seconds(600));
-  EXPECT_EQ(c.connect_timeout, std::chrono::seconds(5));
-  EXPECT_EQ(client_from(state::HttpClient{std::chrono::seconds(10), std::nullopt}).connect_timeout,
-            std::chrono::milliseconds(0));
 }
 
 }  // namespace

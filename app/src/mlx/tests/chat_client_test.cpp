@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "standin_harness/standin_process.h"
-#include "tests/free_port.h"
-#include "tests/log_capture.h"
+#include "test_support/free_port.h"
+#include "test_support/log_capture.h"
 
 namespace lumra::mlx {
 namespace {

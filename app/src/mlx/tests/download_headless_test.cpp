@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "../../bridge/tests/app_process.h"
+#include "test_support/app_process.h"
 #include "platform/ports.h"
-#include "tests/download_server.h"
-#include "tests/private_network.h"
-#include "tests/temp_dir.h"
-#include "tests/wait_until.h"
+#include "test_support/download_server.h"
+#include "test_support/private_network.h"
+#include "test_support/temp_dir.h"
+#include "test_support/wait_until.h"
 
 namespace lumra::mlx {
 namespace {
@@ -93,13 +93,7 @@ TEST(HeadlessDownload, NoModelThenTheDownloadEventsThenOneStackStartAndTheModelI
         },
         std::chrono::seconds(20));
   };
-  auto ipc = [&](const std::string& command, const std::string& body = "{}") {
-    httplib::Client client("127.0.0.1", app.port());
-    client.set_read_timeout(std::chrono::seconds(60));
-    auto res = client.Post(("/ipc/" + command).c_str(), {{"Authorization", "Bearer " + app.token()}}, body,
-                           "application/json");
-    return res ? json::parse(res->body) : json();
-  };
+  auto ipc = [&](const std::string& command, const std::string& body = "{}") { return app.ipc(command, body); };
 
   ASSERT_TRUE(log_has("Inference stack failed after 1 attempts")) << app.errors();
   EXPECT_EQ(ipc("check_model_exists")["value"], json::parse(R"({"exists":false,"path":"","size_bytes":null})"));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mlx/timings.h"
-#include "tests/scoped_env.h"
+#include "test_support/scoped_env.h"
 
 namespace lumra::mlx {
 namespace {

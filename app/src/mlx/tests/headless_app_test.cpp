@@ -10,11 +10,11 @@
 
 #include <thread>
 
-#include "../../bridge/tests/app_process.h"
+#include "test_support/app_process.h"
 #include "platform/ports.h"
-#include "tests/private_network.h"
-#include "tests/temp_dir.h"
-#include "tests/wait_until.h"
+#include "test_support/private_network.h"
+#include "test_support/temp_dir.h"
+#include "test_support/wait_until.h"
 
 namespace lumra::mlx {
 namespace {
@@ -50,13 +50,7 @@ class HeadlessApp : public ::testing::Test {
 
   std::filesystem::path model() const { return dir.path() / "model" / "lumra-Q4_K_M.gguf"; }
 
-  json ipc(const std::string& command, const std::string& body = "{}") {
-    httplib::Client client("127.0.0.1", app->port());
-    auto res = client.Post(("/ipc/" + command).c_str(), {{"Authorization", "Bearer " + app->token()}}, body,
-                           "application/json");
-    if (!res) throw std::runtime_error("no answer for " + command);
-    return json::parse(res->body);
-  }
+  json ipc(const std::string& command, const std::string& body = "{}") { return app->ipc(command, body); }
   json status() { return ipc("model_startup_status").at("value"); }
 
   bool output_has(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
@@ -111,13 +105,8 @@ TEST_F(HeadlessApp, NeverHealthyModelServerFailsAfterThreeAttemptsAndTheLibraryS
               std::string::npos);
   EXPECT_EQ(status(), json::parse(R"({"chat_ready":false,"server_ready":false,"stage":"failed"})"));
   EXPECT_EQ(ipc("is_model_ready")["value"], false);
-  // Commands keep answering without the model (library bodies answer from
-  // the store once their family is part of the build).
-  json notes = ipc("get_notes");
-  ASSERT_TRUE(notes.contains("ok"));
-  if (notes["ok"] == false) {
-    EXPECT_EQ(notes["error"], "Command not available yet: get_notes");
-  }
+  // Commands keep answering without the model: the library from the store.
+  EXPECT_EQ(ipc("get_notes"), json::parse(R"({"ok":true,"value":[]})"));
   EXPECT_TRUE(wait_until([] { return platform::listening_pids(8090).empty(); }));
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/scoped_env.h"
-#include "tests/temp_dir.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
 
 namespace lumra::mlx {
 namespace {

@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "tests/download_server.h"
-#include "tests/scoped_env.h"
-#include "tests/temp_dir.h"
-#include "tests/wait_until.h"
+#include "test_support/download_server.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
+#include "test_support/wait_until.h"
 #include "byte_sizes.h"
 
 namespace lumra::mlx {
@@ -60,7 +60,7 @@ class ModelDownload : public ::testing::Test {
     options.open_store = []() -> Result<store::LocalStore> { return fail("no store in these tests"); };
     app = *state::create_app_state(options);
     auto held = std::make_shared<state::ChildProcess>();
-    app->server_children = state::ServerChildren{held, held};
+    app->inference.hold_children(state::ServerChildren{held, held});
     app->events.subscribe([this](const std::string& name, const nlohmann::ordered_json& payload) {
       std::lock_guard<std::mutex> guard(events_mutex);
       if (name == kDownloadEvent) events_.push_back(json::parse(payload.dump()));
@@ -146,7 +146,7 @@ TEST_F(ModelDownload, CompletesWithAnEventPerPieceInFieldOrderAndTheFileEqualsTh
   EXPECT_LE(pieces.size(), 3 + size / (256 * KiB) + 1);
   EXPECT_EQ(progress().dump(),
             R"({"downloaded_bytes":3146728,"in_progress":false,"percent":100,"speed_bytes_per_sec":0,"status":"Complete","total_bytes":3146728})");
-  EXPECT_FALSE(app->inference_handle);  // a pair is held: no stack start
+  EXPECT_FALSE(app->inference.startup());  // a pair is held: no stack start
 }
 
 TEST_F(ModelDownload, WithoutAnAnnouncedLengthTotalAndPercentStayZeroUntilComplete) {

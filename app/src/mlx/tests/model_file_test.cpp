@@ -9,8 +9,8 @@
 #include "lib/dispatcher.h"
 #include "mlx/runtime_commands.h"
 #include "state/app_state.h"
-#include "tests/scoped_env.h"
-#include "tests/temp_dir.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
 #include "byte_sizes.h"
 
 namespace lumra::mlx {

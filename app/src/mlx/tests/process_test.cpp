@@ -6,9 +6,9 @@
 
 #include "mlx/child_process.h"
 #include "mlx/health.h"
-#include "tests/free_port.h"
-#include "tests/log_capture.h"
-#include "tests/wait_until.h"
+#include "test_support/free_port.h"
+#include "test_support/log_capture.h"
+#include "test_support/wait_until.h"
 
 namespace lumra::mlx {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "mlx/stack.h"
-#include "tests/log_capture.h"
-#include "tests/scoped_env.h"
-#include "tests/temp_dir.h"
+#include "test_support/log_capture.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
 
 namespace lumra::mlx {
 namespace {

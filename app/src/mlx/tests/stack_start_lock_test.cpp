@@ -5,7 +5,7 @@
 #include "mlx/app_runtime.h"
 #include "mlx/model_download.h"
 #include "mlx/startup_task.h"
-#include "tests/stack_fixture.h"
+#include "test_support/stack_fixture.h"
 
 namespace lumra::mlx {
 namespace {
@@ -45,9 +45,10 @@ TEST_F(StackTest, TheStartUpTaskAndTheStartAfterADownloadRunOneStackBetweenThem)
   EXPECT_EQ(lines_starting(log, "llama-server ready on port 8090"), 1u);
   EXPECT_EQ(lines_starting(log, "Inference stack already running"), 1u);
   EXPECT_TRUE(app->server_ready.load());
-  ASSERT_TRUE(app->server_children);
-  EXPECT_EQ(platform::listening_pids(kFixedLlamaPort), std::vector<pid_t>{app->server_children->model_server->pid});
-  EXPECT_EQ(platform::listening_pids(kFixedRelayPort), std::vector<pid_t>{app->server_children->relay->pid});
+  const auto children = app->inference.children();
+  ASSERT_TRUE(children);
+  EXPECT_EQ(platform::listening_pids(kFixedLlamaPort), std::vector<pid_t>{children->model_server->pid});
+  EXPECT_EQ(platform::listening_pids(kFixedRelayPort), std::vector<pid_t>{children->relay->pid});
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include "mlx/chat_client.h"
 #include "mlx/env.h"
 #include "mlx/stage.h"
-#include "tests/free_port.h"
-#include "tests/stack_fixture.h"
-#include "tests/wait_until.h"
+#include "test_support/free_port.h"
+#include "test_support/stack_fixture.h"
+#include "test_support/wait_until.h"
 
 namespace lumra::mlx {
 namespace {

@@ -11,8 +11,8 @@
 #include "mlx/stage.h"
 #include "mlx/startup_task.h"
 #include "mlx/watchdog.h"
-#include "tests/stack_fixture.h"
-#include "tests/wait_until.h"
+#include "test_support/stack_fixture.h"
+#include "test_support/wait_until.h"
 
 namespace lumra::mlx {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "mlx/chat_client.h"
-#include "tests/log_capture.h"
+#include "test_support/log_capture.h"
 
 namespace lumra::mlx {
 namespace {

@@ -9,17 +9,6 @@
 
 namespace lumra::pdf::testing {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lumra-pdf-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 void write_pages_pdf(const std::filesystem::path& file, const std::vector<std::string>& pages) {
   cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), 595, 842);
   cairo_t* cr = cairo_create(surface);

@@ -4,18 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "test_support/temp_dir.h"
+
 namespace lumra::pdf::testing {
 
-// A fresh folder under the system temporary folder, removed at scope end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using lumra::testing::TempDir;
 
 // A PDF with one page per entry; an empty entry makes a blank page.
 void write_pages_pdf(const std::filesystem::path& file, const std::vector<std::string>& pages);

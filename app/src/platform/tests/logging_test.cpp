@@ -5,12 +5,12 @@
 
 #include <sstream>
 
-#include "env_guard.h"
+#include "test_support/scoped_env.h"
 
 namespace lumra::log {
 namespace {
 
-using lumra::testing::EnvGuard;
+using lumra::testing::ScopedEnv;
 
 TEST(LogFilter, DirectiveTable) {
   struct Case {
@@ -60,7 +60,7 @@ TEST(LogOptions, FromEnvironment) {
       {std::nullopt, "not a filter", true, Level::info},
   };
   for (const auto& c : cases) {
-    EnvGuard env;
+    ScopedEnv env;
     env.set("NO_COLOR", c.no_color);
     env.set("SPDLOG_LEVEL", c.level);
     auto options = options_from_env();

@@ -4,15 +4,15 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "env_guard.h"
+#include "test_support/scoped_env.h"
 
 namespace lumra::platform {
 namespace {
 
-using lumra::testing::EnvGuard;
+using lumra::testing::ScopedEnv;
 
 TEST(Paths, XdgDataHomeHoldsTheAppFolder) {
-  EnvGuard env;
+  ScopedEnv env;
   env.set("XDG_DATA_HOME", "/tmp/xdg-test");
   env.set("HOME", "/home/someone");
   EXPECT_EQ(app_data_dir(), "/tmp/xdg-test/lumra-ai");
@@ -24,7 +24,7 @@ TEST(Paths, WithoutXdgTheHomeLocalShareIsUsed) {
   };
   // Unset, empty and relative values all fall back to the home folder.
   for (const auto& c : {Case{std::nullopt}, Case{""}, Case{"relative/dir"}}) {
-    EnvGuard env;
+    ScopedEnv env;
     env.set("XDG_DATA_HOME", c.xdg);
     env.set("HOME", "/home/someone");
     EXPECT_EQ(app_data_dir(), "/home/someone/.local/share/lumra-ai") << c.xdg.value_or("(unset)");
@@ -32,7 +32,7 @@ TEST(Paths, WithoutXdgTheHomeLocalShareIsUsed) {
 }
 
 TEST(Paths, EmptyHomeFallsBackToThePasswordDatabase) {
-  EnvGuard env;
+  ScopedEnv env;
   env.set("HOME", "");
   env.set("XDG_DATA_HOME", std::nullopt);
   passwd* pw = getpwuid(getuid());

@@ -1,5 +1,6 @@
 #include "platform/restart.h"
 #include "file_text.h"
+#include "test_support/temp_dir.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -18,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RestartInPlace, TheSameProcessStartsTheProgramNowAtItsPathWithItsStartArgumentsAndEnvironment) {
-  char name[] = "/tmp/lumra-restart-XXXXXX";
-  const fs::path dir = ::mkdtemp(name);
+  lumra::testing::TempDir temp;
+  const fs::path dir = temp.path();
   const fs::path program = dir / "app";
   fs::copy_file(LUMRA_RESTART_PROBE, program);
   // The "update": a script that reports what it was started with.
@@ -46,7 +47,6 @@ TEST(RestartInPlace, TheSameProcessStartsTheProgramNowAtItsPathWithItsStartArgum
 
   EXPECT_EQ(read_all(report), "pid=" + std::to_string(pid) + "\nargs=" + update.string() +
                                   " second argument\nmark=as started\nclosed\n");
-  fs::remove_all(dir);
 }
 
 }  // namespace

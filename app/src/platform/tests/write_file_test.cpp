@@ -1,5 +1,6 @@
 #include "platform/write_file.h"
 #include "file_text.h"
+#include "test_support/temp_dir.h"
 
 #include <sys/stat.h>
 
@@ -15,62 +16,57 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    char name[] = "/tmp/lumra-write-file-XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
-    return names;
-  }
-};
+using lumra::testing::TempDir;
+
+// The names in the folder, which a write must leave without temporary files.
+std::vector<std::string> entries(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  return names;
+}
 
 TEST(WriteFileWhole, CreatesAndReplacesWithTheModeAskedFor) {
-  TempFolder dir;
-  const fs::path file = dir.path / "user.json";
+  TempDir dir;
+  const fs::path file = dir.path() / "user.json";
   ASSERT_TRUE(write_file_whole(file, "first"));
   ASSERT_TRUE(write_file_whole(file, std::string("se\0cond", 7), 0600));
   EXPECT_EQ(read_all(file), std::string("se\0cond", 7));
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"user.json"});
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"user.json"});
 }
 
 TEST(WriteFileWhole, AFailedWriteKeepsTheOldContentAndLeavesNoSideFile) {
-  TempFolder dir;
+  TempDir dir;
   // A folder in the file's place: the rename fails after the side file was written.
-  fs::create_directory(dir.path / "library.json");
-  fs::path inner = dir.path / "library.json" / "kept";
+  fs::create_directory(dir.path() / "library.json");
+  fs::path inner = dir.path() / "library.json" / "kept";
   std::ofstream(inner) << "old";
-  auto status = write_file_whole(dir.path / "library.json", "[]");
+  auto status = write_file_whole(dir.path() / "library.json", "[]");
   ASSERT_FALSE(status);
   EXPECT_FALSE(status.error().empty());
   EXPECT_EQ(read_all(inner), "old");
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"library.json"});
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"library.json"});
 
-  auto missing = write_file_whole(dir.path / "absent" / "x.json", "{}");
+  auto missing = write_file_whole(dir.path() / "absent" / "x.json", "{}");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory");
 }
 
 TEST(WriteFileWhole, ALinkInTheTargetsPlaceIsReplacedNotFollowed) {
-  TempFolder dir;
-  std::ofstream(dir.path / "elsewhere") << "untouched";
-  fs::create_symlink(dir.path / "elsewhere", dir.path / "notes.json");
-  ASSERT_TRUE(write_file_whole(dir.path / "notes.json", "new"));
-  EXPECT_FALSE(fs::is_symlink(dir.path / "notes.json"));
-  EXPECT_EQ(read_all(dir.path / "notes.json"), "new");
-  EXPECT_EQ(read_all(dir.path / "elsewhere"), "untouched");
+  TempDir dir;
+  std::ofstream(dir.path() / "elsewhere") << "untouched";
+  fs::create_symlink(dir.path() / "elsewhere", dir.path() / "notes.json");
+  ASSERT_TRUE(write_file_whole(dir.path() / "notes.json", "new"));
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "notes.json"));
+  EXPECT_EQ(read_all(dir.path() / "notes.json"), "new");
+  EXPECT_EQ(read_all(dir.path() / "elsewhere"), "untouched");
 }
 
 TEST(WriteFileWhole, ConcurrentWritersNeverMixTheirContent) {
-  TempFolder dir;
-  const fs::path file = dir.path / "model_notes.json";
+  TempDir dir;
+  const fs::path file = dir.path() / "model_notes.json";
   std::set<std::string> written;
   for (int i = 0; i < 16; ++i) written.insert(std::string(4096 + i, static_cast<char>('a' + i)));
   std::vector<std::thread> writers;
@@ -84,24 +80,24 @@ TEST(WriteFileWhole, ConcurrentWritersNeverMixTheirContent) {
   for (auto& writer : writers) writer.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_TRUE(written.contains(read_all(file)));
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"model_notes.json"});
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"model_notes.json"});
 }
 
 TEST(SideFile, NothingChangesUntilCommitAndADroppedSideFileIsRemoved) {
-  TempFolder dir;
-  const fs::path target = dir.path / "lumra-ai";
+  TempDir dir;
+  const fs::path target = dir.path() / "lumra-ai";
   std::ofstream(target) << "old program";
   {
     auto side = SideFile::create(target, 0600);
     ASSERT_TRUE(side) << side.error();
     ASSERT_TRUE(side->append("new "));
     ASSERT_TRUE(side->append("program"));
-    EXPECT_EQ(side->path().parent_path(), dir.path);
-    EXPECT_EQ(dir.entries().size(), 2u);
+    EXPECT_EQ(side->path().parent_path(), dir.path());
+    EXPECT_EQ(entries(dir).size(), 2u);
     EXPECT_EQ(read_all(target), "old program");
   }
   EXPECT_EQ(read_all(target), "old program");
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"lumra-ai"});
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"lumra-ai"});
 
   auto side = SideFile::create(target, 0600);
   ASSERT_TRUE(side);
@@ -112,7 +108,7 @@ TEST(SideFile, NothingChangesUntilCommitAndADroppedSideFileIsRemoved) {
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0755u);
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"lumra-ai"});
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"lumra-ai"});
   // A committed file is no longer the side file's to remove or write.
   EXPECT_FALSE(side->append("more"));
   EXPECT_FALSE(side->commit());
@@ -120,8 +116,8 @@ TEST(SideFile, NothingChangesUntilCommitAndADroppedSideFileIsRemoved) {
 }
 
 TEST(SideFile, ANewFileNeverReplacesOneThatExists) {
-  TempFolder dir;
-  const fs::path target = dir.path / "img_1.png";
+  TempDir dir;
+  const fs::path target = dir.path() / "img_1.png";
   auto first = SideFile::create(target);
   ASSERT_TRUE(first && first->append("first"));
   ASSERT_TRUE(first->commit_new());
@@ -131,7 +127,7 @@ TEST(SideFile, ANewFileNeverReplacesOneThatExists) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "File exists");
   EXPECT_EQ(read_all(target), "first");
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"img_1.png"});
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"img_1.png"});
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "lib/setup.h"
 #include "lib/window_assets.h"
 #include "shell/manifest_host.h"
-#include "tests/page_script.h"
-#include "tests/shell_fixture.h"
+#include "test_support/page_script.h"
+#include "test_support/shell_fixture.h"
 
 namespace lumra::shell::testing {
 namespace {
@@ -41,9 +41,7 @@ class AppWindowTest : public ShellTest {
     EXPECT_TRUE(table.set("get_current_version", [](lib::CommandContext&) -> lib::Answer { return "0.1.17"; }));
     EXPECT_TRUE(table.set("get_notes", [main = std::this_thread::get_id()](lib::CommandContext& ctx) -> lib::Answer {
       if (std::this_thread::get_id() == main) return fail("task ran on the main thread");
-      auto limit = ctx.args.opt_u32("limit");
-      if (!limit) return fail(limit.error());
-      return nlohmann::ordered_json::array({{{"id", "n1"}, {"limit", limit->value_or(0)}}});
+      return nlohmann::ordered_json::array({{{"id", "n1"}, {"limit", ctx.args.opt_u32("limit").value_or(0)}}});
     }));
     dispatcher_ = std::make_unique<lib::Dispatcher>(std::move(table), runtime_);
 

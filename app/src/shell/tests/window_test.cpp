@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "shell/landing_page.h"
-#include "tests/page_script.h"
-#include "tests/shell_fixture.h"
+#include "test_support/page_script.h"
+#include "test_support/shell_fixture.h"
 
 namespace lumra::shell::testing {
 namespace {

@@ -1,35 +1,23 @@
 #include "state/app_state.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
-#include "../../platform/tests/env_guard.h"
-#include "log_capture.h"
+#include "test_support/log_capture.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
 
 namespace lumra::state {
 namespace {
 
-using lumra::testing::EnvGuard;
 using lumra::testing::LogCapture;
-
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/lumra-state-XXXXXX";
-    path_ = mkdtemp(templ);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using lumra::testing::ScopedEnv;
+using lumra::testing::TempDir;
 
 TEST(AppState, BuildsWithAnOpenStoreUnderTheXdgDataHome) {
   TempDir dir;
-  EnvGuard env;
+  ScopedEnv env;
   env.set("XDG_DATA_HOME", dir.path().string());
   env.set("LUMRA_CHAT_BACKEND", std::nullopt);
   LogCapture log;
@@ -39,25 +27,26 @@ TEST(AppState, BuildsWithAnOpenStoreUnderTheXdgDataHome) {
   EXPECT_EQ(s.data_dir, dir.path() / "lumra-ai");
   EXPECT_TRUE(std::filesystem::is_directory(s.data_dir));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "LUMRA" / "lumra.db"));
-  EXPECT_TRUE(log.contains("Local store initialized"));
+  EXPECT_TRUE(log.mentions("Local store initialized"));
   EXPECT_EQ(s.chat_backend_url, "http://127.0.0.1:8090");
 
   // Initial values of the other fields.
   EXPECT_FALSE(s.server_ready.load());
-  EXPECT_FALSE(s.download_in_progress.load());
-  EXPECT_FALSE(s.server_children.has_value());
-  EXPECT_FALSE(s.inference_handle.has_value());
-  EXPECT_FALSE(s.last_tokens_per_sec.has_value());
-  EXPECT_FALSE(s.pending_update.has_value());
+  EXPECT_FALSE(s.download.in_progress.load());
+  EXPECT_FALSE(s.inference.children().has_value());
+  EXPECT_FALSE(s.inference.startup().has_value());
+  EXPECT_FALSE(s.inference.decode_speed().has_value());
+  EXPECT_FALSE(s.updates.take().has_value());
+  EXPECT_FALSE(s.updates.install_in_progress.load());
   EXPECT_TRUE(s.chat_sessions.empty());
   EXPECT_TRUE(s.cancel_flags.empty());
-  EXPECT_EQ(s.download_progress.phase, DownloadPhase::Idle);
+  EXPECT_EQ(s.download.progress().phase, DownloadPhase::Idle);
   EXPECT_EQ(s.tool_metrics.tool_calls_total.load(), 0u);
-  EXPECT_LE(s.last_search_at, std::chrono::steady_clock::now());
+  EXPECT_GE(s.last_search.since_last(), std::chrono::steady_clock::duration::zero());
 
   using std::chrono::seconds;
   EXPECT_EQ(s.http_client->timeout, seconds(120));
-  EXPECT_FALSE(s.http_client->connect_timeout);
+  EXPECT_EQ(s.http_client->connect_timeout, seconds(0));  // none of its own
   EXPECT_EQ(s.long_client->timeout, seconds(600));
   EXPECT_EQ(s.long_client->connect_timeout, seconds(5));
   EXPECT_EQ(s.quick_client->timeout, seconds(10));
@@ -77,8 +66,8 @@ TEST(AppState, StoreThatCannotOpenLeavesTheStoreEmpty) {
   options.legacy_import = [&](const store::LocalStore&, const std::filesystem::path&) { imported = true; };
   auto state = create_app_state(options);
   ASSERT_TRUE(state);
-  EXPECT_TRUE(log.contains("error lumra::state: Failed to open local store: disk on fire")) << log.text();
-  EXPECT_FALSE(log.contains("Local store initialized"));
+  EXPECT_TRUE(log.mentions("error lumra::state: Failed to open local store: disk on fire")) << log.text();
+  EXPECT_FALSE(log.mentions("Local store initialized"));
   EXPECT_FALSE(imported);
   auto answer = with_store(**state, [](store::LocalStore&) -> Result<int> { return 1; });
   ASSERT_FALSE(answer);
@@ -96,9 +85,9 @@ TEST(AppState, FailedMigrationKeepsTheStore) {
   options.legacy_import = [&](const store::LocalStore&, const std::filesystem::path&) { order.push_back("import"); };
   auto state = create_app_state(options);
   ASSERT_TRUE(state);
-  EXPECT_TRUE(log.contains("warning lumra::state: Local store migration failed: no such column")) << log.text();
+  EXPECT_TRUE(log.mentions("warning lumra::state: Local store migration failed: no such column")) << log.text();
   EXPECT_EQ(order, std::vector<std::string>{"import"});
-  EXPECT_TRUE(log.contains("Local store initialized"));
+  EXPECT_TRUE(log.mentions("Local store initialized"));
   EXPECT_TRUE((*state)->store->store.has_value());
 }
 
@@ -129,7 +118,7 @@ TEST(AppState, ChatBackendChoice) {
   for (const auto& c : cases) EXPECT_EQ(chat_backend_is_relay(c.value), c.relay) << (c.value ? c.value : "(unset)");
 
   TempDir dir;
-  EnvGuard env;
+  ScopedEnv env;
   env.set("LUMRA_CHAT_BACKEND", "sDaR");
   AppStateOptions options;
   options.data_dir = dir.path();

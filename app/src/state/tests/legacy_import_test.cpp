@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "log_capture.h"
+#include "test_support/log_capture.h"
 
 namespace lumra::state {
 namespace {
@@ -55,7 +55,7 @@ TEST_F(LegacyImport, ImportsOnlyElementsWithATextId) {
   EXPECT_EQ(imported[0].data, nlohmann::json::parse(R"({"id":"s1","title":"Budget","sheets":[]})"));
   EXPECT_FALSE(std::filesystem::exists(dir / "graphics.json"));
   EXPECT_TRUE(has_backup());
-  EXPECT_TRUE(log.contains("Migrated 1 spreadsheets from graphics.json to SQLite (backup: \"" + dir.string() +
+  EXPECT_TRUE(log.mentions("Migrated 1 spreadsheets from graphics.json to SQLite (backup: \"" + dir.string() +
                            "/graphics.json.migrated-"))
       << log.text();
 }
@@ -77,7 +77,7 @@ TEST_F(LegacyImport, StoredIdsAndFailuresAreNotCountedAndTheFileStays) {
   EXPECT_TRUE(imported.empty());
   EXPECT_TRUE(std::filesystem::exists(dir / "graphics.json"));
   EXPECT_FALSE(has_backup());
-  EXPECT_FALSE(log.contains("Migrated"));
+  EXPECT_FALSE(log.mentions("Migrated"));
 }
 
 TEST_F(LegacyImport, UnusableFilesImportNothing) {

@@ -15,10 +15,10 @@
 #include <sstream>
 #include <thread>
 
-#include "bridge/tests/app_process.h"
-#include "tests/free_port.h"
-#include "tests/private_network.h"
-#include "tests/wait_until.h"
+#include "test_support/app_process.h"
+#include "test_support/free_port.h"
+#include "test_support/private_network.h"
+#include "test_support/wait_until.h"
 #include "update_server/minisign_keys.h"
 #include "update_server/suite_keys.h"
 #include "update_server/update_server.h"
@@ -84,13 +84,13 @@ class EventReader {
   ~EventReader() { thread_.join(); }
 
   bool wait_connected() {
-    return mlx::testing::wait_until([&] {
+    return lumra::testing::wait_until([&] {
       std::lock_guard guard(mutex_);
       return connected_;
     });
   }
   bool wait_ended(std::chrono::milliseconds limit) {
-    return mlx::testing::wait_until(
+    return lumra::testing::wait_until(
         [&] {
           std::lock_guard guard(mutex_);
           return ended_;
@@ -131,7 +131,7 @@ class EventReader {
 class HeadlessUpdate : public update_server::WithSuiteKeys<> {
  protected:
   void SetUp() override {
-    if (!mlx::testing::g_private_network) GTEST_SKIP() << "needs a private network namespace (unshare)";
+    if (!lumra::testing::g_private_network) GTEST_SKIP() << "needs a private network namespace (unshare)";
     if (!keys) GTEST_SKIP() << "minisign is not installed (scripts/setup.sh installs it)";
     char name[] = "/tmp/lumra-update-e2e-XXXXXX";
     dir = ::mkdtemp(name);
@@ -139,7 +139,7 @@ class HeadlessUpdate : public update_server::WithSuiteKeys<> {
     // Never the build tree's program: the install replaces the file it runs.
     fs::copy_file(LUMRA_APP_BINARY, program());
     original_digest = digest_of(program());
-    port = static_cast<uint16_t>(mlx::testing::free_port());
+    port = static_cast<uint16_t>(lumra::testing::free_port());
   }
   void TearDown() override {
     app.reset();
@@ -253,7 +253,7 @@ TEST_F(HeadlessUpdate, InstallReplacesTheProgramAndTheSameProcessStartsIt) {
   install.join();
   EXPECT_FALSE(answer) << answer->dump();
 
-  ASSERT_TRUE(mlx::testing::wait_until([&] { return banners() >= 2; }, std::chrono::seconds(20))) << seen;
+  ASSERT_TRUE(lumra::testing::wait_until([&] { return banners() >= 2; }, std::chrono::seconds(20))) << seen;
   EXPECT_EQ(app->pid(), pid);
   EXPECT_FALSE(app->wait(std::chrono::seconds(0)));
   EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe"), program());
@@ -334,7 +334,7 @@ TEST_F(HeadlessUpdate, RestartAppGetsNoAnswerAndTheApplicationAnswersAgain) {
   listeners.push_back(relay_port_holder);
 
   EXPECT_FALSE(ipc("restart_app"));
-  ASSERT_TRUE(mlx::testing::wait_until([&] { return banners() >= 2; }, std::chrono::seconds(20))) << seen;
+  ASSERT_TRUE(lumra::testing::wait_until([&] { return banners() >= 2; }, std::chrono::seconds(20))) << seen;
   EXPECT_EQ(app->pid(), pid);
   auto version = ipc("get_current_version");
   ASSERT_TRUE(version);

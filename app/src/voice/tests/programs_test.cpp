@@ -2,16 +2,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tests/scoped_env.h"
-#include "tests/temp_dir.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
 #include "voice/programs.h"
 #include "voice/run_program.h"
 
 namespace lumra::voice {
 namespace {
 
-using mlx::testing::ScopedEnv;
-using mlx::testing::TempDir;
+using lumra::testing::ScopedEnv;
+using lumra::testing::TempDir;
 
 TEST(WhisperLookup, OverrideThenInstallFoldersThenDevBinThenPath) {
   TempDir prefix, dev;

@@ -12,16 +12,16 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "../../bridge/tests/app_process.h"
+#include "test_support/app_process.h"
 #include "encoding/base64.h"
-#include "tests/private_network.h"
-#include "tests/temp_dir.h"
+#include "test_support/private_network.h"
+#include "test_support/temp_dir.h"
 
 namespace lumra::voice {
 namespace {
 
 using nlohmann::json;
-using mlx::testing::TempDir;
+using lumra::testing::TempDir;
 
 std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,7 +45,7 @@ std::string opus_clip(const TempDir& dir, int seconds) {
 class VoiceHeadless : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!mlx::testing::g_private_network) GTEST_SKIP() << "needs a private network namespace (unshare)";
+    if (!lumra::testing::g_private_network) GTEST_SKIP() << "needs a private network namespace (unshare)";
     point("ffmpeg", "/usr/bin/ffmpeg");
     point("whisper-cli", LUMRA_TEST_WHISPER);
     script({});

@@ -5,13 +5,13 @@
 #include <sstream>
 
 #include "notes/notes.h"
-#include "tests/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "voice/voice_note.h"
 
 namespace lumra::voice {
 namespace {
 
-using mlx::testing::TempDir;
+using lumra::testing::TempDir;
 
 std::shared_ptr<state::AppState> app_with(const TempDir& dir, bool with_store) {
   state::AppStateOptions options;

@@ -9,8 +9,8 @@
 #include "lib/dispatcher.h"
 #include "research/research.h"
 #include "store/local_store.h"
-#include "tests/scoped_env.h"
-#include "tests/temp_dir.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
 #include "web/web_commands.h"
 #include "web/web_fetch.h"
 #include "web/web_tools.h"
@@ -19,8 +19,8 @@
 namespace lumra::web {
 namespace {
 
-using mlx::testing::ScopedEnv;
-using mlx::testing::TempDir;
+using lumra::testing::ScopedEnv;
+using lumra::testing::TempDir;
 using namespace std::chrono_literals;
 
 class WebTools : public ::testing::Test {
@@ -255,8 +255,7 @@ class SearchCommand : public ::testing::Test {
     dispatcher = std::make_unique<lib::Dispatcher>(std::move(table), runtime);
     dispatcher->manage(app);
     // As long after start-up as the spacing, so the first search goes at once.
-    std::lock_guard guard(app->last_search_at_mutex);
-    app->last_search_at = std::chrono::steady_clock::now() - 10s;
+    app->last_search.mark(std::chrono::steady_clock::now() - 10s);
   }
 
   lib::Answer search(const std::string& query) {

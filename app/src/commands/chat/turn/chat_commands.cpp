@@ -9,7 +9,6 @@
 #include <mutex>
 
 #include "commands/chat/turn/turn_log.h"
-#include "commands/workspace/arg_reader.h"
 #include "image_ops/base64.h"
 
 namespace lumra::chat::turn {
@@ -61,28 +60,24 @@ Answer turn_answer(CommandContext& ctx, const TurnRequest& request, const TurnDe
 
 void register_chat_commands(lib::CommandTable& table, TurnDeps deps) {
   (void)table.set("chat_send", [deps](CommandContext& ctx) -> Answer {
-    workspace::ArgReader args(ctx.args);
     TurnRequest request;
-    request.message = args.text("message");
-    request.scope_context = args.opt_text("scopeContext");
-    request.tab_id = args.opt_text("tabId");
-    request.conversation_id = args.opt_text("conversationId");
-    request.deep_think = args.opt_bool("deepThink").value_or(false);
-    request.image_base64 = args.opt_text("imageBase64");
-    request.max_tokens = args.opt_u32("maxTokens");
-    request.scope_id = args.opt_text("scopeId");
-    request.inline_context = args.opt_text("inlineContext");
-    request.system_prompt = args.opt_text("systemPrompt");
-    if (args.failed()) return fail(*args.failed());
+    request.message = ctx.args.text("message");
+    request.scope_context = ctx.args.opt_text("scopeContext");
+    request.tab_id = ctx.args.opt_text("tabId");
+    request.conversation_id = ctx.args.opt_text("conversationId");
+    request.deep_think = ctx.args.opt_bool("deepThink").value_or(false);
+    request.image_base64 = ctx.args.opt_text("imageBase64");
+    request.max_tokens = ctx.args.opt_u32("maxTokens");
+    request.scope_id = ctx.args.opt_text("scopeId");
+    request.inline_context = ctx.args.opt_text("inlineContext");
+    request.system_prompt = ctx.args.opt_text("systemPrompt");
     return turn_answer(ctx, request, deps);
   });
 
   (void)table.set("chat_send_image", [deps](CommandContext& ctx) -> Answer {
-    workspace::ArgReader args(ctx.args);
     TurnRequest request;
-    request.message = args.text("message");
-    const std::string path = args.text("imagePath");
-    if (args.failed()) return fail(*args.failed());
+    request.message = ctx.args.text("message");
+    const std::string path = ctx.args.text("imagePath");
     auto bytes = read_image_file(path);
     if (!bytes) return fail("Failed to read image: " + bytes.error());
     request.image_base64 = image_ops::base64_encode(*bytes);
@@ -90,16 +85,10 @@ void register_chat_commands(lib::CommandTable& table, TurnDeps deps) {
   });
 
   (void)table.set("cancel_chat", [](CommandContext& ctx) -> Answer {
-    workspace::ArgReader args(ctx.args);
-    const std::string tab_id = args.text("tabId");
-    if (args.failed()) return fail(*args.failed());
+    const std::string tab_id = ctx.args.text("tabId");
     auto state = ctx.state();
     if (!state) return fail(state.error());
-    std::lock_guard guard((*state)->cancel_flags_mutex);
-    if (auto it = (*state)->cancel_flags.find(tab_id); it != (*state)->cancel_flags.end()) {
-      it->second->store(true);
-      turn_log()->info("cancel_chat: flagged tab {}", tab_id);
-    }
+    if ((*state)->cancel_flags.cancel(tab_id)) turn_log()->info("cancel_chat: flagged tab {}", tab_id);
     return nullptr;
   });
 }

@@ -31,11 +31,6 @@ Ordered session_message_json(const SessionMessage& m) {
   return out;
 }
 
-void register_cancel_flag(state::AppState& state, const TurnState& turn) {
-  std::lock_guard guard(state.cancel_flags_mutex);
-  state.cancel_flags[turn.tab_id] = turn.cancel_flag;
-}
-
 void prepare_first_round(state::AppState& state, TurnState& turn, const TurnRequest& request) {
   turn.home_dir = home_directory_text();
   turn.custom_prompt = request.system_prompt.has_value();
@@ -44,7 +39,7 @@ void prepare_first_round(state::AppState& state, TurnState& turn, const TurnRequ
   turn.system_prompt = build_system_prompt(choice, [] { return lumra_v18_mode(); });
   const std::vector<SessionMessage> history =
       turn.one_shot ? std::vector<SessionMessage>{new_session_message("user", turn.user_message)}
-                    : history_of(state, turn.tab_id);
+                    : state.chat_sessions.history(turn.tab_id);
   FirstRound first =
       assemble_first_round(turn.system_prompt, history, turn.image, turn.user_message, request.inline_context);
   turn.messages = std::move(first.messages);
@@ -78,7 +73,7 @@ Result<Ordered> run_chat_turn(state::AppState& state, const TurnRequest& request
     turn.user_created_at = user.timestamp;
     const size_t budget = compaction_budget(std::getenv("LUMRA_CTX_SIZE"));
     seed_history(state, turn.tab_id, request.conversation_id, budget);
-    append_history(state, turn.tab_id, std::move(user));
+    state.chat_sessions.append(turn.tab_id, std::move(user));
     compact_history_if_needed(state, events, turn.tab_id, budget);
   }
 
@@ -93,7 +88,7 @@ Result<Ordered> run_chat_turn(state::AppState& state, const TurnRequest& request
   turn.max_tokens = request.max_tokens.value_or(DEFAULT_MAX_TOKENS);
   turn.round_limit = turn.custom_prompt ? CUSTOM_PROMPT_ROUND_LIMIT : ROUND_LIMIT;
   turn.started = Clock::now();
-  register_cancel_flag(state, turn);
+  state.cancel_flags.set(turn.tab_id, turn.cancel_flag);
 
   while (true) {
     auto raw = stream_round(state, turn, events);

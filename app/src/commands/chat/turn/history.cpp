@@ -6,7 +6,7 @@
 #include "commands/chat/turn/turn_texts.h"
 #include "commands/chat/unicode_text.h"
 #include "conversations/conversations.h"
-#include "mlx/shared_clients.h"
+#include "mlx/chat_client.h"
 #include "store/ids.h"
 
 namespace lumra::chat::turn {
@@ -68,11 +68,7 @@ SessionMessage new_session_message(std::string role, std::string content) {
 void seed_history(state::AppState& state, const std::string& tab_id, const std::optional<std::string>& conversation_id,
                   size_t budget) {
   if (!conversation_id) return;
-  {
-    std::lock_guard guard(state.chat_sessions_mutex);
-    auto it = state.chat_sessions.find(tab_id);
-    if (it != state.chat_sessions.end() && !it->second.empty()) return;
-  }
+  if (state.chat_sessions.has_history(tab_id)) return;
   std::vector<SessionMessage> kept;
   {
     std::shared_ptr<state::StoreSlot> slot = state.store;
@@ -83,33 +79,17 @@ void seed_history(state::AppState& state, const std::string& tab_id, const std::
     kept = stored_dialogue(*stored);
   }
   if (kept.empty()) return;
-  std::lock_guard guard(state.chat_sessions_mutex);
-  auto& list = state.chat_sessions[tab_id];
-  if (list.empty()) list = std::move(kept);
-}
-
-void append_history(state::AppState& state, const std::string& tab_id, SessionMessage message) {
-  std::lock_guard guard(state.chat_sessions_mutex);
-  state.chat_sessions[tab_id].push_back(std::move(message));
-}
-
-std::vector<SessionMessage> history_of(state::AppState& state, const std::string& tab_id) {
-  std::lock_guard guard(state.chat_sessions_mutex);
-  auto it = state.chat_sessions.find(tab_id);
-  return it == state.chat_sessions.end() ? std::vector<SessionMessage>{} : it->second;
+  state.chat_sessions.seed(tab_id, std::move(kept));
 }
 
 void compact_history_if_needed(state::AppState& state, TurnEvents& events, const std::string& tab_id, size_t budget) {
   std::vector<SessionMessage> history;
-  {
-    std::lock_guard guard(state.chat_sessions_mutex);
-    auto it = state.chat_sessions.find(tab_id);
-    if (it == state.chat_sessions.end()) return;
+  state.chat_sessions.edit(tab_id, [&](const std::vector<SessionMessage>& list) {
     size_t total = 0;
-    for (const auto& m : it->second) total += m.content.size();
-    if (total <= budget || it->second.size() < kMinMessagesToCompact) return;
-    history = it->second;
-  }
+    for (const auto& m : list) total += m.content.size();
+    if (total > budget && list.size() >= kMinMessagesToCompact) history = list;
+  });
+  if (history.empty()) return;
   const size_t half = history.size() / 2;
   const std::vector<SessionMessage> older(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(half));
   events.thinking();
@@ -121,13 +101,11 @@ void compact_history_if_needed(state::AppState& state, TurnEvents& events, const
   if (compacted->empty() || *compacted == "{}") return;
 
   SessionMessage entry = new_session_message("assistant", fill_placeholders(SESSION_STATE_ENTRY, {*compacted}));
-  std::lock_guard guard(state.chat_sessions_mutex);
-  auto it = state.chat_sessions.find(tab_id);
-  if (it == state.chat_sessions.end()) return;
-  auto& list = it->second;
-  const auto end = list.begin() + static_cast<std::ptrdiff_t>(std::min(half, list.size()));
-  list.erase(list.begin(), end);
-  list.insert(list.begin(), std::move(entry));
+  state.chat_sessions.edit(tab_id, [&](std::vector<SessionMessage>& list) {
+    const auto end = list.begin() + static_cast<std::ptrdiff_t>(std::min(half, list.size()));
+    list.erase(list.begin(), end);
+    list.insert(list.begin(), std::move(entry));
+  });
 }
 
 }  // namespace lumra::chat::turn

@@ -33,11 +33,6 @@ inline constexpr size_t SEED_WINDOW_BUDGETS = 8;
 void seed_history(state::AppState& state, const std::string& tab_id, const std::optional<std::string>& conversation_id,
                   size_t budget = DEFAULT_COMPACTION_BUDGET);
 
-void append_history(state::AppState& state, const std::string& tab_id, SessionMessage message);
-
-// A copy of the tab's list (empty when the tab has none).
-std::vector<SessionMessage> history_of(state::AppState& state, const std::string& tab_id);
-
 // Compacts when the tab holds at least 8 messages of more than `budget`
 // content bytes. The model is asked for the state (the history lock is not
 // held meanwhile); a failed or unusable answer falls back to the state

@@ -2,7 +2,7 @@
 
 #include "commands/chat/degeneration.h"
 #include "commands/chat/unicode_text.h"
-#include "mlx/shared_clients.h"
+#include "mlx/chat_client.h"
 
 namespace lumra::chat::turn {
 namespace {

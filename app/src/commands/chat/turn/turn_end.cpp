@@ -20,11 +20,6 @@ constexpr size_t kShortAnswerBytes = 120;
 // How the interface shows a failed turn's error.
 constexpr std::string_view FAILED_TURN_PREFIX = "Error: ";
 
-void remove_cancel_flag(state::AppState& state, const std::string& tab_id) {
-  std::lock_guard guard(state.cancel_flags_mutex);
-  state.cancel_flags.erase(tab_id);
-}
-
 // The turn's conversation: the one it was given, else a new one. None when
 // none could be made; the turn is then not saved, and says so.
 std::optional<std::string> conversation_for(state::AppState& state, const TurnRequest& request) {
@@ -98,22 +93,20 @@ nlohmann::ordered_json finish_turn(state::AppState& state, TurnState& turn, Turn
   if (turn.degeneration_kind)
     turn_log()->info("Turn ended on a degenerated round ({}) — delivered {} chars of clean prefix",
                      *turn.degeneration_kind, char_count(final));
-  remove_cancel_flag(state, turn.tab_id);
+  state.cancel_flags.remove(turn.tab_id);
   if (!turn.answer_shown && !turn.first_visible && !final.empty()) events.delta(final);
 
   const TurnTiming timing = compute_timing({turn.started, Clock::now(), turn.first_visible, final,
                                             turn.decode_seconds, turn.visible_chars});
-  if (timing.decode_tok_per_s && *timing.decode_tok_per_s > 0) {
-    std::lock_guard guard(state.last_tokens_per_sec_mutex);
-    state.last_tokens_per_sec = *timing.decode_tok_per_s;
-  }
+  if (timing.decode_tok_per_s && *timing.decode_tok_per_s > 0)
+    state.inference.record_decode_speed(*timing.decode_tok_per_s);
 
   const std::optional<std::string> conversation_id = conversation_for(state, request);
   events.done(conversation_id, timing);
   store_reward(state, turn, final);
 
   SessionMessage answer = new_session_message("assistant", final);
-  if (!turn.one_shot) append_history(state, turn.tab_id, answer);
+  if (!turn.one_shot) state.chat_sessions.append(turn.tab_id, answer);
   if (conversation_id) store_messages(state, turn, *conversation_id, answer);
 
   Json reply = {{"content", answer.content}, {"id", answer.id}, {"role", "assistant"}, {"timestamp", answer.timestamp}};

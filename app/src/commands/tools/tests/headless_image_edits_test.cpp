@@ -2,7 +2,7 @@
 // `lumra-ai --headless` over its loopback bridge.
 #include <gtest/gtest.h>
 
-#include "headless_app.h"
+#include "test_support/app_process.h"
 #include "image_ops/base64.h"
 #include "image_ops/codec.h"
 #include "image_ops/tests/fixtures.h"
@@ -14,7 +14,7 @@ using nlohmann::json;
 using namespace image_ops::testing;
 
 TEST(HeadlessImageEdits, EditsAPictureOverTheBridge) {
-  workspace::testing::HeadlessApp app;
+  lumra::testing::AppProcess app;
   const auto source = solid(3, 2, {100, 100, 100, 255});
   json args = {{"imageBase64", base64_png(source)}, {"operations", json::parse(R"([{"type":"warmth","value":100},["crop",1,0,2,2]])")}};
   json answer = app.ipc("apply_image_edits", args.dump());

@@ -212,7 +212,7 @@ TEST_F(Workspace, TheApplicationsCommandTableHoldsEveryLibraryCommand) {
                                    [&](lib::Answer a) { answered.set_value(std::move(a)); }))
         << name;
     auto a = answered.get_future().get();
-    EXPECT_TRUE(a || a.error() != lib::command_not_available(name)) << name;
+    EXPECT_TRUE(a || a.error() != lib::command_not_found(name)) << name;
   }
 }
 

@@ -11,7 +11,7 @@
 
 #include "conversations/conversations.h"
 #include "documents/documents.h"
-#include "headless_app.h"
+#include "test_support/app_process.h"
 #include "notes/notes.h"
 #include "research/research.h"
 #include "reward/reward.h"
@@ -24,6 +24,7 @@ namespace lumra::workspace::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using lumra::testing::AppProcess;
 using nlohmann::json;
 using nlohmann::ordered_json;
 
@@ -136,7 +137,7 @@ std::vector<std::string> ids(const ordered_json& list) {
 
 TEST(HeadlessLibrary, EveryCommandAnswersOverTheBridge) {
   Seeded seeded;
-  HeadlessApp app([&](const fs::path& home) { seeded = seed_library(home); });
+  AppProcess app({.seed = [&](const fs::path& home) { seeded = seed_library(home); }});
 
   // Storage and health.
   ordered_json storage = ok_value(app.ipc_text("get_storage_info"));

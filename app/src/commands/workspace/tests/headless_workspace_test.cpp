@@ -3,17 +3,18 @@
 // data home.
 #include <gtest/gtest.h>
 
-#include "headless_app.h"
+#include "test_support/app_process.h"
 
 namespace lumra::workspace::testing {
 namespace {
 
+using lumra::testing::AppProcess;
 using nlohmann::json;
 
 json ok_value(const json& envelope) { return envelope.at("ok") == true ? envelope.at("value") : json("<failed>"); }
 
 TEST(HeadlessWorkspace, LibraryCommandsAnswerOverTheBridge) {
-  HeadlessApp app;
+  AppProcess app;
   EXPECT_TRUE(std::filesystem::exists(app.data_home() / "LUMRA" / "lumra.db"));
 
   json project = ok_value(app.ipc("create_project", R"({"name":"Thesis","description":"law","domain":"legal"})"));

@@ -175,10 +175,8 @@ TEST_F(Workspace, HealthSpeedIsNullUntilAFiniteOneIsMeasured) {
                         {40.0, "40.0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answered);
-    {
-      std::lock_guard guard(app->last_tokens_per_sec_mutex);
-      app->last_tokens_per_sec = c.speed;
-    }
+    // No speed is ever cleared: the case without one comes first.
+    if (c.speed) app->inference.record_decode_speed(*c.speed);
     const std::string text = ok("get_system_health");
     EXPECT_EQ(keys_in_order(text), kHealthKeys);
     EXPECT_EQ(nlohmann::ordered_json::parse(text)["inference_speed_tps"].dump(), c.answered);

@@ -11,7 +11,7 @@
 //
 // It uses the fixed model ports and the application's exit handling frees
 // them, so it runs only in a private network namespace:
-//   app/src/bridge/tests/in_netns.sh build/app/src/commands/chat/turn/chat_scale_bench [repetitions]
+//   test_support/shared/in_netns.sh build/app/src/commands/chat/turn/chat_scale_bench [repetitions]
 #include <httplib.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../../../bridge/tests/app_process.h"
+#include "test_support/app_process.h"
 
 namespace {
 
@@ -351,7 +351,7 @@ bool store_messages(const std::filesystem::path& db_path, const std::string& con
 
 int main(int argc, char** argv) {
   if (std::getenv("LUMRA_TEST_PRIVATE_NET") == nullptr) {
-    std::fprintf(stderr, "run this through app/src/bridge/tests/in_netns.sh (it uses ports 8090 and 8765)\n");
+    std::fprintf(stderr, "run this through test_support/shared/in_netns.sh (it uses ports 8090 and 8765)\n");
     return 2;
   }
   const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;

@@ -7,7 +7,7 @@
 //
 // It uses the fixed model ports and the application's exit handling frees
 // them, so it runs only in a private network namespace:
-//   app/src/bridge/tests/in_netns.sh build/app/src/commands/chat/turn/chat_events_latency_bench
+//   test_support/shared/in_netns.sh build/app/src/commands/chat/turn/chat_events_latency_bench
 #include <httplib.h>
 
 #include <algorithm>
@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../../../bridge/tests/app_process.h"
+#include "test_support/app_process.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int64_t now_ns() { return std::chrono::duration_cast<std::chrono::nanoseconds>(C
 
 int main() {
   if (std::getenv("LUMRA_TEST_PRIVATE_NET") == nullptr) {
-    std::fprintf(stderr, "run this through app/src/bridge/tests/in_netns.sh (it uses ports 8090 and 8765)\n");
+    std::fprintf(stderr, "run this through test_support/shared/in_netns.sh (it uses ports 8090 and 8765)\n");
     return 2;
   }
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("lumra-latency-" + std::to_string(::getpid()));

@@ -11,13 +11,13 @@
 #include "platform/ports.h"
 #include "tests/create_note_result.h"
 #include "tests/headless_chat.h"
-#include "tests/wait_until.h"
+#include "test_support/wait_until.h"
 
 namespace lumra::chat::turn {
 namespace {
 
 using namespace testing;
-using mlx::testing::wait_until;
+using lumra::testing::wait_until;
 using std::chrono::seconds;
 
 TEST_F(ChatHeadless, AStreamedAnswerReachesTheInterfaceByteForByte) {

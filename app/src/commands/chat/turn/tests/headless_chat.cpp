@@ -8,12 +8,12 @@
 #include <stdexcept>
 
 #include "platform/ports.h"
-#include "tests/private_network.h"
-#include "tests/wait_until.h"
+#include "test_support/private_network.h"
+#include "test_support/wait_until.h"
 
 namespace lumra::chat::turn::testing {
 
-using mlx::testing::wait_until;
+using lumra::testing::wait_until;
 using std::chrono::seconds;
 
 EventStream::EventStream(uint16_t port, const std::string& token)
@@ -89,13 +89,13 @@ void EventStream::split() {
 }
 
 void ChatHeadless::SetUp() {
-  if (!mlx::testing::g_private_network) GTEST_SKIP() << "needs a private network namespace (unshare)";
+  if (!lumra::testing::g_private_network) GTEST_SKIP() << "needs a private network namespace (unshare)";
   dir.write("model/lumra-Q4_K_M.gguf", "GGUF");
 }
 
 void ChatHeadless::TearDown() {
   stop_app();
-  if (!mlx::testing::g_private_network) return;
+  if (!lumra::testing::g_private_network) return;
   platform::kill_port(8090);
   platform::kill_port(8765);
 }
@@ -137,13 +137,7 @@ void ChatHeadless::stop_app() {
 }
 
 Ordered ChatHeadless::ipc(const std::string& command, const Json& args) {
-  httplib::Client client("127.0.0.1", app->port());
-  client.set_read_timeout(seconds(60));
-  auto res = client.Post(("/ipc/" + command).c_str(), {{"Authorization", "Bearer " + app->token()}}, args.dump(),
-                         "application/json");
-  if (!res) throw std::runtime_error("no answer for " + command);
-  if (res->status != 200) throw std::runtime_error(command + " answered " + std::to_string(res->status) + ": " + res->body);
-  return Ordered::parse(res->body);
+  return Ordered::parse(app->ipc_text(command, args.dump()));
 }
 
 Json ChatHeadless::standin_log() {

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "../../../../bridge/tests/app_process.h"
-#include "tests/temp_dir.h"
+#include "test_support/app_process.h"
+#include "test_support/temp_dir.h"
 
 namespace httplib {
 class Client;
@@ -86,7 +86,7 @@ class ChatHeadless : public ::testing::Test {
   // Rows of the library file, read beside the running application.
   std::vector<std::vector<std::string>> sql(const std::string& query);
 
-  mlx::testing::TempDir dir;
+  lumra::testing::TempDir dir;
   int starts = 0;
   std::unique_ptr<lumra::testing::AppProcess> app;
   std::unique_ptr<EventStream> events;

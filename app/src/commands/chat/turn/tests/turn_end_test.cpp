@@ -98,10 +98,10 @@ TEST_F(TurnTest, TheMeasuredSpeedIsKeptForTheHealthReport) {
                          "well beyond ", "the hold-back ", "of the filter."}},
           {"fragment_delay_ms", 30}}});
   ASSERT_TRUE(send("Summarise the plan"));
-  std::lock_guard guard(state->last_tokens_per_sec_mutex);
-  ASSERT_TRUE(state->last_tokens_per_sec);
-  EXPECT_GT(*state->last_tokens_per_sec, 0);
-  EXPECT_EQ(*state->last_tokens_per_sec, chat_events().back().payload["timing"]["decode_tok_per_s"].get<double>());
+  const std::optional<double> speed = state->inference.decode_speed();
+  ASSERT_TRUE(speed);
+  EXPECT_GT(*speed, 0);
+  EXPECT_EQ(*speed, chat_events().back().payload["timing"]["decode_tok_per_s"].get<double>());
 }
 
 // The save replaces the whole stored list: when that list cannot be read,

@@ -117,9 +117,7 @@ std::string TurnTest::last_message_of(size_t index) const {
 }
 
 std::vector<SessionMessage> TurnTest::history(const std::string& tab) const {
-  std::lock_guard guard(state->chat_sessions_mutex);
-  auto it = state->chat_sessions.find(tab);
-  return it == state->chat_sessions.end() ? std::vector<SessionMessage>{} : it->second;
+  return state->chat_sessions.history(tab);
 }
 
 std::vector<store::StoredMessage> TurnTest::stored(const std::string& conversation_id) const {

@@ -14,8 +14,8 @@
 #include "conversations/conversations.h"
 #include "standin_harness/standin_process.h"
 #include "state/app_state.h"
-#include "tests/log_capture.h"
-#include "tests/temp_dir.h"
+#include "test_support/log_capture.h"
+#include "test_support/temp_dir.h"
 
 namespace lumra::chat::turn::testing {
 
@@ -66,8 +66,8 @@ class TurnTest : public ::testing::Test {
   bool logged(const std::string& line) const { return log.contains(line); }
 
   bool with_store = true;  // false: the state is built without a store
-  mlx::testing::LogCapture log;
-  mlx::testing::TempDir dir;
+  lumra::testing::LogCapture log;
+  lumra::testing::TempDir dir;
   std::unique_ptr<test::StandinProcess> server;
   std::shared_ptr<state::AppState> state;
   TurnDeps deps;

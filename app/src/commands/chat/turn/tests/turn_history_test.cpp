@@ -31,11 +31,9 @@ std::string stored_conversation(state::AppState& s, const std::vector<std::pair<
 }
 
 void fill_history(state::AppState& s, const std::string& tab, const std::vector<size_t>& sizes) {
-  std::lock_guard guard(s.chat_sessions_mutex);
-  auto& list = s.chat_sessions[tab];
   for (size_t i = 0; i < sizes.size(); ++i)
-    list.push_back({"h" + std::to_string(i), i % 2 ? "assistant" : "user",
-                    std::string(sizes[i], static_cast<char>('a' + i % 26)), "2024-01-01T00:00:00+00:00"});
+    s.chat_sessions.append(tab, {"h" + std::to_string(i), i % 2 ? "assistant" : "user",
+                                 std::string(sizes[i], static_cast<char>('a' + i % 26)), "2024-01-01T00:00:00+00:00"});
 }
 
 TEST_F(TurnTest, ANewTabIsSeededWithTheStoredDialogueOnly) {

@@ -8,7 +8,7 @@
 #include "commands/chat/turn/chat_commands.h"
 #include "commands/chat/turn/turn_texts.h"
 #include "tests/turn_fixture.h"
-#include "tests/wait_until.h"
+#include "test_support/wait_until.h"
 
 namespace lumra::chat::turn::testing {
 namespace {
@@ -48,7 +48,7 @@ TEST_F(TurnTest, CancelEndsTheTurnWithTheTextShownSoFar) {
 
   auto pending = std::async(std::launch::async, [&] { return send("Summarise the plan"); });
   ASSERT_TRUE(server->wait_for("gate_wait", 1, "more"));
-  ASSERT_TRUE(mlx::testing::wait_until([&] { return !streamed_text().empty(); }));
+  ASSERT_TRUE(lumra::testing::wait_until([&] { return !streamed_text().empty(); }));
   auto cancelled = call_cancel_chat(*state, "default");
   ASSERT_TRUE(cancelled);
   EXPECT_EQ(cancelled->dump(), "null");

@@ -6,7 +6,7 @@
 
 #include "commands/chat/unicode_text.h"
 #include "tests/turn_fixture.h"
-#include "tests/wait_until.h"
+#include "test_support/wait_until.h"
 
 namespace lumra::chat::turn::testing {
 namespace {
@@ -72,7 +72,7 @@ TEST_F(TurnTest, TheFirstWordsAreSentBeforeTheRoundEnds) {
   start({round_steps(Json::array({{{"delta", "Lyon"}}, {{"gate", "more"}}, {{"delta", " is known for its food."}}}))});
   auto pending = std::async(std::launch::async, [&] { return send("Tell me about Lyon"); });
   ASSERT_TRUE(server->wait_for("gate_wait", 1, "more"));
-  ASSERT_TRUE(mlx::testing::wait_until([&] { return streamed_text() == "Lyon"; }));
+  ASSERT_TRUE(lumra::testing::wait_until([&] { return streamed_text() == "Lyon"; }));
   server->open_gate("more");
   auto answer = pending.get();
   ASSERT_TRUE(answer) << answer.error();

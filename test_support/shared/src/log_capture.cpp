@@ -1,10 +1,9 @@
-#include "tests/log_capture.h"
-
-#include <thread>
+#include "test_support/log_capture.h"
 
 #include "platform/logging.h"
+#include "test_support/wait_until.h"
 
-namespace lumra::mlx::testing {
+namespace lumra::testing {
 
 std::vector<LogLine> CaptureSink::lines() {
   std::lock_guard<std::mutex> guard(mutex_);
@@ -12,14 +11,19 @@ std::vector<LogLine> CaptureSink::lines() {
 }
 
 void CaptureSink::sink_it_(const spdlog::details::log_msg& msg) {
-  lines_.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size())});
+  spdlog::memory_buf_t formatted;
+  formatter_->format(msg, formatted);
+  lines_.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size()),
+                    std::string(formatted.data(), formatted.size())});
 }
 
-LogCapture::LogCapture() : sink_(std::make_shared<CaptureSink>()) {
+LogCapture::LogCapture(const char* filter) : sink_(std::make_shared<CaptureSink>()) {
   lumra::log::reset_for_tests();
   lumra::log::Options options;
   options.colour = false;
-  options.filter.default_level = spdlog::level::trace;
+  auto parsed = lumra::log::parse_filter(filter);
+  if (parsed) options.filter = *parsed;
+  else options.filter.default_level = spdlog::level::trace;
   (void)lumra::log::install(options, sink_);
 }
 
@@ -31,6 +35,14 @@ std::vector<std::string> LogCapture::texts() const {
   return out;
 }
 
+std::string LogCapture::text() const {
+  std::string out;
+  for (const auto& line : sink_->lines()) out += line.line;
+  return out;
+}
+
+bool LogCapture::mentions(const std::string& needle) const { return text().find(needle) != std::string::npos; }
+
 bool LogCapture::contains(const std::string& text) const {
   for (const auto& line : sink_->lines())
     if (line.text == text) return true;
@@ -38,21 +50,11 @@ bool LogCapture::contains(const std::string& text) const {
 }
 
 bool LogCapture::wait_for(const std::string& text, std::chrono::milliseconds limit) const {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (contains(text)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return contains(text);
+  return wait_until([&] { return contains(text); }, limit);
 }
 
 bool LogCapture::wait_for_prefix(const std::string& prefix, std::chrono::milliseconds limit) const {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (find(prefix) < 0) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return wait_until([&] { return find(prefix) >= 0; }, limit);
 }
 
 int LogCapture::find(const std::string& prefix, int from) const {
@@ -62,4 +64,4 @@ int LogCapture::find(const std::string& prefix, int from) const {
   return -1;
 }
 
-}  // namespace lumra::mlx::testing
+}  // namespace lumra::testing

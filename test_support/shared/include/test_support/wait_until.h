@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-namespace lumra::mlx::testing {
+namespace lumra::testing {
 
 template <class F>
 bool wait_until(F&& condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
@@ -16,4 +16,4 @@ bool wait_until(F&& condition, std::chrono::milliseconds limit = std::chrono::se
   return true;
 }
 
-}  // namespace lumra::mlx::testing
+}  // namespace lumra::testing

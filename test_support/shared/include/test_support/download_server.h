@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace lumra::mlx::testing {
+namespace lumra::testing {
 
 enum class Framing { Length, Chunked, Close };
 
@@ -65,4 +65,4 @@ class DownloadServer {
   std::thread acceptor_;
 };
 
-}  // namespace lumra::mlx::testing
+}  // namespace lumra::testing

@@ -1,14 +1,17 @@
 #pragma once
 // Starts `lumra-ai --headless` as a child process (in a process group of
 // its own) with a temporary data home and reads what it prints, for
-// black-box tests.
+// black-box tests and benchmarks. The program is LUMRA_APP_BINARY: the
+// environment's when set, else the one the test was built with.
 #include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,13 +20,17 @@ namespace lumra::testing {
 
 struct AppProcessOptions {
   // Added to the environment; an empty value removes the variable, except
-  // NO_COLOR, whose empty value is itself a case to test.
+  // NO_COLOR, whose empty value is itself a case to test. The bridge's
+  // address and token are never inherited from the test's own environment.
   std::map<std::string, std::string> env;
   std::vector<std::string> args = {"--headless"};
   bool wait_for_bridge = true;
   // The data home (XDG_DATA_HOME and HOME) to use and keep, so a later
   // process can find the library again; empty: a fresh one, removed after.
   std::filesystem::path data_home = {};
+  // Runs on the data home before the program starts (to fill a library it
+  // will open, say).
+  std::function<void(const std::filesystem::path& data_home)> seed = {};
 };
 
 class AppProcess {
@@ -44,6 +51,11 @@ class AppProcess {
   // Everything printed on standard output so far (reads what is pending).
   std::string output();
   std::string errors();
+
+  // POST /ipc/<command> with the argument object: the response body exactly
+  // as sent, or the envelope parsed. Throws when there is no HTTP 200 answer.
+  std::string ipc_text(const std::string& command, const std::string& args = "{}");
+  nlohmann::json ipc(const std::string& command, const std::string& args = "{}");
 
   // Sends `sig` to the application and waits for the exit status (as from
   // waitpid). Its process group (what it started) is ended with it by the

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the real stack start: the stand-in model server (as `llama-server`)
 // and the real `blockrelay`, on the fixed ports inside this test's private
-// network (see private_network_main.cpp).
+// network (see test_support/private_network.h).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,15 +10,15 @@
 #include "mlx/stack.h"
 #include "platform/ports.h"
 #include "standin_harness/http_client.h"
-#include "tests/log_capture.h"
-#include "tests/private_network.h"
-#include "tests/scoped_env.h"
-#include "tests/temp_dir.h"
+#include "test_support/log_capture.h"
+#include "test_support/private_network.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_dir.h"
 
-namespace lumra::mlx::testing {
+namespace lumra::testing {
 
-inline RuntimeTimings fast_timings() {
-  RuntimeTimings t;
+inline mlx::RuntimeTimings fast_timings() {
+  mlx::RuntimeTimings t;
   t.health_deadline = std::chrono::seconds(10);
   t.health_poll = std::chrono::milliseconds(20);
   t.readiness_request = std::chrono::seconds(2);
@@ -46,8 +46,8 @@ class StackTest : public ::testing::Test {
   }
   void TearDown() override {
     if (!g_private_network) return;
-    platform::kill_port(kFixedLlamaPort);
-    platform::kill_port(kFixedRelayPort);
+    platform::kill_port(mlx::kFixedLlamaPort);
+    platform::kill_port(mlx::kFixedRelayPort);
   }
 
   // The stand-in reads its script from the file LUMRA_STANDIN_SCRIPT names.
@@ -56,7 +56,7 @@ class StackTest : public ::testing::Test {
   }
 
   // What the stand-in on `port` saw so far.
-  std::vector<nlohmann::json> standin_events(int port = kFixedLlamaPort) const {
+  std::vector<nlohmann::json> standin_events(int port = mlx::kFixedLlamaPort) const {
     auto response = lumra::test::http_get("http://127.0.0.1:" + std::to_string(port) + "/_standin/log", 5);
     if (response.status != 200) return {};
     return nlohmann::json::parse(response.body)["events"].get<std::vector<nlohmann::json>>();
@@ -68,7 +68,7 @@ class StackTest : public ::testing::Test {
   ScopedEnv env;
   TempDir data;
   TempDir dev;
-  StackConfig config;
+  mlx::StackConfig config;
 };
 
-}  // namespace lumra::mlx::testing
+}  // namespace lumra::testing

@@ -3,9 +3,10 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace lumra::mlx::testing {
+namespace lumra::testing {
 
 class ScopedEnv {
  public:
@@ -20,9 +21,13 @@ class ScopedEnv {
         ::unsetenv(it->first.c_str());
     }
   }
-  ScopedEnv& set(const std::string& name, const std::string& value) {
+  // Nothing for `value` clears the variable (tables of cases hold both).
+  ScopedEnv& set(const std::string& name, const std::optional<std::string>& value) {
     remember(name);
-    ::setenv(name.c_str(), value.c_str(), 1);
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
     return *this;
   }
   ScopedEnv& unset(const std::string& name) {
@@ -39,4 +44,4 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-}  // namespace lumra::mlx::testing
+}  // namespace lumra::testing

@@ -1,6 +1,6 @@
-#include "tests/shell_fixture.h"
+#include "test_support/shell_fixture.h"
 
-#include "tests/page_script.h"
+#include "test_support/page_script.h"
 
 namespace lumra::shell::testing {
 namespace {

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-namespace lumra::mlx::testing {
+namespace lumra::testing {
 
 struct LogLine {
   spdlog::level::level_enum level;
-  std::string text;
+  std::string text;  // the message alone
+  std::string line;  // as the installed pattern writes it (level, module, message)
 };
 
 class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
@@ -27,15 +28,20 @@ class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
   std::vector<LogLine> lines_;
 };
 
-// Installs the logging facility with a capturing sink at trace level for
-// the lifetime of the object.
+// Installs the logging facility with a capturing sink for the lifetime of
+// the object; `filter` is a directive list as SPDLOG_LEVEL takes it.
 class LogCapture {
  public:
-  LogCapture();
+  explicit LogCapture(const char* filter = "trace");
   ~LogCapture();
   std::vector<LogLine> lines() const { return sink_->lines(); }
   std::vector<std::string> texts() const;
+  // Every line as written, each ended by a newline.
+  std::string text() const;
+  // True when a message equals `text`.
   bool contains(const std::string& text) const;
+  // True when `needle` occurs anywhere in text() (level and module included).
+  bool mentions(const std::string& needle) const;
   // Waits (polling the captured lines) until a line equals `text`.
   bool wait_for(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   // Waits until a line starts with `prefix`.
@@ -47,4 +53,4 @@ class LogCapture {
   std::shared_ptr<CaptureSink> sink_;
 };
 
-}  // namespace lumra::mlx::testing
+}  // namespace lumra::testing

@@ -1,4 +1,4 @@
-#include "tests/page_script.h"
+#include "test_support/page_script.h"
 
 #include <cairo.h>
 

@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace lumra::mlx::testing {
+namespace lumra::testing {
 
 inline int free_port() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -18,4 +18,4 @@ inline int free_port() {
   return ntohs(addr.sin_port);
 }
 
-}  // namespace lumra::mlx::testing
+}  // namespace lumra::testing

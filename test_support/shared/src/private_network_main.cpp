@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/private_network.h"
+#include "test_support/private_network.h"
 
 namespace {
 
@@ -48,13 +48,13 @@ bool enter_private_network() {
 
 }  // namespace
 
-namespace lumra::mlx::testing {
+namespace lumra::testing {
 bool g_private_network = false;
 }
 
 int main(int argc, char** argv) {
   // Before gtest or anything else starts a thread: unshare needs that.
-  lumra::mlx::testing::g_private_network = enter_private_network();
+  lumra::testing::g_private_network = enter_private_network();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -4,15 +4,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
-namespace lumra::mlx::testing {
+namespace lumra::testing {
 
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumra-mlx-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumra-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
   }
   ~TempDir() {
     std::error_code ec;
@@ -39,4 +41,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace lumra::mlx::testing
+}  // namespace lumra::testing

@@ -1,4 +1,4 @@
-#include "tests/download_server.h"
+#include "test_support/download_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +9,7 @@
 #include <array>
 #include <cstring>
 
-namespace lumra::mlx::testing {
+namespace lumra::testing {
 namespace {
 
 // A prime period keeps a misplaced block of any power-of-two size visible.
@@ -193,4 +193,4 @@ void DownloadServer::serve(int fd) {
   ::close(fd);
 }
 
-}  // namespace lumra::mlx::testing
+}  // namespace lumra::testing

@@ -1,7 +1,8 @@
-#include "app_process.h"
+#include "test_support/app_process.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
@@ -29,11 +30,21 @@ std::string AppProcess::binary() {
 AppProcess::AppProcess(AppProcessOptions options) {
   if (options.data_home.empty()) {
     char templ[] = "/tmp/lumra-app-XXXXXX";
-    data_home_ = mkdtemp(templ);
+    if (!mkdtemp(templ)) throw std::runtime_error("cannot make a data home");
+    data_home_ = templ;
   } else {
     data_home_ = options.data_home;
     own_data_home_ = false;
     std::filesystem::create_directories(data_home_);
+  }
+  if (options.seed) {
+    try {
+      options.seed(data_home_);
+    } catch (...) {
+      std::error_code ec;
+      if (own_data_home_) std::filesystem::remove_all(data_home_, ec);
+      throw;
+    }
   }
 
   std::map<std::string, std::string> env;
@@ -44,6 +55,8 @@ AppProcess::AppProcess(AppProcessOptions options) {
   }
   env["XDG_DATA_HOME"] = data_home_.string();
   env["HOME"] = data_home_.string();
+  env.erase("LUMRA_BRIDGE_PORT");
+  env.erase("LUMRA_BRIDGE_TOKEN");
   for (const auto& [k, v] : options.env) {
     if (v.empty() && k != "NO_COLOR") env.erase(k);
     else env[k] = v;
@@ -143,6 +156,25 @@ std::string AppProcess::output() {
 std::string AppProcess::errors() {
   drain(err_fd_, err_, 0);
   return err_;
+}
+
+std::string AppProcess::ipc_text(const std::string& command, const std::string& args) {
+  // What the application printed meanwhile is read first, so a chatty run
+  // never fills the pipe and stalls.
+  drain(out_fd_, out_, 0);
+  drain(err_fd_, err_, 0);
+  httplib::Client client("127.0.0.1", port_);
+  // Long enough for a command that waits on the model or a child program.
+  client.set_read_timeout(std::chrono::seconds(60));
+  auto res = client.Post("/ipc/" + command, {{"Authorization", "Bearer " + token_}}, args, "application/json");
+  if (!res) throw std::runtime_error("no answer for " + command);
+  if (res->status != 200)
+    throw std::runtime_error(command + " answered HTTP " + std::to_string(res->status) + ": " + res->body);
+  return res->body;
+}
+
+nlohmann::json AppProcess::ipc(const std::string& command, const std::string& args) {
+  return nlohmann::json::parse(ipc_text(command, args));
 }
 
 std::optional<int> AppProcess::wait(std::chrono::seconds limit) {

@@ -1,0 +1,56 @@
+// What the access journeys share: axe-core over the page in both themes,
+// and what has the keyboard focus, in words.
+"use strict";
+const fs = require("node:fs");
+const path = require("node:path");
+
+const { shot, setTheme } = require("./harness.cjs");
+
+const uiDir = process.env.LUMRA_UI_DIR || path.resolve(__dirname, "..", "..");
+const AXE_SOURCE = fs.readFileSync(path.join(uiDir, "node_modules", "axe-core", "axe.min.js"), "utf8");
+const THEMES = ["light", "dark"];
+
+// axe-core over the whole page: the serious and critical violations, each
+// with the nodes it found, so a failure names what to mend.
+async function axeFindings(page) {
+  if (!(await page.evaluate(() => typeof window.axe === "object"))) await page.evaluate(AXE_SOURCE);
+  return page.evaluate(async () => {
+    const run = await window.axe.run(document, { resultTypes: ["violations"] });
+    return run.violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => `${n.target.join(" ")}: ${n.failureSummary.replace(/\s+/g, " ")}`) }));
+  });
+}
+
+// The theme painted without a press on the theme button, for what a press
+// outside would close (a menu, a popover) or a modal dialog keeps out of
+// reach; `restore` puts the theme the page chose back.
+async function paintTheme(page, theme) {
+  await page.evaluate((t) => document.documentElement.setAttribute("data-theme", t), theme);
+}
+
+// Both themes of what the page shows now: axe findings by theme, and a
+// screenshot of each. The theme goes back to light. `paint` switches the
+// theme without a press (see paintTheme), for open menus and dialogs.
+async function auditBothThemes(page, name, findings, { paint = false } = {}) {
+  for (const theme of THEMES) {
+    if (paint) await paintTheme(page, theme);
+    else await setTheme(page, theme);
+    // Transitions of colours run 0.18 s: let them end before reading contrast.
+    await page.waitForTimeout(350);
+    await shot(page, `${name}-${theme}`);
+    for (const f of await axeFindings(page)) findings.push({ view: `${name} (${theme})`, ...f });
+  }
+  if (paint) await paintTheme(page, "light");
+  else await setTheme(page, "light");
+}
+
+// What has the focus, in words: its accessible label, else its text, else its tag.
+const focused = (page) =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    if (!el || el === document.body) return "(body)";
+    return (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || el.tagName).trim().slice(0, 60);
+  });
+
+module.exports = { THEMES, axeFindings, paintTheme, auditBothThemes, focused };
