@@ -23,6 +23,9 @@ TEST(RelayChunk, WritesTheFixedShapeWithAsciiEscapes) {
       {std::string("\x01\x1f\x7f", 3), R"("\u0001\u001f\u007f")"},
       {"  lead", R"("  lead")"},
       {"\xC3", R"("\ufffd")"},  // never passes broken UTF-8 on
+      // Nor what only mimics a character: a surrogate, an overlong space.
+      {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},
+      {"a\xC0\xA0" "b", R"("a\ufffd\ufffdb")"},
   };
   for (const auto& [fragment, json] : cases) EXPECT_EQ(relay_chunk(fragment), chunk_of(json)) << json;
   EXPECT_EQ(kDoneEvent, "data: [DONE]\n\n");

@@ -12,6 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 # Test programs, each with its path under the build tree.
 programs="
+common/lumra_common_text_tests
 app/src/commands/chat/lumra_chat_text_tests
 app/src/commands/chat/turn/lumra_chat_turn_unit_tests
 app/src/commands/chat/turn/lumra_chat_turn_tests

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text.h"
 #include "platform/logging.h"
 
 namespace lumra::assets {
@@ -17,41 +18,21 @@ int hex_value(char c) {
   return -1;
 }
 
-// Replaces every ill-formed UTF-8 sequence with U+FFFD.
+// Replaces every byte of an ill-formed UTF-8 sequence with U+FFFD.
 std::string repair_utf8(const std::string& in) {
   std::string out;
-  size_t i = 0;
-  while (i < in.size()) {
-    unsigned char c = in[i];
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = len > 0 && i + len <= in.size();
-    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-    if (ok && len > 1) {
-      uint32_t cp = c & (0x7F >> len);
-      for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
-      static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-      ok = cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (ok) {
-      out.append(in, i, len);
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size();) {
+    const text::DecodedChar c = text::decode_at(in, i);
+    if (c.valid) out.append(in, i, c.size);
+    else out += "\xEF\xBF\xBD";
+    i += c.size;
   }
   return out;
 }
 
 bool starts_with_bytes(std::string_view content, std::string_view prefix) {
   return content.size() >= prefix.size() && content.substr(0, prefix.size()) == prefix;
-}
-
-bool starts_with_nocase(std::string_view content, std::string_view prefix) {
-  if (content.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(content[i])) != prefix[i]) return false;
-  return true;
 }
 
 // Types recognised from the content's first bytes.
@@ -85,7 +66,7 @@ std::optional<std::string> sniff(std::string_view content) {
   if (starts_with_bytes(content, "\xEF\xBB\xBF")) start = 3;
   while (start < content.size() && std::isspace(static_cast<unsigned char>(content[start]))) ++start;
   std::string_view rest = content.substr(start);
-  if (starts_with_nocase(rest, "<!doctype html") || starts_with_nocase(rest, "<html")) return "text/html";
+  if (text::ascii_istarts_with(rest, "<!doctype html") || text::ascii_istarts_with(rest, "<html")) return "text/html";
   return std::nullopt;
 }
 

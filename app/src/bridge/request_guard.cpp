@@ -2,17 +2,10 @@
 
 #include <openssl/crypto.h>
 
-#include <algorithm>
-#include <cctype>
+#include "common/text.h"
 
 namespace lumra::bridge {
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 enum class Needs { Nothing, Header, HeaderOrQuery };
 
@@ -31,10 +24,10 @@ bool same_secret(std::string_view a, std::string_view b) {
 
 std::optional<Refusal> refuse_request(const RequestHead& head, uint16_t port, std::string_view token) {
   const std::string suffix = ":" + std::to_string(port);
-  const std::string host = ascii_lower(head.host);
+  const std::string host = text::ascii_lower(head.host);
   if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) return Refusal{403, "Forbidden host"};
   if (head.origin) {
-    const std::string origin = ascii_lower(*head.origin);
+    const std::string origin = text::ascii_lower(*head.origin);
     if (origin != "http://127.0.0.1" + suffix && origin != "http://localhost" + suffix)
       return Refusal{403, "Forbidden origin"};
   }

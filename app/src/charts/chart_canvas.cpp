@@ -1,7 +1,7 @@
 #include "charts/chart_canvas.h"
 
 #include "charts/chart_glyphs.h"
-#include "content/utf8_text.h"
+#include "common/text.h"
 
 namespace lumra::charts {
 
@@ -15,7 +15,9 @@ void draw_chart_text(image_ops::RgbaImage& canvas, std::string_view text, std::i
                      Rgba colour) {
   std::size_t pos = 0;
   for (std::int64_t k = 0; k < 20 && pos < text.size(); ++k) {
-    const char32_t c = content::utf8_next(text, pos);
+    const text::DecodedChar decoded = text::decode_at(text, pos);
+    const char32_t c = decoded.code;
+    pos += decoded.size;
     if (c < static_cast<char32_t>(kGlyphFirst) || c > static_cast<char32_t>(kGlyphLast)) continue;
     const std::int64_t left = std::int64_t{x} + 6 * k;
     for (int r = 0; r < kGlyphRows; ++r) {

@@ -1,7 +1,7 @@
 #include "charts/chart_config.h"
 
-#include "commands/chat/unicode_text.h"
 #include "common/bounded_json.h"
+#include "common/text.h"
 
 namespace lumra::charts {
 
@@ -17,7 +17,7 @@ mlx::ChatMessages chart_config_messages(const std::string& description) {
 }
 
 Result<std::string> chart_config_from_reply(std::string_view reply) {
-  const std::string_view trimmed = chat::trim(reply);
+  const std::string_view trimmed = text::trim(reply);
   const std::size_t open = trimmed.find('{');
   const std::size_t close = trimmed.rfind('}');
   if (open == std::string_view::npos || close == std::string_view::npos || close < open)

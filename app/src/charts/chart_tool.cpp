@@ -1,6 +1,6 @@
 #include "charts/chart_tool.h"
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 #include "content/decimal.h"
 #include "image_ops/base64.h"
 #include "mlx/chat_client.h"
@@ -24,7 +24,7 @@ void for_each_piece(std::string_view text, F&& visit) {
   std::size_t pos = 0;
   while (true) {
     const std::size_t comma = text.find(',', pos);
-    visit(chat::trim(text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos)));
+    visit(text::trim(text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos)));
     if (comma == std::string_view::npos) break;
     pos = comma + 1;
   }
@@ -76,7 +76,7 @@ std::optional<std::string> review_remark(std::string_view reply) {
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   for (std::string_view word : {"issue", "wrong", "incorrect", "error", "problem"})
-    if (lower.find(word) != std::string::npos) return " \u2014 " + std::string(chat::first_chars(reply, kRemarkChars));
+    if (lower.find(word) != std::string::npos) return " \u2014 " + std::string(text::first_chars(reply, kRemarkChars));
   return std::nullopt;
 }
 

@@ -6,7 +6,7 @@
 
 #include <charconv>
 
-#include "content/utf8_text.h"
+#include "common/text.h"
 
 namespace lumra::content {
 
@@ -41,7 +41,9 @@ CellRef read_cell_ref(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t start = pos;
-    const char32_t cp = utf8_next(text, pos);
+    const text::DecodedChar c = text::decode_at(text, pos);
+    const char32_t cp = c.code;
+    pos += c.size;
     if (u_isUAlphabetic(static_cast<UChar32>(cp))) {
       letters.append(static_cast<UChar32>(cp));
     } else {

@@ -1,6 +1,6 @@
 #include "content/html_text.h"
 
-#include "content/utf8_text.h"
+#include "common/text.h"
 
 namespace lumra::content {
 namespace {
@@ -35,8 +35,8 @@ std::string html_attr_escape(std::string_view text) { return escape(text, Escape
 
 std::string append_doc_html(std::string_view existing, std::string_view addition,
                             std::string_view position, bool new_page) {
-  existing = trim_unicode(existing);
-  addition = trim_unicode(addition);
+  existing = text::trim(existing);
+  addition = text::trim(addition);
   if (existing.empty()) return std::string(addition);
   if (addition.empty()) return std::string(existing);
   const std::string separator =
@@ -48,12 +48,7 @@ std::string append_doc_html(std::string_view existing, std::string_view addition
 }
 
 std::string char_safe_truncate(std::string_view text, std::size_t max_chars) {
-  std::size_t pos = 0;
-  std::size_t count = 0;
-  while (pos < text.size() && count < max_chars) {
-    pos += utf8_sequence_length(static_cast<unsigned char>(text[pos]));
-    ++count;
-  }
+  const std::size_t pos = text::byte_offset_of_char(text, max_chars);
   if (pos >= text.size()) return std::string(text);
   return std::string(text.substr(0, pos)) + "\u2026";
 }

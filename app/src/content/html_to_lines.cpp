@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/text.h"
 #include "content/char_refs.h"
 #include "content/lexical.h"
-#include "content/utf8_text.h"
 
 namespace lumra::content {
 namespace {
@@ -101,7 +101,7 @@ class LineWriter {
   // Ends the current line. A pending heading or bullet prefix survives an
   // empty line, so "<li><p>x</p></li>" still gives "- x".
   void flush() {
-    std::string_view line = trim_unicode(current_);
+    std::string_view line = text::trim(current_);
     if (!line.empty()) {
       push(prefix_ + (pre_ ? current_ : std::string(line)));
       prefix_.clear();
@@ -177,7 +177,7 @@ std::string html_to_lines(std::string_view html) {
     }
     writer.text(text);
     text.clear();
-    const std::string name = ascii_lower(html.substr(name_start, name_end - name_start));
+    const std::string name = text::ascii_lower(html.substr(name_start, name_end - name_start));
     pos = tag_end + 1;
     if (!closing && (name == "script" || name == "style" || name == "head")) {
       const std::size_t after = skip_raw_element(html, pos, name);

@@ -1,7 +1,7 @@
 #include "content/lexical.h"
 
+#include "common/text.h"
 #include "content/html_text.h"
-#include "content/utf8_text.h"
 
 namespace lumra::content {
 using nlohmann::json;
@@ -118,7 +118,7 @@ void render_lexical_node(const json& node, std::string& out, bool in_item) {
 }
 
 bool is_lexical_json(std::string_view content) {
-  const std::string_view text = trim_unicode(content);
+  const std::string_view text = text::trim(content);
   if (text.empty() || text.front() != '{') return false;
   const json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!value.is_object()) return false;

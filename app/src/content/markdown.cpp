@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
-#include "content/utf8_text.h"
+#include "common/text.h"
 
 namespace lumra::content {
 namespace {
@@ -25,16 +24,14 @@ bool looks_like_html(std::string_view content) {
 }
 
 bool is_markdown_format(std::string_view format) {
-  std::string lower(format);
-  std::ranges::transform(lower, lower.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = text::ascii_lower(format);
   return lower == "md" || lower == "markdown";
 }
 
 }  // namespace
 
 std::string markdown_to_html(std::string_view markdown) {
-  const std::string_view text = trim_unicode(markdown);
+  const std::string_view text = text::trim(markdown);
   if (text.empty()) return "";
   std::string out;
   out.reserve(text.size() + text.size() / 2);

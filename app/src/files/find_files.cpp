@@ -5,12 +5,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 #include "files/file_ops.h"
 #include "files/open_place.h"
 #include "files/unique_fd.h"
 #include "files/path_resolve.h"
-#include "mlx/text.h"
 
 namespace lumra::files {
 namespace {
@@ -18,15 +17,6 @@ namespace {
 constexpr int kMaxDepth = 5;
 constexpr std::size_t kEnoughEntries = 200;  // checked on entering a folder only
 constexpr std::string_view kNeverEntered[] = {"node_modules", "target", "dist", "build", "__pycache__"};
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
-  }
-  return true;
-}
 
 struct Walk {
   std::optional<std::string> pattern;  // lower-cased
@@ -48,7 +38,7 @@ struct Walk {
     if (!pattern || pattern->empty()) return true;
     bool ascii = true;
     for (unsigned char c : raw_name) ascii = ascii && c < 0x80;
-    if (!ascii) return chat::to_lower(mlx::utf8_lossy(raw_name)).find(*pattern) != std::string::npos;
+    if (!ascii) return text::to_lower(text::utf8_lossy(raw_name)).find(*pattern) != std::string::npos;
     lowered.assign(raw_name);
     for (char& c : lowered)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -59,7 +49,7 @@ struct Walk {
     auto ext = file_extension(name);
     if (!ext) return false;
     for (const auto& wanted : *extensions)
-      if (equals_ignoring_ascii_case(*ext, wanted)) return true;
+      if (text::ascii_iequals(*ext, wanted)) return true;
     return false;
   }
 
@@ -89,13 +79,13 @@ struct Walk {
       if (type != DT_DIR && type != DT_REG) continue;  // links and the rest are neither listed nor followed
       const std::string child_physical = physical == "/" ? "/" + std::string(raw) : physical + "/" + std::string(raw);
       if (!closed_inside.empty() && closed(child_physical)) continue;
-      const bool wanted = matches(raw) && (!extensions || (type == DT_REG && extension_listed(mlx::utf8_lossy(raw))));
+      const bool wanted = matches(raw) && (!extensions || (type == DT_REG && extension_listed(text::utf8_lossy(raw))));
       if (wanted) {
         if (!have_stat && ::fstatat(dir_fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const bool is_dir = S_ISDIR(st.st_mode), is_file = S_ISREG(st.st_mode);
         if (!is_dir && !is_file) continue;
         if (!extensions || is_file)
-          found.push_back({mlx::utf8_lossy(raw), mlx::utf8_lossy((shown / item->d_name).string()), is_dir,
+          found.push_back({text::utf8_lossy(raw), text::utf8_lossy((shown / item->d_name).string()), is_dir,
                            is_file ? std::optional<uint64_t>(static_cast<uint64_t>(st.st_size)) : std::nullopt});
         type = is_dir ? DT_DIR : DT_REG;
       }
@@ -120,7 +110,7 @@ Result<std::vector<DirectoryEntry>> find_files(const Sandbox& sandbox, std::stri
   if (!judged || !allowed_judged(sandbox, *judged)) return fail("Access denied: " + expanded);
   auto place = open_place(*judged);
   if (!place) return fail("Path does not exist: " + expanded);
-  Walk walk{pattern ? std::optional<std::string>(chat::to_lower(*pattern)) : std::nullopt, extensions, {}, {}, {}};
+  Walk walk{pattern ? std::optional<std::string>(text::to_lower(*pattern)) : std::nullopt, extensions, {}, {}, {}};
   if (!S_ISDIR(place->st.st_mode)) return walk.found;
   for (const auto* list : {&sandbox.private_dirs, &sandbox.denied})
     for (const auto& root : *list)

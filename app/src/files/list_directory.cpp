@@ -7,11 +7,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 #include "files/file_ops.h"
 #include "files/open_place.h"
 #include "files/unique_fd.h"
-#include "mlx/text.h"
 
 namespace lumra::files {
 
@@ -47,15 +46,15 @@ Result<std::vector<DirectoryEntry>> list_directory(const Sandbox& sandbox, std::
       break;
     }
     if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
-    std::string name = mlx::utf8_lossy(item->d_name);
+    std::string name = text::utf8_lossy(item->d_name);
     if (name.starts_with('.')) continue;
     struct stat st {};
     if (::fstatat(dir_fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(std::strerror(errno));
     DirectoryEntry entry;
-    entry.path = mlx::utf8_lossy((base / item->d_name).string());
+    entry.path = text::utf8_lossy((base / item->d_name).string());
     entry.is_dir = S_ISDIR(st.st_mode);
     if (S_ISREG(st.st_mode)) entry.size = static_cast<uint64_t>(st.st_size);
-    std::string key = chat::to_lower(name);
+    std::string key = text::to_lower(name);
     entry.name = std::move(name);
     listed.push_back({std::move(entry), std::move(key)});
   }

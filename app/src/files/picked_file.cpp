@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "common/text.h"
 #include "encoding/base64.h"
 #include "files/file_ops.h"
 #include "lib/args.h"
-#include "mlx/text.h"
 #include "pdf/extract.h"
 
 namespace lumra::files {
@@ -44,7 +44,7 @@ Result<std::string> picked_file_text(std::string_view bytes_base64, std::string_
   bytes->clear();
   bytes->shrink_to_fit();
   if (text.find('\0') != std::string::npos) return fail("File appears to be binary");
-  if (!mlx::is_valid_utf8(text)) return fail("Cannot read file: " + std::string(kNotUtf8));
+  if (!text::is_valid_utf8(text)) return fail("Cannot read file: " + std::string(kNotUtf8));
   return text;
 }
 

@@ -4,10 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 #include "files/file_ops.h"
 #include "files/open_place.h"
-#include "mlx/text.h"
 #include "pdf/extract.h"
 
 namespace lumra::files {
@@ -60,7 +59,7 @@ Result<FileContent> read_file(const Sandbox& sandbox, std::string_view path, uin
     if (!fd) return fail("Could not extract PDF text: " + std::string(std::strerror(fd.error())));
     auto text = pdf::extract_text(fd->get(), opened->expanded);
     if (!text) return fail("Could not extract PDF text: " + text.error());
-    const std::size_t cut = chat::byte_offset_of_char(*text, max_bytes > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(max_bytes));
+    const std::size_t cut = text::byte_offset_of_char(*text, max_bytes > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(max_bytes));
     out.truncated = cut < text->size();
     text->resize(cut);
     out.content = std::move(*text);
@@ -71,8 +70,8 @@ Result<FileContent> read_file(const Sandbox& sandbox, std::string_view path, uin
     if (!fd) return fail(std::strerror(fd.error()));
     auto bytes = read_up_to(fd->get(), max_bytes);
     if (!bytes) return fail(std::strerror(bytes.error()));
-    bytes->resize(bytes->size() - chat::incomplete_utf8_tail(*bytes));
-    if (!mlx::is_valid_utf8(*bytes)) return fail("File appears to be binary");
+    bytes->resize(bytes->size() - text::incomplete_utf8_tail(*bytes));
+    if (!text::is_valid_utf8(*bytes)) return fail("File appears to be binary");
     out.content = std::move(*bytes);
     out.truncated = true;
     return out;
@@ -81,7 +80,7 @@ Result<FileContent> read_file(const Sandbox& sandbox, std::string_view path, uin
   if (!fd) return fail("Cannot read file: " + std::string(std::strerror(fd.error())));
   auto bytes = read_up_to(fd->get(), max_bytes);
   if (!bytes) return fail("Cannot read file: " + std::string(std::strerror(bytes.error())));
-  if (!mlx::is_valid_utf8(*bytes)) return fail("Cannot read file: " + std::string(kNotUtf8));
+  if (!text::is_valid_utf8(*bytes)) return fail("Cannot read file: " + std::string(kNotUtf8));
   out.content = std::move(*bytes);
   return out;
 }

@@ -1,6 +1,6 @@
 #include "generation/diagram_code.h"
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 namespace lumra::generation {
 
@@ -13,12 +13,12 @@ mlx::ChatMessages diagram_code_messages(const std::string& description) {
 }
 
 Result<std::string> diagram_code_from_reply(std::string_view reply) {
-  std::string_view code = chat::trim(reply);
+  std::string_view code = text::trim(reply);
   if (code.starts_with("```mermaid")) code.remove_prefix(10);
   else if (code.starts_with("```")) code.remove_prefix(3);
-  code = chat::trim_end(code);
+  code = text::trim_end(code);
   if (code.ends_with("```")) code.remove_suffix(3);
-  code = chat::trim(code);
+  code = text::trim(code);
   if (code.empty()) return fail("Model did not return diagram code");
   return std::string(code);
 }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 #include "image_ops/base64.h"
 
 namespace lumra::generation {
@@ -38,12 +38,12 @@ mlx::ChatMessages svg_messages(const std::string& prompt, const std::string& sty
 }
 
 Result<std::string> svg_from_reply(std::string_view reply) {
-  std::string_view text = chat::trim(reply);
+  std::string_view text = text::trim(reply);
   strip_leading(text, "```svg");
   strip_leading(text, "```xml");
   strip_leading(text, "```");
   while (text.ends_with("```")) text.remove_suffix(3);
-  text = chat::trim(text);
+  text = text::trim(text);
   const std::size_t start = text.find("<svg");
   const std::size_t close = text.rfind("</svg>");
   // An element needs its opening before its end; an empty cut is no picture.

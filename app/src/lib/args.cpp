@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "store/text.h"
+#include "common/text.h"
 
 namespace lumra::lib {
 namespace {
@@ -54,7 +54,7 @@ Result<T> whole_number(const nlohmann::json& value, std::string_view type_name) 
 std::string short_prefix(std::string_view text) {
   constexpr std::size_t kQuotedBytes = 100;
   if (text.size() <= kQuotedBytes) return std::string(text);
-  return std::string(text.substr(0, store::floor_char_boundary(text, kQuotedBytes))) + "\u2026";
+  return std::string(text.substr(0, text::char_boundary_at_or_before(text, kQuotedBytes))) + "\u2026";
 }
 
 std::string invalid_type(const nlohmann::json& found, std::string_view expected) {

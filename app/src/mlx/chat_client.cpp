@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "common/bounded_json.h"
-#include "mlx/text.h"
+#include "common/text.h"
 
 namespace lumra::mlx {
 namespace {
@@ -37,7 +37,7 @@ Result<std::string> chat_completion(const HttpClient& client, const std::string&
   auto response = http_post_json(client, completions_url(base_url),
                                  chat_request_body(messages, temperature, max_tokens, false), bound);
   if (!response) return fail(response.error());
-  std::string text = utf8_lossy(response->body);
+  std::string text = text::utf8_lossy(response->body);
   if (response->status < 200 || response->status > 299)
     return fail("Inference error (" + status_text(response->status) + "): " + text);
   auto parsed = common::parse_bounded_lossy(text);
@@ -70,7 +70,7 @@ bool SseTextStream::feed(std::string_view piece) {
   splitter_.append(piece);
   while (auto event_bytes = splitter_.next_event()) {
     // One event decoded at a time: a long answer is never decoded twice.
-    SseReading reading = read_sse_event(utf8_lossy(*event_bytes));
+    SseReading reading = read_sse_event(text::utf8_lossy(*event_bytes));
     if (reading.delta) {
       text_ += *reading.delta;
       if (on_delta_) on_delta_(*reading.delta);
@@ -88,7 +88,7 @@ bool SseTextStream::feed(std::string_view piece) {
 
 void SseTextStream::finish() {
   if (stopped_) return;
-  SseReading reading = read_sse_event(utf8_lossy(splitter_.rest()));
+  SseReading reading = read_sse_event(text::utf8_lossy(splitter_.rest()));
   if (reading.delta) {
     text_ += *reading.delta;
     if (on_delta_) on_delta_(*reading.delta);
@@ -121,7 +121,7 @@ Result<std::string> chat_stream_text(const HttpClient& client, const std::string
   }
   if (outcome->stopped) return stream.text();
   if (outcome->status < 200 || outcome->status > 299)
-    return fail("Inference stream error (" + status_text(outcome->status) + "): " + utf8_lossy(outcome->error_body));
+    return fail("Inference stream error (" + status_text(outcome->status) + "): " + text::utf8_lossy(outcome->error_body));
   stream.finish();
   if (stream.error()) return fail(stream_error_text(*stream.error()));
   return stream.text();

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "mlx/text.h"
+#include "common/text.h"
 
 namespace lumra::mlx {
 namespace {
@@ -33,7 +33,7 @@ std::optional<std::string> env_text(const char* name) {
   const char* raw = std::getenv(name);
   if (raw == nullptr) return std::nullopt;
   std::string value(raw);
-  if (!is_valid_utf8(value)) return std::nullopt;
+  if (!text::is_valid_utf8(value)) return std::nullopt;
   return value;
 }
 

@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 #include <sys/socket.h>
 
+#include "common/text.h"
 #include "mlx/curl_library.h"
 #include "mlx/http.h"
 #include "mlx/local_address.h"
@@ -12,11 +12,6 @@ namespace lumra::mlx {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 struct UrlParts {
   std::string scheme;
@@ -29,10 +24,10 @@ std::optional<UrlParts> url_parts(const CurlLibrary& curl, const std::string& ur
   if (!handle || curl.url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
   UrlParts parts;
   char* text = nullptr;
-  if (curl.url_get(handle.get(), CURLUPART_SCHEME, &text, 0) == CURLUE_OK && text) parts.scheme = lower(text);
+  if (curl.url_get(handle.get(), CURLUPART_SCHEME, &text, 0) == CURLUE_OK && text) parts.scheme = text::ascii_lower(text);
   curl.free(text);
   text = nullptr;
-  if (curl.url_get(handle.get(), CURLUPART_HOST, &text, 0) == CURLUE_OK && text) parts.host = lower(text);
+  if (curl.url_get(handle.get(), CURLUPART_HOST, &text, 0) == CURLUE_OK && text) parts.host = text::ascii_lower(text);
   curl.free(text);
   text = nullptr;
   if (curl.url_get(handle.get(), CURLUPART_PORT, &text, CURLU_DEFAULT_PORT) == CURLUE_OK && text) parts.port = text;
@@ -91,7 +86,7 @@ struct Hop {
     auto& hop = *static_cast<Hop*>(user);
     if (is_local_address(&address->addr, address->addrlen)) {
       const std::string where = socket_address_text(&address->addr, address->addrlen);
-      if (!hop.allowed_local(lower(where)) && !hop.allowed_local(hop.url_authority)) {
+      if (!hop.allowed_local(text::ascii_lower(where)) && !hop.allowed_local(hop.url_authority)) {
         hop.refused = where;
         return CURL_SOCKET_BAD;
       }

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "mlx/text.h"
+#include "common/text.h"
 #include "platform/logging.h"
 
 namespace lumra::mlx {
@@ -15,7 +15,7 @@ using lumra::log::Child;
 
 void emit_line(std::string_view line, Child child) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (!is_valid_utf8(line)) return;
+  if (!text::is_valid_utf8(line)) return;
   lumra::log::child_line(child, line);
 }
 

@@ -10,7 +10,7 @@
 #include "mlx/env.h"
 #include "mlx/model_fetch.h"
 #include "mlx/model_path.h"
-#include "mlx/text.h"
+#include "platform/write_file.h"
 
 namespace lumra::mlx {
 namespace {
@@ -127,7 +127,7 @@ Status start_model_download(state::AppHandle app, const std::optional<std::strin
   const std::filesystem::path dir = models_dir(state.data_dir);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) return fail(os_error_text(ec.value()));
+  if (ec) return fail(platform::os_error_text(ec.value()));
   const std::string address = url ? *url : model_download_url();
   auto digest = expected_model_digest(address);
   if (!digest) return fail(digest.error());

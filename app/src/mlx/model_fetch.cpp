@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "mlx/http.h"
-#include "mlx/text.h"
 #include "platform/write_file.h"
 #include "common/result.h"
 
@@ -42,7 +41,7 @@ class Sha256 {
 
 Status sync_file(int fd) {
   while (::fsync(fd) != 0) {
-    if (errno != EINTR) return fail(os_error_text(errno));
+    if (errno != EINTR) return fail(platform::os_error_text(errno));
   }
   return {};
 }
@@ -61,7 +60,7 @@ class PartialFile {
 
   Status create() {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) return fail(os_error_text(errno));
+    if (fd_ < 0) return fail(platform::os_error_text(errno));
     created_ = true;
     return {};
   }
@@ -71,7 +70,7 @@ class PartialFile {
     if (fd_ < 0) return {};
     const int rc = ::close(fd_);
     fd_ = -1;
-    if (rc != 0 && errno != EINTR) return fail(os_error_text(errno));
+    if (rc != 0 && errno != EINTR) return fail(platform::os_error_text(errno));
     return {};
   }
   uint64_t size_on_disk() const {
@@ -79,7 +78,7 @@ class PartialFile {
     return ::stat(path_.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
   }
   Status rename_to(const std::filesystem::path& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) return fail(os_error_text(errno));
+    if (::rename(path_.c_str(), target.c_str()) != 0) return fail(platform::os_error_text(errno));
     created_ = false;
     return {};
   }
@@ -152,7 +151,7 @@ std::expected<uint64_t, FetchFailure> fetch_model_file(const std::string& url, c
       return false;
     }
     if (int error = platform::write_all(partial.fd(), piece)) {
-      file_error = os_error_text(error);
+      file_error = platform::os_error_text(error);
       return false;
     }
     if (digest) digest->update(piece);

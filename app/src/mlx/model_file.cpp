@@ -6,9 +6,10 @@
 #include <cerrno>
 #include <optional>
 
+#include "common/text.h"
 #include "mlx/build_settings.h"
 #include "mlx/model_path.h"
-#include "mlx/text.h"
+#include "platform/write_file.h"
 
 namespace lumra::mlx {
 namespace {
@@ -54,7 +55,7 @@ nlohmann::ordered_json check_model_exists(const std::filesystem::path& data_dir)
   if (length && *length >= kUsableModelBytes) length = file_length(path);
   if (length && *length >= kUsableModelBytes) {
     out["exists"] = true;
-    out["path"] = utf8_lossy(path.string());
+    out["path"] = text::utf8_lossy(path.string());
     out["size_bytes"] = *length;
   } else {
     out["exists"] = false;
@@ -68,7 +69,7 @@ Status delete_model_file(const std::filesystem::path& data_dir) {
   const std::filesystem::path path = model_file_path(data_dir);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {};
-  if (::unlink(path.c_str()) != 0) return fail(os_error_text(errno));
+  if (::unlink(path.c_str()) != 0) return fail(platform::os_error_text(errno));
   return {};
 }
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/bounded_json.h"
-#include "mlx/text.h"
+#include "common/text.h"
 
 namespace lumra::mlx {
 namespace {
@@ -19,9 +19,9 @@ void for_each_payload(std::string_view text, Visit&& visit) {
     size_t nl = text.find('\n', start);
     std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim_unicode(line);
+    line = text::trim(line);
     if (line.size() >= 5 && line.starts_with("data:")) {
-      if (visit(trim_unicode(line.substr(5)))) return;
+      if (visit(text::trim(line.substr(5)))) return;
     }
     if (nl == std::string_view::npos) break;
     start = nl + 1;

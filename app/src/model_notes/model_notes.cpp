@@ -1,6 +1,7 @@
 #include "model_notes/model_notes.h"
 
 #include "common/bounded_json.h"
+#include "common/text.h"
 #include "platform/write_file.h"
 
 #include <fcntl.h>
@@ -85,27 +86,6 @@ bool read_member(const json& object, const char* key, T& into) {
   return true;
 }
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
-  while (i < s.size()) {
-    const unsigned char c = b[i];
-    std::size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-                                   : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    char32_t cp = c & (0xFF >> (len + 1));
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((b[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b[i + k] & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
 using platform::os_error;
 
 }  // namespace
@@ -183,7 +163,7 @@ Result<ModelNotes> load_model_notes(const std::filesystem::path& app_data_dir) {
   if (!in) return fail("Failed to read model notes: " + os_error(errno));
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return fail("Failed to read model notes: " + os_error(errno));
-  if (!valid_utf8(text)) return fail("Failed to read model notes: stream did not contain valid UTF-8");
+  if (!text::is_valid_utf8(text)) return fail("Failed to read model notes: stream did not contain valid UTF-8");
   auto notes = parse_model_notes(text);
   if (!notes) return ModelNotes{};
   return notes;

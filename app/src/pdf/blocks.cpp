@@ -1,6 +1,6 @@
 #include "pdf/blocks.h"
 
-#include "content/utf8_text.h"
+#include "common/text.h"
 
 namespace lumra::pdf {
 
@@ -14,7 +14,7 @@ std::vector<Block> pdf_blocks(std::string_view title, std::string_view content) 
     if (end == std::string_view::npos) end = content.size();
     std::string_view raw = content.substr(start, end - start);
     if (raw.ends_with('\r')) raw.remove_suffix(1);
-    const std::string_view line = content::trim_unicode(raw);
+    const std::string_view line = text::trim(raw);
     if (line.empty()) {
       blocks.push_back({BlockKind::kBreak, "", 0.5});
     } else if (line.starts_with("# ")) {

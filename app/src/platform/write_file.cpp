@@ -84,6 +84,8 @@ void SideFile::discard() {
 
 std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
 
+std::string os_error_text(int code) { return os_error(code) + " (os error " + std::to_string(code) + ")"; }
+
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());

@@ -61,6 +61,9 @@ int write_all(int fd, std::string_view bytes);
 
 // The system's text for an errno value ("No space left on device").
 std::string os_error(int code);
+// The same with its number, as the runtime's file errors read:
+// "No space left on device (os error 28)".
+std::string os_error_text(int code);
 
 // Flushes a folder's entries to disk, so a rename or a new file in it
 // survives a crash. Errors are ignored: the data itself is already synced.

@@ -7,8 +7,8 @@
 
 #include "commands/chat/json_quotes.h"
 #include "commands/chat/known_tools.h"
-#include "commands/chat/unicode_text.h"
 #include "common/bounded_json.h"
+#include "common/text.h"
 
 namespace lumra::reward_verifier {
 
@@ -44,7 +44,7 @@ std::optional<std::size_t> balanced_object_end(std::string_view text, std::size_
 std::vector<nlohmann::json> calls_in(std::string_view answer) {
   std::vector<nlohmann::json> calls;
   std::size_t pos = 0;
-  while (auto tag = chat::ascii_ifind(answer, "<tool_call>", pos)) {
+  while (auto tag = text::ascii_ifind(answer, "<tool_call>", pos)) {
     const std::size_t open = answer.find('{', *tag);
     if (open == std::string_view::npos) break;
     const auto end = balanced_object_end(answer, open);
@@ -59,9 +59,9 @@ std::vector<nlohmann::json> calls_in(std::string_view answer) {
 }  // namespace
 
 std::string classify_intent(std::string_view message) {
-  const std::string t = chat::to_lower(chat::trim(message));
+  const std::string t = text::to_lower(text::trim(message));
   for (std::string_view phrase : IDENTITY_PHRASES)
-    if (chat::contains(t, phrase)) return "identity";
+    if (text::contains(t, phrase)) return "identity";
   for (std::string_view opening : DIALOGUE_OPENINGS)
     if (std::string_view(t).starts_with(opening)) return "dialogue";
   return "tool";

@@ -8,8 +8,8 @@
 #include <array>
 #include <cerrno>
 
-#include "mlx/text.h"
 #include "platform/child_start.h"
+#include "platform/write_file.h"
 
 namespace lumra::voice {
 namespace {
@@ -68,7 +68,7 @@ bool drain(Pipe& out_pipe, Pipe& err_pipe, std::string& out, std::string& err) {
 
 Result<ProgramEnd> run_to_end(const ProgramRun& run) {
   Pipe out_pipe, err_pipe;
-  if (run.capture_output && (!out_pipe.open() || !err_pipe.open())) return fail(mlx::os_error_text(errno));
+  if (run.capture_output && (!out_pipe.open() || !err_pipe.open())) return fail(platform::os_error_text(errno));
 
   platform::ChildStart start;
   start.program = run.program;

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <system_error>
 
+#include "common/text.h"
 #include "encoding/base64.h"
 #include "mlx/log.h"
-#include "mlx/text.h"
 #include "platform/write_file.h"
 #include "voice/programs.h"
 #include "voice/transcript.h"
@@ -74,7 +74,7 @@ Result<nlohmann::ordered_json> transcribe(const state::AppHandle& app, const std
   const std::filesystem::path tmp = app.state->data_dir / "tmp";
   std::error_code ec;
   std::filesystem::create_directories(tmp, ec);
-  if (ec) return fail(mlx::os_error_text(ec.value()));
+  if (ec) return fail(platform::os_error_text(ec.value()));
   const std::filesystem::path webm = tmp / "voice_input.webm";
   const std::filesystem::path wav = tmp / "voice_input.wav";
   const std::string_view bytes(reinterpret_cast<const char*>(audio->data()), audio->size());
@@ -96,7 +96,7 @@ Result<nlohmann::ordered_json> transcribe(const state::AppHandle& app, const std
   if (!whisper)
     return fail("Failed to start transcription engine: " + whisper.error() +
                 ". Please reinstall LUMRA voice components.");
-  if (!whisper->success) return fail("Transcription failed: " + mlx::utf8_lossy(whisper->err));
+  if (!whisper->success) return fail("Transcription failed: " + text::utf8_lossy(whisper->err));
   std::string text = clean_transcript(whisper->out);
   if (text.empty()) return fail("No speech detected in audio");
 

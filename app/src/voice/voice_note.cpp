@@ -2,8 +2,8 @@
 
 #include <system_error>
 
+#include "common/text.h"
 #include "encoding/base64.h"
-#include "mlx/text.h"
 #include "notes/notes.h"
 #include "platform/write_file.h"
 #include "store/ids.h"
@@ -12,21 +12,16 @@ namespace lumra::voice {
 
 std::string voice_note_title(std::string_view transcription) {
   constexpr size_t kTitleCharacters = 40;
-  size_t characters = 0;
-  for (size_t i = 0; i < transcription.size(); ++i) {
-    // A character starts at every byte that is not a UTF-8 continuation byte.
-    if ((static_cast<unsigned char>(transcription[i]) & 0xC0) == 0x80) continue;
-    if (characters == kTitleCharacters) return std::string(transcription.substr(0, i)) + "...";
-    ++characters;
-  }
-  return std::string(transcription);
+  const size_t end = text::byte_offset_of_char(transcription, kTitleCharacters);
+  if (end >= transcription.size()) return std::string(transcription);
+  return std::string(transcription.substr(0, end)) + "...";
 }
 
 Result<nlohmann::ordered_json> save_voice_note(state::AppState& state, const VoiceNoteRequest& request) {
   const std::filesystem::path folder = state.data_dir / "voice_notes";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(mlx::os_error_text(ec.value()));
+  if (ec) return fail(platform::os_error_text(ec.value()));
   const std::filesystem::path path = folder / (store::new_id() + ".webm");
   auto audio = encoding::base64_decode(request.audio_base64);
   if (!audio) return fail("Invalid audio data: " + audio.error());
@@ -43,7 +38,7 @@ Result<nlohmann::ordered_json> save_voice_note(state::AppState& state, const Voi
   if (!note) return fail(note.error());
 
   nlohmann::ordered_json out;
-  out["audio_path"] = mlx::utf8_lossy(path.string());
+  out["audio_path"] = text::utf8_lossy(path.string());
   out["note_id"] = note->id;
   out["title"] = title;
   out["transcription"] = request.transcription;

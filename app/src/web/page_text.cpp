@@ -1,7 +1,6 @@
 #include "web/page_text.h"
 
-#include "commands/chat/unicode_text.h"
-#include "content/utf8_text.h"
+#include "common/text.h"
 
 namespace lumra::web {
 namespace {
@@ -44,25 +43,25 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }  // namespace
 
 bool is_captcha(std::string_view page) {
-  const std::string lower = content::ascii_lower(page);
+  const std::string lower = text::ascii_lower(page);
   for (std::string_view word : {"captcha", "antibot", "just a moment"})
     if (lower.find(word) != std::string::npos) return true;
   return page.size() < 2000 && page.find("security") != std::string_view::npos;
 }
 
 std::string html_title(std::string_view html) {
-  const std::string lower = content::ascii_lower(html);
+  const std::string lower = text::ascii_lower(html);
   const std::size_t open = lower.find("<title");
   if (open == std::string::npos) return "";
   const std::size_t start = lower.find('>', open);
   if (start == std::string::npos) return "";
   const std::size_t end = lower.find("</title", start + 1);
   if (end == std::string::npos) return "";
-  return std::string(content::trim_unicode(html.substr(start + 1, end - start - 1)));
+  return std::string(text::trim(html.substr(start + 1, end - start - 1)));
 }
 
 std::string strip_html(std::string_view html) {
-  const std::string lower = content::ascii_lower(html);
+  const std::string lower = text::ascii_lower(html);
   ForwardFinder script_end(lower, "</script>"), style_end(lower, "</style>"), tag_end(lower, ">");
   std::string text;
   text.reserve(html.size() / 2);
@@ -108,9 +107,10 @@ std::string strip_html(std::string_view html) {
   while (pos < text.size()) {
     const std::size_t start = pos;
     const auto byte = static_cast<unsigned char>(text[pos]);
-    // ASCII needs no decoding: its white space is tab to carriage return and the space.
-    const char32_t c = byte < 0x80 ? text[pos++] : content::utf8_next(text, pos);
-    if (byte < 0x80 ? (c == ' ' || (c >= '\t' && c <= '\r')) : content::is_unicode_space(c)) {
+    // ASCII needs no call to the decoder.
+    const text::DecodedChar c = byte < 0x80 ? text::DecodedChar{byte, 1, true} : text::decode_at(text, pos);
+    pos += c.size;
+    if (text::is_white_space(c.code)) {
       in_space = true;
       continue;
     }

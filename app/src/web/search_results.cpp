@@ -1,8 +1,7 @@
 #include "web/search_results.h"
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 #include "content/char_refs.h"
-#include "mlx/text.h"
 
 namespace lumra::web {
 namespace {
@@ -38,7 +37,7 @@ std::string result_address(std::string_view href_raw) {
   std::string_view value = std::string_view(href).substr(at + 5);
   value = value.substr(0, value.find('&'));
   std::string target = percent_decode(value);
-  return mlx::is_valid_utf8(target) ? target : href;
+  return text::is_valid_utf8(target) ? target : href;
 }
 
 }  // namespace
@@ -89,12 +88,12 @@ std::vector<SearchResult> parse_ddg_results(std::string_view html, std::size_t m
 std::string format_search_results(std::string_view query, const std::vector<SearchResult>& results) {
   if (results.empty()) return "No results found for '" + std::string(query) + "'";
   std::string out = "Search results for '" + std::string(query) + "':\n";
-  std::size_t chars = chat::char_count(out);
+  std::size_t chars = text::char_count(out);
   for (std::size_t i = 0; i < results.size(); ++i) {
     const auto& r = results[i];
     const std::string entry = "\n" + std::to_string(i + 1) + ". " + r.title + " \u2014 " + r.url + "\n   " +
-                              std::string(chat::first_chars(r.snippet, kSnippetChars));
-    const std::size_t entry_chars = chat::char_count(entry);
+                              std::string(text::first_chars(r.snippet, kSnippetChars));
+    const std::size_t entry_chars = text::char_count(entry);
     if (chars + entry_chars > kMaxResultChars) break;
     out += entry;
     chars += entry_chars;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "content/utf8_text.h"
+#include "common/text.h"
 #include "mlx/env.h"
 #include "mlx/http.h"
 #include "mlx/timings.h"
@@ -29,8 +29,8 @@ std::vector<std::string> test_allowed_local() {
   for (std::size_t at = 0; at <= text.size();) {
     std::size_t comma = text.find(',', at);
     if (comma == std::string::npos) comma = text.size();
-    const std::string_view pair = content::trim_unicode(std::string_view(text).substr(at, comma - at));
-    if (!pair.empty()) pairs.push_back(content::ascii_lower(pair));
+    const std::string_view pair = text::trim(std::string_view(text).substr(at, comma - at));
+    if (!pair.empty()) pairs.push_back(text::ascii_lower(pair));
     at = comma + 1;
   }
   return pairs;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <thread>
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 #include "content/html_text.h"
 #include "mlx/curl_library.h"
 #include "research/research.h"
@@ -96,7 +96,7 @@ ToolAnswer read_url_tool(const std::optional<std::string>& url) {
   std::string answer;
   if (!title.empty()) answer += "Title: " + title + "\n";
   answer += "URL: " + *url + "\n\n" + kept;
-  if (chat::char_count(text) > kPageTextChars)
+  if (text::char_count(text) > kPageTextChars)
     answer += "\n\n[Content truncated \u2014 showing first " + std::to_string(kPageTextChars) +
               " characters. Use more targeted extraction or a shorter page.]";
   ResearchRecord record{"reading", *url, *url, std::move(title), std::move(kept)};

@@ -1,10 +1,10 @@
 #include "chunks/chunks.h"
 
 #include "chunks/text_chunks.h"
+#include "common/text.h"
 #include "store/ids.h"
 #include "store/rows.h"
 #include "store/sqlite.h"
-#include "store/text.h"
 
 namespace lumra::store {
 
@@ -44,7 +44,7 @@ Result<std::vector<ContentChunk>> ingest_chunks_locked(sqlite3* db, std::string_
                                                        std::string_view source_type, std::string_view title,
                                                        std::string_view content) {
   std::vector<ContentChunk> stored;
-  if (trim_ws(content).empty()) return stored;
+  if (text::trim(content).empty()) return stored;
   std::string now = now_rfc3339();
   if (auto s = delete_chunks_locked(db, source_id, source_type); !s) return fail(s.error());
   auto ins = Stmt::prepare(db,
@@ -68,7 +68,7 @@ void rechunk_locked(sqlite3* db, std::string_view source_id, std::string_view so
                     std::string_view content) {
   auto sp = Savepoint::begin(db);
   if (!sp) return;
-  if (trim_ws(content).empty()) {
+  if (text::trim(content).empty()) {
     // A blank body leaves nothing to find: its old passages go too.
     if (!delete_chunks_locked(db, source_id, source_type)) return;
   } else if (!ingest_chunks_locked(db, source_id, source_type, title, content)) {
@@ -94,7 +94,7 @@ Status delete_with_chunks_locked(sqlite3* db, std::string_view delete_sql, std::
 Result<std::vector<ContentChunk>> ingest_chunks(const LocalStore& store, std::string_view source_id,
                                                 std::string_view source_type, std::string_view title,
                                                 std::string_view content) {
-  if (trim_ws(content).empty()) return std::vector<ContentChunk>{};
+  if (text::trim(content).empty()) return std::vector<ContentChunk>{};
   return with_lock(store, [&](sqlite3* db) -> Result<std::vector<ContentChunk>> {
     // One transaction: the old chunks go only when all new ones are stored.
     auto txn = Transaction::begin(db);

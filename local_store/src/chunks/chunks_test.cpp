@@ -2,8 +2,8 @@
 
 #include "chunks/chunks.h"
 #include "chunks/text_chunks.h"
+#include "common/text.h"
 #include "store/temp_store.h"
-#include "store/text.h"
 
 namespace lumra::store {
 namespace {
@@ -84,9 +84,9 @@ TEST(ExtractSnippet, CutsStayOnCharacterBoundaries) {
     EXPECT_LE(inner.size(), max);
     // Valid UTF-8 throughout: round-trips through lower-casing unchanged in length class.
     for (std::size_t i = 0; i < inner.size();) {
-      std::size_t len = 0;
-      EXPECT_NE(decode_at(inner, i, len), 0xFFFD) << max << " at " << i;
-      i += len;
+      const text::DecodedChar c = text::decode_at(inner, i);
+      EXPECT_TRUE(c.valid) << max << " at " << i;
+      i += c.size;
     }
   }
 }

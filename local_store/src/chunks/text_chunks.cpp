@@ -1,6 +1,6 @@
 #include "chunks/text_chunks.h"
 
-#include "store/text.h"
+#include "common/text.h"
 
 namespace lumra::store {
 
@@ -9,23 +9,6 @@ namespace {
 constexpr std::size_t kFlushAbove = 400;
 constexpr std::size_t kMaxJoined = 1200;
 constexpr std::size_t kContextBefore = 60;
-
-// Splits at Unicode white space, dropping empty pieces.
-std::vector<std::string_view> words(std::string_view s) {
-  std::vector<std::string_view> out;
-  std::size_t pos = 0, start = 0;
-  while (pos < s.size()) {
-    std::size_t len = 0;
-    char32_t cp = decode_at(s, pos, len);
-    if (is_white_space(cp)) {
-      if (pos > start) out.push_back(s.substr(start, pos - start));
-      start = pos + len;
-    }
-    pos += len;
-  }
-  if (start < s.size()) out.push_back(s.substr(start));
-  return out;
-}
 
 }  // namespace
 
@@ -36,7 +19,7 @@ std::vector<std::string> split_chunks(std::string_view content) {
   while (line_start <= content.size()) {
     std::size_t nl = content.find('\n', line_start);
     std::size_t line_end = nl == std::string_view::npos ? content.size() : nl;
-    std::string_view para = trim_ws(content.substr(line_start, line_end - line_start));
+    std::string_view para = text::trim(content.substr(line_start, line_end - line_start));
     line_start = line_end + 1;
     if (!para.empty()) {
       bool heading = para.front() == '#';
@@ -56,10 +39,10 @@ std::vector<std::string> split_chunks(std::string_view content) {
 }
 
 std::string extract_snippet(std::string_view content, std::string_view query, std::size_t max_len) {
-  std::string lowered = to_lower_full(content);
+  std::string lowered = text::to_lower(content);
   std::size_t match = std::string::npos;
-  for (auto word : words(query)) {
-    std::size_t at = lowered.find(to_lower_full(word));
+  for (auto word : text::split_white_space(query)) {
+    std::size_t at = lowered.find(text::to_lower(word));
     if (at != std::string::npos) {
       match = at;
       break;
@@ -69,18 +52,18 @@ std::string extract_snippet(std::string_view content, std::string_view query, st
   // from the content's; the boundary rule keeps every cut on a character.
   std::size_t start = 0;
   if (match != std::string::npos && match > kContextBefore) start = match - kContextBefore;
-  start = floor_char_boundary(content, start);
-  std::size_t end = floor_char_boundary(content, std::min(content.size(), start + max_len));
+  start = text::char_boundary_at_or_before(content, start);
+  std::size_t end = text::char_boundary_at_or_before(content, std::min(content.size(), start + max_len));
   std::string out;
   if (start > 0) out += "...";
-  out += trim_ws(content.substr(start, end - start));
+  out += text::trim(content.substr(start, end - start));
   if (end < content.size()) out += "...";
   return out;
 }
 
 std::string fts5_quote_terms(std::string_view query) {
   std::string out;
-  for (auto word : words(query)) {
+  for (auto word : text::split_white_space(query)) {
     bool prefix = word.size() > 1 && word.back() == '*';
     if (prefix) word.remove_suffix(1);
     if (!out.empty()) out.push_back(' ');

@@ -1,10 +1,10 @@
 #include "conversations/conversations.h"
 
+#include "common/text.h"
 #include "store/ids.h"
 #include "store/json_text.h"
 #include "store/rows.h"
 #include "store/sqlite.h"
-#include "store/text.h"
 
 namespace lumra::store {
 
@@ -222,21 +222,20 @@ std::optional<std::string> auto_title(const std::vector<StoredMessage>& messages
     }
   }
   if (!first_user || !first_user->content) return std::nullopt;
-  std::string_view text = trim_ws(*first_user->content);
+  std::string_view text = text::trim(*first_user->content);
   if (text.size() <= kTitleBytes) return std::string(text);
   // Cut at the first space or line feed from the 81st character on.
   std::size_t pos = 0, index = 0, cut = std::string_view::npos;
   while (pos < text.size()) {
-    std::size_t len = 0;
-    char32_t cp = decode_at(text, pos, len);
-    if (index >= kTitleChars && (cp == U' ' || cp == U'\n')) {
+    const text::DecodedChar c = text::decode_at(text, pos);
+    if (index >= kTitleChars && (c.code == U' ' || c.code == U'\n')) {
       cut = pos;
       break;
     }
-    pos += len;
+    pos += c.size;
     ++index;
   }
-  if (cut == std::string_view::npos) cut = floor_char_boundary(text, kTitleBytes);
+  if (cut == std::string_view::npos) cut = text::char_boundary_at_or_before(text, kTitleBytes);
   return std::string(text.substr(0, cut)) + "...";
 }
 

@@ -1,11 +1,11 @@
 #include "notes/notes.h"
 
 #include "chunks/chunks.h"
+#include "common/text.h"
 #include "store/ids.h"
 #include "store/json_text.h"
 #include "store/rows.h"
 #include "store/sqlite.h"
-#include "store/text.h"
 
 namespace lumra::store {
 
@@ -17,7 +17,7 @@ constexpr std::string_view kNoteSource = "note";
 
 Result<NoteSummary> read_summary(const Stmt& st) {
   Row r(st);
-  NoteSummary s{r.text(0), r.text(1), std::string(take_chars(r.text(2), kPreviewChars)), r.flag(3), r.opt_text(4),
+  NoteSummary s{r.text(0), r.text(1), std::string(text::first_chars(r.text(2), kPreviewChars)), r.flag(3), r.opt_text(4),
                 r.text(5)};
   if (!r.ok()) return fail(r.error());
   return s;

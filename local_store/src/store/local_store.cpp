@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
+#include "common/text.h"
 #include "store/log.h"
 #include "store/sqlite.h"
-#include "store/text.h"
 
 namespace lumra::store {
 
@@ -69,17 +69,17 @@ Result<LocalStore> open_at(const std::filesystem::path& path) {
   if (path.has_parent_path() && native.find('\0') == std::string::npos) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return fail("Failed to create data dir: " + debug_quote(path.parent_path().native()));
+    if (ec) return fail("Failed to create data dir: " + text::debug_quote(path.parent_path().native()));
   }
   // A NUL byte would silently cut the C string short and open another file.
   if (native.find('\0') != std::string::npos || native.empty()) {
-    return fail("Failed to open local DB at " + debug_quote(native));
+    return fail("Failed to open local DB at " + text::debug_quote(native));
   }
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(native.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     sqlite3_close_v2(db);
-    return fail("Failed to open local DB at " + debug_quote(native));
+    return fail("Failed to open local DB at " + text::debug_quote(native));
   }
   auto settings = exec(db,
                        "PRAGMA journal_mode=WAL;"
@@ -90,7 +90,7 @@ Result<LocalStore> open_at(const std::filesystem::path& path) {
     sqlite3_close_v2(db);
     return fail(settings.error());
   }
-  store_log()->info("Local store opened path={}", debug_quote(native));
+  store_log()->info("Local store opened path={}", text::debug_quote(native));
   auto conn = std::make_shared<Connection>();
   conn->db = db;
   return LocalStore{path, std::move(conn)};

@@ -8,11 +8,11 @@
 #include <atomic>
 #include <fstream>
 
+#include "common/text.h"
 #include "store/ids.h"
 #include "store/json_text.h"
 #include "store/local_store.h"
 #include "store/temp_store.h"
-#include "store/text.h"
 
 namespace lumra::store {
 namespace {
@@ -73,18 +73,6 @@ TEST(Times, FractionHasZeroThreeSixOrNineDigits) {
   }
 }
 
-TEST(Text, TrimAndBoundaries) {
-  EXPECT_EQ(trim_ws("\u3000 a b\u00a0\n"), "a b");
-  EXPECT_EQ(trim_ws(" \t "), "");
-  std::string s = "a\xc3\xa9z";  // aéz
-  EXPECT_EQ(floor_char_boundary(s, 2), 1u);
-  EXPECT_EQ(floor_char_boundary(s, 3), 3u);
-  EXPECT_EQ(floor_char_boundary(s, 99), 4u);
-  EXPECT_EQ(take_chars("\xc3\xa9\xc3\xa9\xc3\xa9", 2), "\xc3\xa9\xc3\xa9");
-  EXPECT_EQ(to_lower_full("BUDGET \xc3\x89T\xc3\x89"), "budget \xc3\xa9t\xc3\xa9");
-  EXPECT_EQ(to_lower_full("\xc4\xb0"), "i\xcc\x87");  // U+0130 lowers to two characters
-}
-
 TEST(JsonText, ColumnsAreReadNestedNoDeeperThanOutsideJson) {
   const std::string at_limit = std::string(512, '[') + std::string(512, ']');
   const std::string past = "[" + at_limit + "]";
@@ -135,7 +123,7 @@ TEST(Open, RejectsBadPaths) {
   std::ofstream(dir / "file") << "x";
   auto blocked = open_at(dir / "file" / "lumra.db");
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error(), "Failed to create data dir: " + debug_quote((dir / "file").string()));
+  EXPECT_EQ(blocked.error(), "Failed to create data dir: " + text::debug_quote((dir / "file").string()));
 
   // A file that is not a database fails at the settings batch.
   std::ofstream(dir / "junk.db") << std::string(4096, 'j');

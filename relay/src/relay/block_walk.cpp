@@ -4,32 +4,20 @@
 #include <chrono>
 #include <thread>
 
+#include "common/text.h"
+
 namespace lumra::relay {
 namespace {
 
 constexpr double kPauseDeviationMs = 3.0;  // of the prefill pause and the block gap
 constexpr std::size_t kSampleStates = 8;
 
-// Decodes the code point at `at` (valid UTF-8 assumed, a stray byte counts
-// as one character) and answers its length in bytes.
-std::size_t code_point_at(std::string_view text, std::size_t at, char32_t& cp) {
-  auto byte = static_cast<unsigned char>(text[at]);
-  std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 1;
-  if (at + length > text.size()) length = 1;
-  if (length == 1) {
-    cp = byte;
-    return 1;
-  }
-  cp = byte & (0xFF >> (length + 1));
-  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-  return length;
-}
-
-// White space as Unicode-aware regular expressions see it.
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20) || cp == 0x85 || cp == 0xA0 ||
-         cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-         cp == 0x202F || cp == 0x205F || cp == 0x3000;
+// White space as Unicode-aware regular expressions see it; the size of the
+// character at `at` goes to `length`.
+bool is_space_at(std::string_view words, std::size_t at, std::size_t& length) {
+  const text::DecodedChar c = text::decode_at(words, at);
+  length = c.size;
+  return text::is_regex_space(c.code);
 }
 
 double elapsed_ms(std::chrono::steady_clock::time_point since) {
@@ -45,16 +33,15 @@ void pause(const Sleeper& sleep, double milliseconds) {
 std::vector<std::string> split_into_words(std::string_view text) {
   std::vector<std::string> words;
   std::size_t at = 0;
-  char32_t cp = 0;
+  std::size_t length = 0;
   while (at < text.size()) {
-    std::size_t length = code_point_at(text, at, cp);
-    if (is_white_space(cp)) {
+    if (is_space_at(text, at, length)) {
       at += length;
       continue;
     }
     std::size_t start = at;
-    while (at < text.size() && (length = code_point_at(text, at, cp), !is_white_space(cp))) at += length;
-    while (at < text.size() && (length = code_point_at(text, at, cp), is_white_space(cp))) at += length;
+    while (at < text.size() && !is_space_at(text, at, length)) at += length;
+    while (at < text.size() && is_space_at(text, at, length)) at += length;
     words.emplace_back(text.substr(start, at - start));
   }
   return words;

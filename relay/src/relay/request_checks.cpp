@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text.h"
+
 namespace lumra::relay {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 std::string_view trim_blanks(std::string_view text) {
   const char* space = " \t";
@@ -41,19 +37,19 @@ bool split_host_port(std::string_view text, std::string_view& name, std::string_
 }  // namespace
 
 bool host_allowed(std::string_view host, const RelaySettings& settings) {
-  const std::string text = lower(trim_blanks(host));
+  const std::string text = text::ascii_lower(trim_blanks(host));
   std::string_view name, port;
   if (!split_host_port(text, name, port)) return false;
   // A client leaves out only the default port.
   if (port.empty() ? settings.port != 80 : port != std::to_string(settings.port)) return false;
   if (loopback_name(name)) return true;
-  std::string listening = lower(settings.host);
+  std::string listening = text::ascii_lower(settings.host);
   if (listening.find(':') != std::string::npos && !listening.starts_with('[')) listening = "[" + listening + "]";
   return name == listening;
 }
 
 bool loopback_origin(std::string_view origin) {
-  const std::string text = lower(trim_blanks(origin));
+  const std::string text = text::ascii_lower(trim_blanks(origin));
   std::string_view rest = text;
   if (rest.starts_with("http://")) rest.remove_prefix(7);
   else if (rest.starts_with("https://")) rest.remove_prefix(8);
@@ -63,7 +59,7 @@ bool loopback_origin(std::string_view origin) {
 }
 
 bool json_content_type(std::string_view content_type) {
-  return lower(trim_blanks(content_type.substr(0, content_type.find(';')))) == "application/json";
+  return text::ascii_lower(trim_blanks(content_type.substr(0, content_type.find(';')))) == "application/json";
 }
 
 std::optional<Refusal> refuse_request(const RequestHead& head, const RelaySettings& settings) {

@@ -5,19 +5,13 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
+#include "common/text.h"
+
 namespace lumra::relay {
 namespace {
 
-std::string trimmed(const std::string& text) {
-  const char* space = " \t\r\n\f\v";
-  auto begin = text.find_first_not_of(space);
-  if (begin == std::string::npos) return "";
-  auto end = text.find_last_not_of(space);
-  return text.substr(begin, end - begin + 1);
-}
-
 Result<long> parse_integer(const std::string& raw) {
-  std::string text = trimmed(raw);
+  std::string text(text::trim_ascii(raw));
   if (text.empty()) return fail("empty");
   errno = 0;
   char* end = nullptr;
@@ -27,7 +21,7 @@ Result<long> parse_integer(const std::string& raw) {
 }
 
 Result<double> parse_decimal(const std::string& raw) {
-  std::string text = trimmed(raw);
+  std::string text(text::trim_ascii(raw));
   if (text.empty()) return fail("empty");
   errno = 0;
   char* end = nullptr;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/bounded_json.h"
+#include "common/text.h"
 
 namespace lumra::relay {
 namespace {
@@ -13,14 +14,6 @@ void append_u_escape(std::string& out, unsigned unit) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "\\u%04x", unit);
   out += buffer;
-}
-
-std::string_view trim(std::string_view text) {
-  const char* space = " \t\r\n\f\v";
-  auto begin = text.find_first_not_of(space);
-  if (begin == std::string_view::npos) return {};
-  auto end = text.find_last_not_of(space);
-  return text.substr(begin, end - begin + 1);
 }
 
 }  // namespace
@@ -46,25 +39,11 @@ std::string ascii_json_string(std::string_view utf8) {
       }
       continue;
     }
-    std::size_t length = (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
-    char32_t cp = 0;
-    bool valid = length != 0 && at + length <= utf8.size();
-    if (valid) {
-      cp = byte & (0xFF >> (length + 1));
-      for (std::size_t i = 1; i < length && valid; ++i) {
-        auto next = static_cast<unsigned char>(utf8[at + i]);
-        valid = (next & 0xC0) == 0x80;
-        cp = (cp << 6) | (next & 0x3F);
-      }
-    }
-    if (!valid) {
-      // Fragments come from parsed JSON and are valid UTF-8; anything else is
-      // replaced rather than passed on broken.
-      append_u_escape(out, 0xFFFD);
-      ++at;
-      continue;
-    }
-    at += length;
+    const text::DecodedChar c = text::decode_at(utf8, at);
+    // Fragments come from parsed JSON and are valid UTF-8; a byte that is
+    // not reads as U+FFFD rather than being passed on broken.
+    char32_t cp = c.code;
+    at += c.size;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       append_u_escape(out, 0xD800 + (cp >> 10));
@@ -118,7 +97,7 @@ std::string relay_chunk(std::string_view fragment) {
 
 StreamLine classify_stream_line(std::string_view line) {
   if (!line.starts_with("data:")) return {};
-  std::string_view payload = trim(line.substr(5));
+  std::string_view payload = text::trim_ascii(line.substr(5));
   if (payload.empty()) return {};
   if (payload == "[DONE]") {
     StreamLine done;

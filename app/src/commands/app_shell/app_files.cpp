@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "commands/app_shell/json_text.h"
+#include "common/text.h"
 #include "encoding/base64.h"
-#include "mlx/text.h"
 #include "platform/memory_hints.h"
 #include "platform/write_file.h"
 #include "store/ids.h"
@@ -75,7 +75,7 @@ Result<std::optional<std::string>> read_text_file(const fs::path& path) {
   if (fs::status(path, ec).type() == fs::file_type::not_found) return std::optional<std::string>();
   auto bytes = read_bounded(path, kMaxDataFileBytes);
   if (!bytes) return fail(bytes.error());
-  if (!mlx::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
+  if (!text::is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
   return std::optional<std::string>(std::move(*bytes));
 }
 
@@ -156,7 +156,7 @@ Result<SavedImage> save_image(const fs::path& data_dir, std::string_view bytes_b
   auto appended = side->append(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!appended) return fail("write image: " + appended.error());
   if (auto placed = side->commit_new(); !placed) return fail("write image: " + placed.error());
-  saved.path = mlx::utf8_lossy(file.string());
+  saved.path = text::utf8_lossy(file.string());
   return saved;
 }
 

@@ -4,7 +4,7 @@
 
 #include "commands/chat/fenced_code.h"
 #include "commands/chat/unicode_regex.h"
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 namespace lumra::chat {
 
@@ -45,9 +45,9 @@ const RE2& trailing_ack_re() {
 }
 
 std::string strip_repeated_ack(std::string_view text, std::string_view first_round_text) {
-  std::string_view t = trim_start(text);
+  std::string_view t = text::trim_start(text);
   if (!first_round_text.empty()) {
-    while (t.starts_with(first_round_text)) t = trim_start(t.substr(first_round_text.size()));
+    while (t.starts_with(first_round_text)) t = text::trim_start(t.substr(first_round_text.size()));
   }
   return std::string(t);
 }
@@ -58,7 +58,7 @@ std::string strip_trailing_ack(std::string_view text) {
                                RE2::UNANCHORED, groups, 2))
     return std::string(text);
   const std::size_t start = static_cast<std::size_t>(groups[0].data() - text.data());
-  std::string out(trim_end(text.substr(0, start)));
+  std::string out(text::trim_end(text.substr(0, start)));
   const char mark = groups[1].empty() ? '\0' : groups[1][0];
   if (mark == '.' || mark == '!' || mark == '?') out += mark;
   return out;
@@ -78,15 +78,15 @@ std::string clean_stream_text(std::string_view text) {
     ends_in_code = !span.closed;
   }
   if (!ends_in_code) out += clean_prose(text.substr(pos));
-  const std::string_view kept = ends_in_code ? trim_start(out) : trim(out);
+  const std::string_view kept = ends_in_code ? text::trim_start(out) : text::trim(out);
   return std::string(kept);
 }
 
 std::string sanitize_tool_result(std::string_view text) {
   std::string s(text);
   for (std::string_view phrase : SANITIZED_PHRASES) {
-    if (!contains(s, phrase)) continue;
-    s = replace_all(s, phrase, "[FILTERED: " + std::string(phrase) + "]");
+    if (!text::contains(s, phrase)) continue;
+    s = text::replace_all(s, phrase, "[FILTERED: " + std::string(phrase) + "]");
   }
   return s;
 }

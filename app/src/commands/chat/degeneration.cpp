@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 namespace lumra::chat {
 
@@ -26,8 +26,8 @@ constexpr std::size_t MIN_TEXT_CHARS = TAIL_CHARS / 4;
 std::size_t text_chars(std::string_view text) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const DecodedChar c = decode_at(text, i);
-    if (c.valid && is_alphanumeric(c.code)) ++n;
+    const text::DecodedChar c = text::decode_at(text, i);
+    if (c.valid && text::is_alphanumeric(c.code)) ++n;
     i += c.size;
   }
   return n;
@@ -36,7 +36,7 @@ std::size_t text_chars(std::string_view text) {
 // Byte offset where the last `count` characters begin.
 std::size_t start_of_last_chars(std::string_view text, std::size_t count) {
   std::size_t at = text.size();
-  for (std::size_t k = 0; k < count && at > 0; ++k) at = previous_char_start(text, at);
+  for (std::size_t k = 0; k < count && at > 0; ++k) at = text::previous_char_start(text, at);
   return at;
 }
 
@@ -52,9 +52,9 @@ bool stutters(std::string_view first, std::string_view second) {
     second.remove_suffix(1);
   // Cheap tests first: most neighbours fail them.
   if (first.size() <= 3 || second.size() <= first.size()) return false;
-  if (text_chars(first) != char_count(first) || text_chars(second) != char_count(second)) return false;
-  const std::string a = to_lower(first);
-  const std::string b = to_lower(second);
+  if (text_chars(first) != text::char_count(first) || text_chars(second) != text::char_count(second)) return false;
+  const std::string a = text::to_lower(first);
+  const std::string b = text::to_lower(second);
   return a.size() > 3 && b.size() > a.size() && b.starts_with(a);
 }
 
@@ -62,24 +62,24 @@ bool stutters(std::string_view first, std::string_view second) {
 
 std::optional<std::size_t> repeated_block_start(std::string_view text) {
   // Cheap byte bound first: fewer bytes than characters needed is common.
-  if (text.size() < MIN_CHARS || char_count(text) < MIN_CHARS) return std::nullopt;
+  if (text.size() < MIN_CHARS || text::char_count(text) < MIN_CHARS) return std::nullopt;
   const std::size_t tail_start = start_of_last_chars(text, TAIL_CHARS);
   const std::string_view head = text.substr(0, tail_start);
   const std::string_view tail = text.substr(tail_start);
-  const auto p1 = find_bytes(head, tail);
+  const auto p1 = text::find_bytes(head, tail);
   if (!p1) return std::nullopt;
   // Rule lines and blanks repeat by design (the borders between a table's
   // rows, a row of dashes, indentation); a model that loops repeats words.
   if (text_chars(tail) < MIN_TEXT_CHARS) return std::nullopt;
   std::size_t previous = *p1;
   for (int again = 0; again < 2; ++again) {
-    const std::size_t from = char_boundary_at_or_after(head, previous + HIT_SPACING);
+    const std::size_t from = text::char_boundary_at_or_after(head, previous + HIT_SPACING);
     if (from >= head.size()) return std::nullopt;
-    const auto hit = find_bytes(head, tail, from);
+    const auto hit = text::find_bytes(head, tail, from);
     if (!hit) return std::nullopt;
     previous = *hit;
   }
-  return char_count(text.substr(0, *p1));
+  return text::char_count(text.substr(0, *p1));
 }
 
 namespace {
@@ -120,10 +120,10 @@ void RepeatedBlockWatch::index_to(std::string_view text) {
 // or more before the end is counted for good.
 std::size_t RepeatedBlockWatch::chars_of(std::string_view text) {
   while (counted_bytes_ + 4 <= text.size()) {
-    counted_bytes_ += decode_at(text, counted_bytes_).size;
+    counted_bytes_ += text::decode_at(text, counted_bytes_).size;
     ++counted_chars_;
   }
-  return counted_chars_ + char_count(text.substr(std::min(counted_bytes_, text.size())));
+  return counted_chars_ + text::char_count(text.substr(std::min(counted_bytes_, text.size())));
 }
 
 std::optional<std::size_t> RepeatedBlockWatch::check(std::string_view text) {
@@ -156,25 +156,25 @@ std::optional<std::size_t> RepeatedBlockWatch::check(std::string_view text) {
   const std::string_view head = text.substr(0, tail_start);
   std::size_t previous = *p1;
   for (int again = 0; again < 2; ++again) {
-    const std::size_t from = char_boundary_at_or_after(head, previous + HIT_SPACING);
+    const std::size_t from = text::char_boundary_at_or_after(head, previous + HIT_SPACING);
     if (from >= head.size()) return std::nullopt;
     const std::optional<std::size_t> hit = next_copy(from);
     if (!hit) return std::nullopt;
     previous = *hit;
   }
-  return char_count(text.substr(0, *p1));
+  return text::char_count(text.substr(0, *p1));
 }
 
 std::vector<std::string> normalize_words(std::string_view text) {
   std::vector<std::string> words;
-  for (std::string_view piece : split_white_space(text)) {
+  for (std::string_view piece : text::split_white_space(text)) {
     std::string kept;
     for (std::size_t i = 0; i < piece.size();) {
-      const DecodedChar c = decode_at(piece, i);
-      if (c.valid && is_alphanumeric(c.code)) kept.append(piece.substr(i, c.size));
+      const text::DecodedChar c = text::decode_at(piece, i);
+      if (c.valid && text::is_alphanumeric(c.code)) kept.append(piece.substr(i, c.size));
       i += c.size;
     }
-    std::string word = to_lower(kept);
+    std::string word = text::to_lower(kept);
     if (word.size() > 3) words.push_back(std::move(word));
   }
   return words;
@@ -182,8 +182,8 @@ std::vector<std::string> normalize_words(std::string_view text) {
 
 std::optional<std::string> detect_round_degeneration(std::string_view round_text,
                                                      bool previous_round_replayed) {
-  if (trim(round_text).size() < 12) return std::nullopt;
-  const std::vector<std::string_view> pieces = split_white_space(round_text);
+  if (text::trim(round_text).size() < 12) return std::nullopt;
+  const std::vector<std::string_view> pieces = text::split_white_space(round_text);
   int counting_pairs = 0;
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     if (stutters(pieces[i - 1], pieces[i]) && ++counting_pairs == 2) return "token-doubling";
@@ -193,23 +193,23 @@ std::optional<std::string> detect_round_degeneration(std::string_view round_text
 }
 
 bool detect_replay_narration(std::string_view text) {
-  const std::string lower = to_lower(text);
+  const std::string lower = text::to_lower(text);
   for (std::string_view phrase : REPLAY_PHRASES)
-    if (contains(lower, phrase)) return true;
+    if (text::contains(lower, phrase)) return true;
   return false;
 }
 
 std::size_t degenerate_rollback_chars(std::string_view round_text) {
-  const std::size_t n = char_count(round_text);
+  const std::size_t n = text::char_count(round_text);
   for (std::string_view sep : {std::string_view("\n\n"), std::string_view("\n")}) {
     std::optional<std::size_t> last_end;
     std::size_t pos = 0;
-    while (auto hit = find_bytes(round_text, sep, pos)) {
+    while (auto hit = text::find_bytes(round_text, sep, pos)) {
       last_end = *hit + sep.size();
       pos = *last_end;
     }
     if (last_end) {
-      const std::size_t k = char_count(round_text.substr(0, *last_end));
+      const std::size_t k = text::char_count(round_text.substr(0, *last_end));
       if (k > 0 && k < n) return k;
     }
   }

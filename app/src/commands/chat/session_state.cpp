@@ -4,7 +4,7 @@
 
 #include "commands/chat/tool_call_parser.h"
 #include "commands/chat/unicode_regex.h"
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 namespace lumra::chat {
 
@@ -73,8 +73,8 @@ std::optional<std::string_view> first_group(const RE2& re, std::string_view text
 
 bool word_before(std::string_view text, std::size_t at) {
   if (at == 0) return false;
-  const DecodedChar c = decode_at(text, previous_char_start(text, at));
-  return c.valid && is_regex_word(c.code);
+  const text::DecodedChar c = text::decode_at(text, text::previous_char_start(text, at));
+  return c.valid && text::is_regex_word(c.code);
 }
 
 // Reference tokens such as "DOC:a1b2c3", with Unicode word boundaries on
@@ -93,7 +93,7 @@ void for_each_ref_token(std::string_view text, Visit visit) {
       // The greedy run may end in "-"; the boundary lies before those.
       const std::size_t colon = text.find(':', begin);
       while (end > colon && text[end - 1] == '-') --end;
-      ok = char_count(text.substr(colon + 1, end - colon - 1)) >= 4;
+      ok = text::char_count(text.substr(colon + 1, end - colon - 1)) >= 4;
     }
     if (!ok) {
       from = begin + 1;  // the pattern may still match from a later start
@@ -142,7 +142,7 @@ void take_tool_blocks(StateLists& state, std::string_view content) {
     std::string entry(*name);
     if (const auto title = first_group(title_re(), block)) {
       entry += " \"";
-      entry.append(first_chars(*title, TITLE_CHARS));
+      entry.append(text::first_chars(*title, TITLE_CHARS));
       entry += '"';
     }
     if (const auto id = first_group(id_re(), block)) {
@@ -167,9 +167,9 @@ std::string compact_history_to_state(const std::vector<SessionMessage>& messages
       continue;
     }
     if (message.role == "user") {
-      const std::string_view t = trim(content);
+      const std::string_view t = text::trim(content);
       if (!t.empty() && state.asks.size() <= MAX_ASKS_BEFORE_PUSH)
-        state.asks.emplace_back(first_chars(t, ASK_CHARS));
+        state.asks.emplace_back(text::first_chars(t, ASK_CHARS));
     } else if (message.role == "assistant") {
       take_tool_blocks(state, content);
       if (state.refs.size() < MAX_TOKEN_REFS) {
@@ -192,9 +192,9 @@ std::string compact_history_to_state(const std::vector<SessionMessage>& messages
       const std::string_view content = messages[i].content;
       for (const PatternMatch& m : find_all(tool_tag_re(), content)) {
         const std::string_view block = content.substr(m.begin, m.end - m.begin);
-        if (!contains(block, "ask_user")) continue;
+        if (!text::contains(block, "ask_user")) continue;
         if (const auto question = first_group(question_re(), block))
-          StateLists::add_unique(state.open, std::string(first_chars(*question, QUESTION_CHARS)));
+          StateLists::add_unique(state.open, std::string(text::first_chars(*question, QUESTION_CHARS)));
       }
     }
   }
@@ -231,7 +231,7 @@ std::optional<std::string> extract_doc_id_from_context(std::string_view inline_c
 }
 
 std::optional<unsigned long long> parse_ctx_size(std::string_view value) {
-  return parse_unsigned_decimal(value);
+  return text::parse_unsigned_decimal(value);
 }
 
 }  // namespace lumra::chat

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "commands/chat/answer_cleanup.h"
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 namespace lumra::chat {
 
@@ -27,7 +27,7 @@ constexpr std::size_t HOLD_BACK_BYTES = 64;
 std::optional<std::size_t> first_echo_from(std::string_view text, std::size_t from) {
   std::optional<std::size_t> best;
   for (std::string_view marker : ECHO_MARKERS) {
-    auto hit = ascii_ifind(text, marker, from);
+    auto hit = text::ascii_ifind(text, marker, from);
     if (hit && (!best || *hit < *best)) best = hit;
   }
   return best;
@@ -48,7 +48,7 @@ class MarkerCursor {
   std::optional<std::size_t> echo(std::size_t from) {
     std::optional<std::size_t> best;
     for (std::size_t i = 0; i < ECHO_MARKERS.size(); ++i) {
-      auto hit = next(echo_[i], from, [&](std::size_t at) { return ascii_ifind(text_, ECHO_MARKERS[i], at); });
+      auto hit = next(echo_[i], from, [&](std::size_t at) { return text::ascii_ifind(text_, ECHO_MARKERS[i], at); });
       if (hit && (!best || *hit < *best)) best = hit;
     }
     return best;
@@ -58,7 +58,7 @@ class MarkerCursor {
     static constexpr std::array<std::string_view, 3> OPENERS = {TOOL_OPEN, FENCE_TOOL, FENCE_JSON};
     std::optional<Opener> best;
     for (std::size_t i = 0; i < OPENERS.size(); ++i) {
-      auto hit = next(opener_[i], from, [&](std::size_t at) { return find_bytes(text_, OPENERS[i], at); });
+      auto hit = next(opener_[i], from, [&](std::size_t at) { return text::find_bytes(text_, OPENERS[i], at); });
       if (hit && (!best || *hit < best->at)) best = Opener{*hit, OPENERS[i].size(), i > 0};
     }
     return best;
@@ -90,7 +90,7 @@ std::size_t marker_tail(std::string_view text) {
   for (std::size_t len = longest; len > 0; --len) {
     const std::string_view tail = text.substr(text.size() - len);
     for (std::string_view marker : ALL_MARKERS)
-      if (len <= marker.size() && ascii_iequals(tail, marker.substr(0, len))) return len;
+      if (len <= marker.size() && text::ascii_iequals(tail, marker.substr(0, len))) return len;
   }
   return 0;
 }
@@ -109,8 +109,8 @@ ShownEnding settle_shown(std::string_view shown, std::string_view settled) {
   ShownEnding ending;
   if (same < shown.size()) {
     // Cut where both texts have the same whole characters.
-    same = std::min(char_boundary_at_or_before(settled, same), char_boundary_at_or_before(shown, same));
-    ending.keep_chars = char_count(shown.substr(0, same));
+    same = std::min(text::char_boundary_at_or_before(settled, same), text::char_boundary_at_or_before(shown, same));
+    ending.keep_chars = text::char_count(shown.substr(0, same));
   }
   ending.tail = std::string(settled.substr(same));
   return ending;
@@ -127,10 +127,10 @@ bool StreamRedactor::pass_repeat_prefix(std::string_view delta, std::string& go_
   repeat_buffer_.append(delta);
   const std::string& prefix = *repeat_prefix_;
   // A character cut at the end of the delta is judged once it is whole.
-  const std::size_t cut_char = incomplete_utf8_tail(repeat_buffer_);
+  const std::size_t cut_char = text::incomplete_utf8_tail(repeat_buffer_);
   const std::string_view whole = std::string_view(repeat_buffer_).substr(0, repeat_buffer_.size() - cut_char);
-  std::string_view t = trim_start(whole);
-  while (t.starts_with(prefix)) t = trim_start(t.substr(prefix.size()));
+  std::string_view t = text::trim_start(whole);
+  while (t.starts_with(prefix)) t = text::trim_start(t.substr(prefix.size()));
   const std::string rest(repeat_buffer_.substr(static_cast<std::size_t>(t.data() - repeat_buffer_.data())));
   if (t.empty() || (t.size() < prefix.size() && prefix.starts_with(t))) {
     repeat_buffer_ = rest;
@@ -169,10 +169,10 @@ void StreamRedactor::scan() {
       std::optional<std::size_t> close;
       std::size_t from = std::max(pos, hidden_searched_);
       if (!block_is_fence_) {
-        close = find_bytes(raw, TOOL_CLOSE, from);
+        close = text::find_bytes(raw, TOOL_CLOSE, from);
       } else {
         // A fence closes the block only at its start or after a line feed.
-        while (auto hit = find_bytes(raw, FENCE, from)) {
+        while (auto hit = text::find_bytes(raw, FENCE, from)) {
           if (*hit == pos || raw[*hit - 1] == '\n') {
             close = hit;
             break;
@@ -211,7 +211,7 @@ void StreamRedactor::scan() {
     }
     const std::string_view rest = raw.substr(pos);
     // Hold a tail that may open a marker, or a character cut in the middle.
-    const std::size_t hold = std::max(marker_tail(rest), incomplete_utf8_tail(rest));
+    const std::size_t hold = std::max(marker_tail(rest), text::incomplete_utf8_tail(rest));
     emit_visible(rest.substr(0, rest.size() - hold));
     pos = raw.size() - hold;
     break;
@@ -227,7 +227,7 @@ void StreamRedactor::scan() {
 void StreamRedactor::emit_visible(std::string_view text) {
   if (text.empty()) return;
   if (!visible_started_) {
-    text = trim_start(text);
+    text = text::trim_start(text);
     if (text.empty()) return;
     visible_started_ = true;
   }
@@ -235,7 +235,7 @@ void StreamRedactor::emit_visible(std::string_view text) {
   visible_pending_.append(text);
   if (visible_pending_.size() > HOLD_BACK_BYTES) {
     const std::size_t cut =
-        char_boundary_at_or_after(visible_pending_, visible_pending_.size() - HOLD_BACK_BYTES);
+        text::char_boundary_at_or_after(visible_pending_, visible_pending_.size() - HOLD_BACK_BYTES);
     release(std::string_view(visible_pending_).substr(0, cut));
     visible_pending_.erase(0, cut);
   }

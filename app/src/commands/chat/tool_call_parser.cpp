@@ -2,8 +2,8 @@
 
 #include "commands/chat/json_quotes.h"
 #include "commands/chat/unicode_regex.h"
-#include "commands/chat/unicode_text.h"
 #include "common/bounded_json.h"
+#include "common/text.h"
 
 namespace lumra::chat {
 
@@ -82,7 +82,7 @@ bool nested_too_deep(std::string_view text) {
 }
 
 bool names_a_tool(std::string_view text) {
-  return contains(text, "\"action\"") || contains(text, "\"name\"");
+  return text::contains(text, "\"action\"") || text::contains(text, "\"name\"");
 }
 
 // Raw tabs and line feeds inside strings become escapes, carriage returns
@@ -94,7 +94,7 @@ std::string repair_strings(std::string_view text) {
   bool escaped = false;
   std::size_t i = 0;
   while (i < text.size()) {
-    const DecodedChar c = decode_at(text, i);
+    const text::DecodedChar c = text::decode_at(text, i);
     const std::string_view raw = text.substr(i, c.size);
     i += c.size;
     if (escaped) {
@@ -134,7 +134,7 @@ std::string repair_strings(std::string_view text) {
 }  // namespace
 
 std::optional<nlohmann::json> parse_tool_call_json(std::string_view text) {
-  const std::string_view t = trim(text);
+  const std::string_view t = text::trim(text);
   if (t.empty() || t.front() != '{' || !names_a_tool(t) || nested_too_deep(t)) return std::nullopt;
   if (auto v = parse_json(t)) return v;
   std::string u(t);
@@ -165,7 +165,7 @@ std::vector<CallBlock> call_blocks(std::string_view text) {
   const re2::StringPiece whole(text.data(), text.size());
   re2::StringPiece groups[2];
   std::size_t pos = 0;
-  while (auto fence = find_bytes(text, "```", pos)) {
+  while (auto fence = text::find_bytes(text, "```", pos)) {
     pos = *fence + 1;
     if (!tool_block_re().Match(whole, *fence, text.size(), RE2::ANCHOR_START, groups, 2)) continue;
     const std::string_view body(groups[1].data(), groups[1].size());
@@ -192,7 +192,7 @@ std::string remove_tool_calls(std::string_view text) {
 }
 
 std::optional<std::size_t> first_tool_call(std::string_view text) {
-  std::optional<std::size_t> first = find_bytes(text, "<tool_call>");
+  std::optional<std::size_t> first = text::find_bytes(text, "<tool_call>");
   const std::vector<CallBlock> calls = call_blocks(text);
   if (!calls.empty() && (!first || calls.front().match.begin < *first)) first = calls.front().match.begin;
   return first;
@@ -212,7 +212,7 @@ std::vector<ToolCall> collect_tool_calls(std::string_view round_text) {
 bool looks_like_broken_tool_call(std::string_view round_text) {
   for (const RE2* re : {&tool_block_re(), &tool_tag_re()}) {
     for (const PatternMatch& m : find_all(*re, round_text)) {
-      const std::string_view g = trim(m.group);
+      const std::string_view g = text::trim(m.group);
       if (!g.empty() && g.front() == '{' && names_a_tool(g)) return true;
     }
   }

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "commands/tools/tool_table.h"
-
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 namespace lumra::chat {
 
@@ -22,14 +21,14 @@ constexpr std::size_t CONTEXT_CHARS = 4;
 constexpr int MAX_TIDY_STEPS = 3;
 
 bool is_name_char(std::string_view text, std::size_t at) {
-  const DecodedChar c = decode_at(text, at);
-  return c.code == '_' || (c.valid && is_alphanumeric(c.code));
+  const text::DecodedChar c = text::decode_at(text, at);
+  return c.code == '_' || (c.valid && text::is_alphanumeric(c.code));
 }
 
 bool matches_name(std::string_view word) {
   if (word.size() > LONGEST_NAME) return false;
   for (std::string_view name : SCRUBBED_TOOL_NAMES)
-    if (ascii_iequals(word, name)) return true;
+    if (text::ascii_iequals(word, name)) return true;
   return false;
 }
 
@@ -37,7 +36,7 @@ bool matches_name(std::string_view word) {
 bool may_grow_into_name(std::string_view run) {
   if (run.size() > LONGEST_NAME) return false;
   for (std::string_view name : SCRUBBED_TOOL_NAMES)
-    if (run.size() <= name.size() && ascii_iequals(run, name.substr(0, run.size()))) return true;
+    if (run.size() <= name.size() && text::ascii_iequals(run, name.substr(0, run.size()))) return true;
   return false;
 }
 
@@ -58,12 +57,12 @@ struct Occurrence {
 };
 
 std::size_t back_chars(std::string_view text, std::size_t at, std::size_t count) {
-  for (std::size_t k = 0; k < count && at > 0; ++k) at = previous_char_start(text, at);
+  for (std::size_t k = 0; k < count && at > 0; ++k) at = text::previous_char_start(text, at);
   return at;
 }
 
 std::size_t forward_chars(std::string_view text, std::size_t at, std::size_t count) {
-  for (std::size_t k = 0; k < count && at < text.size(); ++k) at += decode_at(text, at).size;
+  for (std::size_t k = 0; k < count && at < text.size(); ++k) at += text::decode_at(text, at).size;
   return at;
 }
 
@@ -79,11 +78,11 @@ std::vector<Occurrence> find_names(std::string_view text, bool previous_is_word,
   while (i < text.size()) {
     if (!is_name_char(text, i)) {
       before_is_word = false;
-      i += decode_at(text, i).size;
+      i += text::decode_at(text, i).size;
       continue;
     }
     std::size_t end = i;
-    while (end < text.size() && is_name_char(text, end)) end += decode_at(text, end).size;
+    while (end < text.size() && is_name_char(text, end)) end += text::decode_at(text, end).size;
     const bool reaches_end = end == text.size();
     if (reaches_end && !final) {
       if (!before_is_word) *open_run_begin = i;
@@ -144,7 +143,7 @@ std::string ToolNameScrubber::scrub(std::string_view text, bool final) {
   if (!final) {
     if (eager_) {
       // A character cut at the end is judged once it is whole.
-      cut = tidy_context_start(text, text.size() - incomplete_utf8_tail(text));
+      cut = tidy_context_start(text, text.size() - text::incomplete_utf8_tail(text));
       if (open_run < text.size() && may_grow_into_name(text.substr(open_run)))
         cut = std::min(cut, tidy_context_start(text, open_run));
     } else {
@@ -157,7 +156,7 @@ std::string ToolNameScrubber::scrub(std::string_view text, bool final) {
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
       const std::size_t after = forward_chars(text, it->end, CONTEXT_CHARS);
       // Eagerly, a name near the end waits until tidying has seen what follows it.
-      const bool seen_after = !eager_ || char_count(text.substr(it->end, after - it->end)) == CONTEXT_CHARS;
+      const bool seen_after = !eager_ || text::char_count(text.substr(it->end, after - it->end)) == CONTEXT_CHARS;
       if (seen_after && cut >= after) break;
       const std::size_t guard = back_chars(text, it->begin, CONTEXT_CHARS);
       if (cut > guard) cut = guard;
@@ -175,7 +174,7 @@ std::string ToolNameScrubber::scrub(std::string_view text, bool final) {
     tidy_junction(out, text, pos, cut);
   }
   if (pos < cut) out.append(text.substr(pos, cut - pos));
-  if (cut > 0) previous_is_word_ = is_name_char(text, previous_char_start(text, cut));
+  if (cut > 0) previous_is_word_ = is_name_char(text, text::previous_char_start(text, cut));
   held_.assign(text.substr(cut));
   return out;
 }

@@ -2,7 +2,7 @@
 
 #include "commands/tools/tool_table.h"
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 namespace lumra::chat {
 
@@ -34,15 +34,15 @@ std::optional<Artifact> artifact_from_result(std::string_view tool_name, std::st
   if (open == std::string_view::npos) return std::nullopt;
   const std::size_t close = result.find('\'', open + 1);
   if (close == std::string_view::npos) return std::nullopt;
-  const std::string_view title = trim(result.substr(open + 1, close - open - 1));
+  const std::string_view title = text::trim(result.substr(open + 1, close - open - 1));
 
-  const auto marker = find_bytes(result, "(id: ");
+  const auto marker = text::find_bytes(result, "(id: ");
   if (!marker) return std::nullopt;
   const std::size_t start = *marker + 5;
   std::size_t end = start;
   while (end < result.size()) {
-    const DecodedChar c = decode_at(result, end);
-    if (c.code == ')' || c.code == ',' || (c.valid && is_white_space(c.code))) break;
+    const text::DecodedChar c = text::decode_at(result, end);
+    if (c.code == ')' || c.code == ',' || (c.valid && text::is_white_space(c.code))) break;
     end += c.size;
   }
   const std::string_view id = result.substr(start, end - start);
@@ -54,7 +54,7 @@ std::optional<Artifact> artifact_from_result(std::string_view tool_name, std::st
 }
 
 std::optional<unsigned long long> spreadsheet_rows_from_result(std::string_view result) {
-  const std::string_view t = trim(result);
+  const std::string_view t = text::trim(result);
   if (!t.starts_with("Spreadsheet created:")) return std::nullopt;
   const std::size_t open = t.find('(');
   if (open == std::string_view::npos) return std::nullopt;
@@ -63,9 +63,9 @@ std::optional<unsigned long long> spreadsheet_rows_from_result(std::string_view 
   std::string_view inside = t.substr(open + 1, close - open - 1);
   const std::size_t comma = inside.rfind(',');
   const std::string_view last = comma == std::string_view::npos ? inside : inside.substr(comma + 1);
-  const auto words = split_white_space(last);
+  const auto words = text::split_white_space(last);
   if (words.empty()) return std::nullopt;
-  return parse_unsigned_decimal(words.front());
+  return text::parse_unsigned_decimal(words.front());
 }
 
 }  // namespace lumra::chat

@@ -1,10 +1,10 @@
 // Chart and diagram documents, and the diagram card the chat page draws.
 #include <cmath>
 
-#include "commands/chat/unicode_text.h"
 #include "commands/tools/library_tools.h"
 #include "commands/tools/store_hold.h"
 #include "commands/tools/tool_args.h"
+#include "common/text.h"
 #include "content/decimal.h"
 #include "content/first_table.h"
 #include "content/html_text.h"
@@ -27,7 +27,7 @@ std::vector<std::string> comma_list(std::string_view text) {
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t comma = text.find(',', start);
-    const std::string_view piece = chat::trim(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
+    const std::string_view piece = text::trim(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
     if (!piece.empty()) out.emplace_back(piece);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
@@ -78,8 +78,8 @@ Result<ChartData> typed_in_chart(const ToolArgs& a, const std::string& title, co
   // The labels are kept in named strings: a view trimmed from the temporary
   // would outlive it.
   const std::string x_label = a.text_or("x_label", ""), y_label = a.text_or("y_label", "");
-  if (std::string_view x = chat::trim(x_label); !x.empty()) chart.config["xLabel"] = std::string(x);
-  if (std::string_view y = chat::trim(y_label); !y.empty()) chart.config["yLabel"] = std::string(y);
+  if (std::string_view x = text::trim(x_label); !x.empty()) chart.config["xLabel"] = std::string(x);
+  if (std::string_view y = text::trim(y_label); !y.empty()) chart.config["yLabel"] = std::string(y);
   return chart;
 }
 
@@ -123,7 +123,7 @@ ToolOutcome tool_generate_diagram(const Json& args, const ToolContext&) {
   const std::string title = a.text_or("title", "Diagram");
   const std::string type = a.text_or("diagram_type", "flowchart");
   const std::string mermaid = a.text_or("content", "");
-  if (chat::trim(mermaid).empty()) return ToolOutcome::failure("Error: no Mermaid content provided for diagram '" + title + "'");
+  if (text::trim(mermaid).empty()) return ToolOutcome::failure("Error: no Mermaid content provided for diagram '" + title + "'");
   return ToolOutcome::success("DIAGRAM_START|" + title + "|" + type + "||" + mermaid + "|DIAGRAM_END");
 }
 
@@ -131,7 +131,7 @@ ToolOutcome tool_create_diagram_document(const Json& args, const ToolContext& co
   ToolArgs a(args);
   const std::string title = a.text_or("title", "Diagram");
   const std::string mermaid = a.text_or("content", "");
-  if (chat::trim(mermaid).empty()) return ToolOutcome::failure("Error: content (Mermaid code) is required");
+  if (text::trim(mermaid).empty()) return ToolOutcome::failure("Error: content (Mermaid code) is required");
   const auto scope = a.scope_or_chat_project(context);
   const std::string body = "<h1>" + content::html_attr_escape(title) + "</h1><pre><code class=\"language-mermaid\">" +
                            content::html_attr_escape(mermaid) + "</code></pre>";

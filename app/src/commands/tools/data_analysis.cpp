@@ -8,9 +8,9 @@
 #include <map>
 
 #include "commands/tools/number_format.h"
+#include "common/text.h"
 #include "content/cells.h"
 #include "content/decimal.h"
-#include "content/utf8_text.h"
 
 namespace lumra::tools {
 namespace {
@@ -19,9 +19,9 @@ namespace {
 std::string key_letters(std::string_view key) {
   std::string letters;
   for (std::size_t pos = 0; pos < key.size();) {
-    const std::size_t start = pos;
-    const char32_t cp = content::utf8_next(key, pos);
-    if (u_isUAlphabetic(static_cast<UChar32>(cp))) letters.append(key.substr(start, pos - start));
+    const text::DecodedChar c = text::decode_at(key, pos);
+    if (u_isUAlphabetic(static_cast<UChar32>(c.code))) letters.append(key.substr(pos, c.size));
+    pos += c.size;
   }
   return letters;
 }

@@ -1,6 +1,6 @@
 #include "commands/tools/delimited_text.h"
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 namespace lumra::tools {
 namespace {
@@ -21,7 +21,7 @@ std::vector<std::string> split_fields(std::string_view line, char delimiter) {
   std::size_t start = 0;
   while (true) {
     const std::size_t at = line.find(delimiter, start);
-    std::string_view field = chat::trim(line.substr(start, at == std::string_view::npos ? line.npos : at - start));
+    std::string_view field = text::trim(line.substr(start, at == std::string_view::npos ? line.npos : at - start));
     while (!field.empty() && field.front() == '"') field.remove_prefix(1);
     while (!field.empty() && field.back() == '"') field.remove_suffix(1);
     fields.emplace_back(field);
@@ -31,7 +31,7 @@ std::vector<std::string> split_fields(std::string_view line, char delimiter) {
 }
 
 std::string padded(const std::string& header) {
-  const std::size_t chars = chat::char_count(header);
+  const std::size_t chars = text::char_count(header);
   return chars >= kHeaderWidth ? header : header + std::string(kHeaderWidth - chars, ' ');
 }
 
@@ -81,8 +81,8 @@ void DelimitedTextReader::add_to_line(std::string_view bytes) {
   // it holds anything but white space, keeping at most a cut character.
   if (!pending_blank_) return;
   pending_.append(bytes);
-  const std::size_t whole = pending_.size() - chat::incomplete_utf8_tail(pending_);
-  if (!chat::trim(std::string_view(pending_).substr(0, whole)).empty()) {
+  const std::size_t whole = pending_.size() - text::incomplete_utf8_tail(pending_);
+  if (!text::trim(std::string_view(pending_).substr(0, whole)).empty()) {
     pending_blank_ = false;
     pending_.clear();
   } else {
@@ -98,11 +98,11 @@ void DelimitedTextReader::end_line() {
     delimiter_chosen_ = true;
   }
   if (holding()) {
-    if (!chat::trim(line).empty()) {
+    if (!text::trim(line).empty()) {
       kept_.push_back(split_fields(line, delimiter_));
       ++rows_;
     }
-  } else if (!pending_blank_ || !chat::trim(line).empty()) {
+  } else if (!pending_blank_ || !text::trim(line).empty()) {
     ++rows_;
   }
   any_line_ = true;

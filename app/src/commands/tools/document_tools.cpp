@@ -1,9 +1,9 @@
 // The document tools: create, edit, append to, delete, read and list the
 // user's documents.
-#include "commands/chat/unicode_text.h"
 #include "commands/tools/library_tools.h"
 #include "commands/tools/store_hold.h"
 #include "commands/tools/tool_args.h"
+#include "common/text.h"
 #include "content/html_text.h"
 #include "content/lexical.h"
 #include "content/markdown.h"
@@ -134,7 +134,7 @@ ToolOutcome tool_read_document(const Json& args, const ToolContext& context) {
   out += "Type: " + doc->doc_type + " | Status: " + doc->status + "\n";
   out += "Updated: " + doc->updated_at + "\n---\n";
   out += content::char_safe_truncate(doc->content, kReadDocumentChars);
-  if (chat::char_count(doc->content) > kReadDocumentChars) {
+  if (text::char_count(doc->content) > kReadDocumentChars) {
     out += "\n[Truncated — showing first " + std::to_string(kReadDocumentChars) + " characters]";
   }
   return ToolOutcome::success(out);
@@ -153,7 +153,7 @@ ToolOutcome tool_read_documents(const Json& args, const ToolContext& context) {
     if (auto doc = store::doc_get(*hold.store(), id)) {
       out += "---\nDocument: " + doc->title + " [" + id + "]\nType: " + doc->doc_type + "\nUpdated: " +
              doc->updated_at + "\n---\n";
-      const std::size_t chars = chat::char_count(doc->content);
+      const std::size_t chars = text::char_count(doc->content);
       if (chars > kReadDocumentsChars) {
         out += content::char_safe_truncate(doc->content, kReadDocumentsChars) + " [truncated, " +
                std::to_string(chars) + " total chars]";
@@ -168,7 +168,7 @@ ToolOutcome tool_read_documents(const Json& args, const ToolContext& context) {
       out += "Document/Note '" + id + "' not found.\n";
     }
   }
-  if (chat::trim(out).empty()) return ToolOutcome::success("No documents found for the requested IDs.");
+  if (text::trim(out).empty()) return ToolOutcome::success("No documents found for the requested IDs.");
   return ToolOutcome::success(out);
 }
 

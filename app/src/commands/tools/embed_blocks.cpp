@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 #include "content/html_text.h"
 
 namespace lumra::tools {
@@ -41,7 +41,7 @@ std::string chart_block(std::string_view chart_type, std::string_view title, std
     const std::size_t comma = labels.find(',', start);
     const std::string_view piece = labels.substr(start, comma == std::string_view::npos ? labels.npos : comma - start);
     if (!quoted.empty()) quoted += ", ";
-    quoted += json_string(chat::trim(piece));
+    quoted += json_string(text::trim(piece));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

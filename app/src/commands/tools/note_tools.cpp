@@ -2,10 +2,10 @@
 // passages, documents and notes.
 #include "chunks/chunks.h"
 #include "chunks/text_chunks.h"
-#include "commands/chat/unicode_text.h"
 #include "commands/tools/library_tools.h"
 #include "commands/tools/store_hold.h"
 #include "commands/tools/tool_args.h"
+#include "common/text.h"
 #include "notes/notes.h"
 #include "store/json_text.h"
 #include "store/sqlite.h"
@@ -52,7 +52,7 @@ std::string passages_text(const std::vector<store::ContentChunk>& chunks) {
     const auto& c = *kept[i];
     out += "  " + std::to_string(i + 1) + ". [" + ascii_upper(c.source_type) + ":" + c.source_id + "] " + c.title +
            " (chunk " + std::to_string(c.chunk_index) + ")\n";
-    out += "    " + std::string(chat::first_chars(c.content, kExcerptChars)) + "\n";
+    out += "    " + std::string(text::first_chars(c.content, kExcerptChars)) + "\n";
   }
   return out;
 }

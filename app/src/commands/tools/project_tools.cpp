@@ -3,10 +3,10 @@
 
 #include <ctime>
 
-#include "commands/chat/unicode_text.h"
 #include "commands/tools/library_tools.h"
 #include "commands/tools/store_hold.h"
 #include "commands/tools/tool_args.h"
+#include "common/text.h"
 #include "project_tasks/project_tasks.h"
 #include "scopes/scopes.h"
 
@@ -79,8 +79,8 @@ ToolOutcome tool_list_scopes(const Json&, const ToolContext& context) {
     if (auto docs = store::scope_doc_count(*hold.store(), s.id); docs && *docs >= 0) {
       out += " — " + std::to_string(*docs) + " doc" + (*docs == 1 ? "" : "s");
     }
-    if (std::string_view about = chat::trim(s.description); !about.empty()) {
-      out += " — " + std::string(chat::first_chars(about, kDescriptionChars));
+    if (std::string_view about = text::trim(s.description); !about.empty()) {
+      out += " — " + std::string(text::first_chars(about, kDescriptionChars));
     }
     out += "\n";
   }
@@ -91,7 +91,7 @@ ToolOutcome tool_list_scopes(const Json&, const ToolContext& context) {
 ToolOutcome tool_list_project_tasks(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   std::optional<std::string> id;
-  if (auto given = a.text("scope_id"); given && !chat::trim(*given).empty()) id = std::string(chat::trim(*given));
+  if (auto given = a.text("scope_id"); given && !text::trim(*given).empty()) id = std::string(text::trim(*given));
   else if (context.chat_project_id && !context.chat_project_id->empty()) id = context.chat_project_id;
   if (!id) {
     return ToolOutcome::failure("Error: no project specified and no active project — call list_scopes first, then pass its id as "

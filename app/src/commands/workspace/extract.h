@@ -18,10 +18,4 @@ struct ExtractedContent {
 // Fails with "Extracted content is empty" when nothing but blanks is left.
 Result<ExtractedContent> extract_content(std::string_view content, std::string_view ext);
 
-// Full (not simple) Unicode lower-casing, locale-independent.
-std::string unicode_lower(std::string_view text);
-
-// Removes characters with the Unicode White_Space property from both ends.
-std::string_view trim_white_space(std::string_view text);
-
 }  // namespace lumra::workspace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "content/utf8_text.h"
-
 namespace lumra::content {
 namespace {
 
@@ -49,13 +47,9 @@ TEST(CharSafeTruncate, CountsCharactersNotBytes) {
   EXPECT_EQ(char_safe_truncate("🙂🙂", 1), "🙂\u2026");
   EXPECT_EQ(char_safe_truncate("", 0), "");
   EXPECT_EQ(char_safe_truncate("ab", 0), "\u2026");
-}
-
-TEST(TrimUnicode, TrimsUnicodeSpaceOnly) {
-  EXPECT_EQ(trim_unicode(" \t\n x y \r\n"), "x y");
-  EXPECT_EQ(trim_unicode("\u2003\u3000x\u00A0\u2029"), "x");
-  EXPECT_EQ(trim_unicode("\u200Bx"), "\u200Bx");  // zero-width space is not White_Space
-  EXPECT_EQ(trim_unicode("   "), "");
+  // A byte that starts no whole character is one character: the cut never
+  // swallows the bytes after it.
+  EXPECT_EQ(char_safe_truncate("\xE2" "ab", 1), "\xE2\u2026");
 }
 
 }  // namespace

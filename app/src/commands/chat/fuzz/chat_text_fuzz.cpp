@@ -11,20 +11,12 @@
 #include "commands/chat/answer_cleanup.h"
 #include "commands/chat/stream_redactor.h"
 #include "commands/chat/tool_call_parser.h"
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 namespace {
 
 using namespace lumra::chat;
-
-bool valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const DecodedChar c = decode_at(s, i);
-    if (!c.valid) return false;
-    i += c.size;
-  }
-  return true;
-}
+namespace text = lumra::text;
 
 std::string visible(const std::string& prefix, const std::vector<std::string_view>& deltas) {
   StreamRedactor redactor(prefix.empty() ? std::nullopt : std::optional<std::string>(prefix));
@@ -57,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The chat turn's prefix is whole, trimmed text, so it ends on a
   // character boundary; taking it from the round makes repeats likely.
-  const std::string_view trimmed = trim_start(text);
+  const std::string_view trimmed = text::trim_start(text);
   const std::string prefix =
-      with_prefix ? std::string(trimmed.substr(0, char_boundary_at_or_before(trimmed, trimmed.size() / 4)))
+      with_prefix ? std::string(trimmed.substr(0, text::char_boundary_at_or_before(trimmed, trimmed.size() / 4)))
                   : "";
   const std::string whole = visible(prefix, {text});
   std::vector<std::string_view> deltas;
@@ -70,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += spacing;
   }
   if (visible(prefix, deltas) != whole) std::abort();
-  if (valid_utf8(text) && !valid_utf8(whole)) std::abort();
+  if (text::is_valid_utf8(text) && !text::is_valid_utf8(whole)) std::abort();
   return 0;
 }

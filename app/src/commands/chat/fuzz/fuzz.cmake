@@ -8,14 +8,15 @@ if(LUMRA_CLANGXX)
   set(_fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR})
   set(_fuzz_sources
     ${_fuzz_dir}/fuzz/chat_text_fuzz.cpp
-    ${_fuzz_dir}/unicode_text.cpp
+    ${CMAKE_SOURCE_DIR}/common/src/text.cpp
+    ${CMAKE_SOURCE_DIR}/common/src/text_unicode.cpp
     ${_fuzz_dir}/unicode_regex.cpp
     ${_fuzz_dir}/tool_call_parser.cpp
     ${_fuzz_dir}/fenced_code.cpp
     ${_fuzz_dir}/answer_cleanup.cpp
     ${_fuzz_dir}/tool_name_scrubber.cpp
     ${_fuzz_dir}/stream_redactor.cpp)
-  file(GLOB _fuzz_headers ${_fuzz_dir}/*.h)
+  file(GLOB _fuzz_headers ${_fuzz_dir}/*.h ${CMAKE_SOURCE_DIR}/common/include/common/*.h)
   set(_fuzz_bin ${CMAKE_CURRENT_BINARY_DIR}/chat_text_fuzzer)
   add_custom_command(OUTPUT ${_fuzz_bin}
     COMMAND ${LUMRA_CLANGXX} -std=c++2b -O1 -g -fno-omit-frame-pointer

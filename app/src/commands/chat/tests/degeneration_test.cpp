@@ -1,5 +1,5 @@
 #include "commands/chat/degeneration.h"
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 #include <gtest/gtest.h>
 
@@ -125,12 +125,12 @@ TEST(RealTexts, LoopsOverThemAreStillCaught) {
                                                          [](unsigned char c) { return std::isalnum(c) != 0; }));
       if (n > best_count) best = at, best_count = n;
     }
-    const std::string paragraph = std::string(first_chars(text.substr(best), 260)) + "\n\n";
+    const std::string paragraph = std::string(text::first_chars(text.substr(best), 260)) + "\n\n";
     std::string looped = intro;
     for (int copy = 0; copy < 4; ++copy) looped += paragraph;
     // The loop is taken to begin where the block's last 200 characters
     // first occur.
-    EXPECT_EQ(repeated_block_start(looped), char_count(intro + paragraph) - 200);
+    EXPECT_EQ(repeated_block_start(looped), text::char_count(intro + paragraph) - 200);
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 namespace lumra::chat {
 namespace {
@@ -273,7 +273,7 @@ Shown run_shown(const std::vector<std::string>& deltas, std::optional<std::strin
 // characters of what it was sent, then the tail.
 std::string after_ending(const std::string& shown, const ShownEnding& ending) {
   std::string out = shown;
-  if (ending.keep_chars) out = std::string(first_chars(shown, *ending.keep_chars));
+  if (ending.keep_chars) out = std::string(text::first_chars(shown, *ending.keep_chars));
   return out + ending.tail;
 }
 

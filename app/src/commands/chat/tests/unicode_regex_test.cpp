@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 namespace lumra::chat {
 namespace {
@@ -36,8 +36,8 @@ TEST(UnicodeRegex, ClassesMatchTheCharacterProperties) {
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const std::string s = utf8(c);
-    ASSERT_EQ(RE2::FullMatch(s, *space), is_white_space(c)) << std::hex << static_cast<unsigned>(c);
-    ASSERT_EQ(RE2::FullMatch(s, *word), is_regex_word(c)) << std::hex << static_cast<unsigned>(c);
+    ASSERT_EQ(RE2::FullMatch(s, *space), text::is_white_space(c)) << std::hex << static_cast<unsigned>(c);
+    ASSERT_EQ(RE2::FullMatch(s, *word), text::is_regex_word(c)) << std::hex << static_cast<unsigned>(c);
   }
 }
 

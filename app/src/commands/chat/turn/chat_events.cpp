@@ -1,8 +1,8 @@
 #include "commands/chat/turn/chat_events.h"
 
 #include "commands/chat/turn/turn_texts.h"
-#include "commands/chat/unicode_text.h"
 #include "commands/tools/tool_table.h"
+#include "common/text.h"
 
 #include <array>
 #include <cmath>
@@ -35,7 +35,7 @@ TurnTiming compute_timing(const TimingInputs& in) {
   TurnTiming t;
   t.elapsed_ms = whole_ms(in.start, in.end);
   t.ttft_ms = in.first_visible ? whole_ms(in.start, *in.first_visible) : t.elapsed_ms;
-  t.output_chars = char_count(in.final_answer);
+  t.output_chars = text::char_count(in.final_answer);
   t.est_tokens = std::max<uint64_t>(1, t.output_chars / 4);
   t.est_tok_per_s =
       t.elapsed_ms == 0 ? 0.0 : finite(static_cast<double>(t.est_tokens) * 1000.0 / static_cast<double>(t.elapsed_ms));

@@ -4,7 +4,7 @@
 
 #include "commands/chat/session_state.h"
 #include "commands/chat/turn/turn_texts.h"
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 #include "conversations/conversations.h"
 #include "mlx/chat_client.h"
 #include "store/ids.h"
@@ -21,7 +21,7 @@ std::vector<SessionMessage> stored_dialogue(const std::vector<store::StoredMessa
   std::vector<SessionMessage> kept;
   for (const auto& m : stored) {
     if (m.role != "user" && m.role != "assistant") continue;
-    if (!m.content || trim(*m.content).empty()) continue;
+    if (!m.content || text::trim(*m.content).empty()) continue;
     kept.push_back({m.id, m.role, *m.content, m.created_at});
   }
   return kept;

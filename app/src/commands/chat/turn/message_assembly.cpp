@@ -2,7 +2,7 @@
 
 #include "commands/chat/session_state.h"
 #include "commands/chat/turn/turn_texts.h"
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 namespace lumra::chat::turn {
 namespace {
@@ -57,7 +57,7 @@ FirstRound assemble_first_round(const std::string& system_prompt, const std::vec
 
   if (inline_context) {
     round.open_document_id = extract_doc_id_from_context(*inline_context);
-    const std::string_view ctx = trim(*inline_context);
+    const std::string_view ctx = text::trim(*inline_context);
     Json& last = messages.back();
     if (!ctx.empty() && last["role"] == "user") {
       Json& content = last["content"];

@@ -8,8 +8,8 @@
 #include "commands/chat/stream_redactor.h"
 #include "commands/chat/turn/turn_log.h"
 #include "commands/chat/turn/turn_texts.h"
-#include "commands/chat/unicode_text.h"
 #include "commands/tools/tool_table.h"
+#include "common/text.h"
 
 namespace lumra::chat::turn {
 namespace {
@@ -37,9 +37,9 @@ size_t bytes_covered(const RE2& re, std::string_view text) {
 }
 
 bool refuses(std::string_view raw_text) {
-  const std::string lower = to_lower(raw_text);
+  const std::string lower = text::to_lower(raw_text);
   return std::any_of(REFUSAL_PHRASES.begin(), REFUSAL_PHRASES.end(),
-                     [&](std::string_view phrase) { return contains(lower, phrase); });
+                     [&](std::string_view phrase) { return text::contains(lower, phrase); });
 }
 
 bool exploded(TurnState& turn, size_t length, size_t block_bytes) {
@@ -62,7 +62,7 @@ std::string exploded_answer(std::string_view raw_text) {
   std::string text(raw_text);
   if (auto call = first_tool_call(text)) text.resize(*call);
   text = cut_before(std::move(text), "[TOOL SCHEMA");
-  return std::string(first_chars(trim(text), kExplodedAnswerChars));
+  return std::string(text::first_chars(text::trim(text), kExplodedAnswerChars));
 }
 
 struct Judge {
@@ -106,9 +106,9 @@ std::string cleaned_round_text(std::string_view raw_text) {
 }
 
 std::string file_pattern_from(std::string_view message) {
-  for (std::string_view word : split_white_space(message)) {
+  for (std::string_view word : text::split_white_space(message)) {
     if (word.size() < 4) continue;
-    if (one_of(to_lower(word), kPatternFillers)) continue;
+    if (one_of(text::to_lower(word), kPatternFillers)) continue;
     return std::string(word);
   }
   return "*";
@@ -118,13 +118,13 @@ RoundJudgement judge_round(TurnState& turn, TurnEvents& events, state::ToolMetri
                            const std::string& raw_text) {
   Judge judge{turn, events, raw_text};
   const int round = turn.round_index();
-  const size_t round_chars = char_count(turn.round_visible);
+  const size_t round_chars = text::char_count(turn.round_visible);
   const std::string& message = turn.user_message;
 
   // 1. Cancelled: the answer is what the user saw.
   if (turn.cancelled()) {
     turn_log()->info("Chat turn cancelled by user after {} visible chars", round_chars);
-    return judge.end(strip_trailing_ack(trim(turn.round_visible)), true);
+    return judge.end(strip_trailing_ack(text::trim(turn.round_visible)), true);
   }
 
   // 2. A block repeated verbatim: the round is cut back to where the loop began.
@@ -136,9 +136,9 @@ RoundJudgement judge_round(TurnState& turn, TurnEvents& events, state::ToolMetri
         "Round {} repeated a block verbatim (loop began at turn char {}) — rolling this round back to {} of {} "
         "visible chars",
         round, loop_start, keep, round_chars);
-    events.stream_rollback(char_count(strip_trailing_ack(trim(first_chars(turn.round_visible, keep)))));
+    events.stream_rollback(text::char_count(strip_trailing_ack(text::trim(text::first_chars(turn.round_visible, keep)))));
     std::string answer = strip_trailing_ack(
-        trim(strip_repeated_ack(trim(first_chars(turn.turn_visible, loop_start)), turn.preface)));
+        text::trim(strip_repeated_ack(text::trim(text::first_chars(turn.turn_visible, loop_start)), turn.preface)));
     if (answer.empty() && turn.chars_at_round_start == 0) answer = judge.or_fallback(std::move(answer));
     return judge.end(std::move(answer), true);
   }
@@ -152,7 +152,7 @@ RoundJudgement judge_round(TurnState& turn, TurnEvents& events, state::ToolMetri
     turn_log()->warn("Round {} output degenerated ({}, {} chars) — rolling back to {} clean chars and ending turn",
                      round, *kind, raw_text.size(), keep);
     events.stream_rollback(keep);
-    return judge.end(judge.or_fallback(strip_trailing_ack(trim(first_chars(turn.round_visible, keep)))), true);
+    return judge.end(judge.or_fallback(strip_trailing_ack(text::trim(text::first_chars(turn.round_visible, keep)))), true);
   }
 
   // 4. Measures.
@@ -173,7 +173,7 @@ RoundJudgement judge_round(TurnState& turn, TurnEvents& events, state::ToolMetri
     events.tool_blocked("unknown", MALFORMED_CALL_REASON);
     if (round >= turn.round_limit) {
       turn_log()->warn("Round {} wrote a malformed tool call again — round limit reached, ending turn", round);
-      std::string answer(trim(cleaned_round_text(raw_text)));
+      std::string answer(text::trim(cleaned_round_text(raw_text)));
       return judge.end(answer.empty() ? std::string(FALLBACK_ANSWER) : answer, false);
     }
     return judge.correct(CORRECTION_MALFORMED_TOOL_CALL);
@@ -192,7 +192,7 @@ RoundJudgement judge_round(TurnState& turn, TurnEvents& events, state::ToolMetri
     if (all_probes) {
       if (round > 0) {
         turn_log()->warn("Casual message — suppressing persistent spurious tool call");
-        std::string answer(trim(cleaned_round_text(raw_text)));
+        std::string answer(text::trim(cleaned_round_text(raw_text)));
         return judge.end(answer.empty() ? std::string(CASUAL_FALLBACK) : answer, false);
       }
       turn_log()->info("Casual message — correcting spurious tool call");
@@ -227,7 +227,7 @@ RoundJudgement judge_round(TurnState& turn, TurnEvents& events, state::ToolMetri
     const size_t marker = raw_text.find(TOOL_RESULT_MARKER);
     if (marker != std::string::npos && first_echo(raw_text) == marker) {
       turn.echo_notice_given = true;
-      const std::string_view before = trim(std::string_view(raw_text).substr(0, marker));
+      const std::string_view before = text::trim(std::string_view(raw_text).substr(0, marker));
       return judge.notice(before.empty() ? ECHO_PLACEHOLDER : before, ECHO_NOTICE);
     }
   }
@@ -237,7 +237,7 @@ RoundJudgement judge_round(TurnState& turn, TurnEvents& events, state::ToolMetri
   if (calls.empty()) {
     std::string answer = cleaned_round_text(raw_text);
     if (!turn.preface.empty()) answer = strip_repeated_ack(answer, turn.preface);
-    answer = std::string(trim(answer));
+    answer = std::string(text::trim(answer));
     if (claims_unwritten_edit(turn, answer)) {
       turn.narrated_nudge_given = true;
       turn_log()->info("Model narrated a document edit without calling a tool (round {}) — nudging it to actually edit",

@@ -1,7 +1,7 @@
 #include "commands/chat/turn/streaming_round.h"
 
 #include "commands/chat/degeneration.h"
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 #include "mlx/chat_client.h"
 
 namespace lumra::chat::turn {
@@ -34,7 +34,7 @@ void RoundStream::settle(const std::string& piece, bool look_for_loop) {
   if (!turn_.first_visible) turn_.first_visible = now;
   if (!turn_.round_first_visible) turn_.round_first_visible = now;
   turn_.round_last_visible = now;
-  const size_t chars = char_count(piece);
+  const size_t chars = text::char_count(piece);
   turn_.visible_chars += chars;
   turn_.round_visible += piece;
   turn_.turn_visible += piece;

@@ -1,8 +1,7 @@
 #include "commands/chat/turn/system_prompt.h"
 
 #include "commands/chat/turn/turn_texts.h"
-#include "commands/chat/unicode_text.h"
-#include "mlx/text.h"
+#include "common/text.h"
 #include "platform/paths.h"
 
 namespace lumra::chat::turn {
@@ -11,7 +10,7 @@ namespace {
 constexpr std::string_view kHomeFallback = "/home/user";
 
 std::string with_home(std::string_view prompt, std::string_view home) {
-  return replace_all(prompt, HOME_DIR_PLACEHOLDER, home);
+  return text::replace_all(prompt, HOME_DIR_PLACEHOLDER, home);
 }
 
 }  // namespace
@@ -19,7 +18,7 @@ std::string with_home(std::string_view prompt, std::string_view home) {
 std::string home_directory_text() {
   auto home = platform::home_dir();
   if (!home) return std::string(kHomeFallback);
-  return mlx::utf8_lossy(home->native());
+  return text::utf8_lossy(home->native());
 }
 
 std::string build_system_prompt(const PromptChoice& choice, const std::function<bool()>& v18_mode) {

@@ -9,8 +9,8 @@
 #include "commands/chat/turn/round_outcome.h"
 #include "commands/chat/turn/turn_log.h"
 #include "commands/chat/turn/turn_texts.h"
-#include "commands/chat/unicode_text.h"
 #include "commands/tools/tool_table.h"
+#include "common/text.h"
 #include "store/ids.h"
 #include "tool_audit/tool_audit.h"
 
@@ -44,7 +44,7 @@ std::string trimmed_text_member(const Json& args, const char* key) {
   if (!args.is_object()) return {};
   auto it = args.find(key);
   if (it == args.end() || !it->is_string()) return {};
-  return std::string(trim(it->get_ref<const std::string&>()));
+  return std::string(text::trim(it->get_ref<const std::string&>()));
 }
 
 std::string ask_user_ending(const Json& args) {
@@ -64,7 +64,7 @@ std::optional<std::string> stub_document_title(const Json& args, std::string_vie
   if (!args.is_object()) return std::nullopt;
   auto content = args.find("content");
   if (content == args.end() || !content->is_string()) return std::nullopt;
-  const size_t chars = char_count(content->get_ref<const std::string&>());
+  const size_t chars = text::char_count(content->get_ref<const std::string&>());
   if (chars < 1 || chars >= kStubDocumentChars || !is_long_form_request(user_message)) return std::nullopt;
   auto title = args.find("title");
   return title != args.end() && title->is_string() ? title->get<std::string>() : std::string("document");
@@ -92,7 +92,7 @@ std::string result_item_id(std::string_view result) {
   if (at == std::string_view::npos) return {};
   std::string_view rest = result.substr(at + 4);
   rest = rest.substr(0, std::min(rest.find(')'), rest.find(',')));
-  return std::string(trim(rest));
+  return std::string(text::trim(rest));
 }
 
 ToolRoundEnd run_tool_round(state::AppState& state, TurnState& turn, TurnEvents& events,
@@ -178,7 +178,7 @@ ToolRoundEnd run_tool_round(state::AppState& state, TurnState& turn, TurnEvents&
   }
 
   const int round = turn.round_index();
-  std::string prose(trim(remove_tool_calls(raw_text)));
+  std::string prose(text::trim(remove_tool_calls(raw_text)));
   if (round > 0 && !turn.preface.empty()) prose = strip_repeated_ack(prose, turn.preface);
   if (round == 0) turn.preface = clean_stream_text(prose);
   if (!prose.empty()) turn.messages.push_back(Json{{"content", prose}, {"role", "assistant"}});

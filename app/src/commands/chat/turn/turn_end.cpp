@@ -5,7 +5,7 @@
 #include "commands/chat/answer_cleanup.h"
 #include "commands/chat/turn/history.h"
 #include "commands/chat/turn/turn_log.h"
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 #include "conversations/conversations.h"
 #include "reward/reward.h"
 #include "reward_verifier/reward_verifier.h"
@@ -41,7 +41,7 @@ void store_reward(state::AppState& state, const TurnState& turn, const std::stri
   std::lock_guard guard(slot->mutex);
   if (!slot->store) return;
   const auto verdict = reward_verifier::verify_response(turn.user_message, final, std::nullopt);
-  const size_t bytes = trim(final).size();
+  const size_t bytes = text::trim(final).size();
   const bool short_answer = bytes >= 1 && bytes < kShortAnswerBytes;
   if (auto stored = store::reward_create(*slot->store, reward_verifier::to_record(turn.user_message, verdict, short_answer));
       !stored)
@@ -92,7 +92,7 @@ nlohmann::ordered_json finish_turn(state::AppState& state, TurnState& turn, Turn
   const std::string final = final_answer(turn);
   if (turn.degeneration_kind)
     turn_log()->info("Turn ended on a degenerated round ({}) — delivered {} chars of clean prefix",
-                     *turn.degeneration_kind, char_count(final));
+                     *turn.degeneration_kind, text::char_count(final));
   state.cancel_flags.remove(turn.tab_id);
   if (!turn.answer_shown && !turn.first_visible && !final.empty()) events.delta(final);
 

@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 #include "tests/turn_fixture.h"
 #include "test_support/wait_until.h"
 
@@ -21,7 +21,7 @@ std::string displayed(const std::vector<Event>& events, const std::string& tab, 
     if (e.payload["tab_id"] != tab) continue;
     const std::string kind = e.payload["event_type"];
     if (kind == "delta") text += e.payload["content"].get<std::string>();
-    if (kind == "stream_rollback") text = std::string(first_chars(text, e.payload["keep_chars"].get<size_t>()));
+    if (kind == "stream_rollback") text = std::string(text::first_chars(text, e.payload["keep_chars"].get<size_t>()));
     each(text);
   }
   return text;

@@ -1,18 +1,50 @@
-#include "commands/chat/unicode_text.h"
+#include "common/text.h"
 
 #include <string.h>
 
-#include <unicode/uchar.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <cstdio>
 
-namespace lumra::chat {
-
+namespace lumra::text {
 namespace {
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Length a lead byte announces, 0 for a byte that cannot start a character.
+// Length of the well-formed sequence that starts at `at`, or 0 when the
+// bytes there do not start one. `bad` receives how many bytes make up the
+// maximal ill-formed part, which lossy decoding replaces with one U+FFFD.
+std::size_t well_formed_length(std::string_view s, std::size_t at, std::size_t& bad) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b0 = byte(at);
+  bad = 1;
+  if (b0 < 0x80) return 1;
+  std::size_t len = 0;
+  // The second byte's range rules out overlong forms, surrogates and values
+  // past U+10FFFF.
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (std::size_t k = 1; k < len; ++k) {
+    if (at + k >= s.size()) return 0;
+    const unsigned char b = byte(at + k);
+    const unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
+    if (b < min || b > max) return 0;
+    bad = k + 1;
+  }
+  return len;
+}
+
+// Announced length of a lead byte, 0 for one that cannot start a character.
 std::size_t announced_length(unsigned char b) {
   if (b < 0x80) return 1;
   if (b >= 0xC2 && b <= 0xDF) return 2;
@@ -21,25 +53,21 @@ std::size_t announced_length(unsigned char b) {
   return 0;
 }
 
+char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 }  // namespace
 
 DecodedChar decode_at(std::string_view text, std::size_t at) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  const unsigned char b0 = s[at];
+  const auto b0 = static_cast<unsigned char>(text[at]);
   if (b0 < 0x80) return {b0, 1, true};
-  const std::size_t len = announced_length(b0);
-  const DecodedChar bad{0xFFFD, 1, false};
-  if (len == 0 || at + len > n) return bad;
+  std::size_t bad = 0;
+  const std::size_t len = well_formed_length(text, at, bad);
+  if (len == 0) return {0xFFFD, 1, false};
+  const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[at + i])); };
   char32_t c = b0 & (0xFF >> (len + 1));
-  for (std::size_t i = 1; i < len; ++i) {
-    if (!is_continuation(s[at + i])) return bad;
-    c = (c << 6) | (s[at + i] & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not characters.
-  if ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-      (c >= 0xD800 && c <= 0xDFFF))
-    return bad;
+  for (std::size_t i = 1; i < len; ++i) c = (c << 6) | (b(i) & 0x3F);
   return {c, len, true};
 }
 
@@ -52,64 +80,56 @@ std::size_t previous_char_start(std::string_view text, std::size_t at) {
     --start;
     ++steps;
   }
-  DecodedChar c = decode_at(text, start);
+  const DecodedChar c = decode_at(text, start);
   if (c.valid && start + c.size == at) return start;
   return at - 1;
 }
 
-bool is_white_space(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t i = 0, bad = 0;
+  while (i < bytes.size()) {
+    const std::size_t n = well_formed_length(bytes, i, bad);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
 }
 
-bool is_alphanumeric(char32_t c) {
-  if (c < 0x80)
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  if (c == 0xFFFD) return false;
-  const auto cp = static_cast<UChar32>(c);
-  if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
-  const int8_t type = u_charType(cp);
-  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
-
-bool is_regex_word(char32_t c) {
-  if (c < 0x80)
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_';
-  if (c == 0xFFFD) return false;
-  const auto cp = static_cast<UChar32>(c);
-  if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC) || u_hasBinaryProperty(cp, UCHAR_JOIN_CONTROL))
-    return true;
-  const int32_t mask = U_GET_GC_MASK(cp);
-  return (mask & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0;
-}
-
-std::string to_lower(std::string_view text) {
-  bool ascii = true;
-  for (unsigned char b : text) {
-    if (b >= 0x80) {
-      ascii = false;
-      break;
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0, bad = 0;
+  while (i < bytes.size()) {
+    const std::size_t n = well_formed_length(bytes, i, bad);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      i += bad;
+    } else {
+      out.append(bytes.substr(i, n));
+      i += n;
     }
   }
-  if (ascii) {
-    std::string out(text);
-    for (char& ch : out)
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return out;
-  }
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  u.toLower(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
+  return out;
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+bool is_regex_space(char32_t c) { return (c >= 0x1C && c <= 0x1F) || is_white_space(c); }
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower_char(c);
   return out;
 }
 
 std::string_view trim_start(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    DecodedChar c = decode_at(text, i);
+    const DecodedChar c = decode_at(text, i);
     if (!c.valid || !is_white_space(c.code)) break;
     i += c.size;
   }
@@ -119,8 +139,8 @@ std::string_view trim_start(std::string_view text) {
 std::string_view trim_end(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
-    std::size_t start = previous_char_start(text, end);
-    DecodedChar c = decode_at(text, start);
+    const std::size_t start = previous_char_start(text, end);
+    const DecodedChar c = decode_at(text, start);
     if (!c.valid || start + c.size != end || !is_white_space(c.code)) break;
     end = start;
   }
@@ -128,6 +148,12 @@ std::string_view trim_end(std::string_view text) {
 }
 
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+
+std::string_view trim_ascii(std::string_view text) {
+  while (!text.empty() && is_ascii_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_ascii_space(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 std::size_t char_count(std::string_view text) {
   std::size_t n = 0;
@@ -172,7 +198,7 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
   std::size_t i = 0;
   std::size_t start = std::string_view::npos;
   while (i < text.size()) {
-    DecodedChar c = decode_at(text, i);
+    const DecodedChar c = decode_at(text, i);
     const bool ws = c.valid && is_white_space(c.code);
     if (ws) {
       if (start != std::string_view::npos) out.push_back(text.substr(start, i - start));
@@ -186,14 +212,10 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
   return out;
 }
 
-namespace {
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
 bool ascii_iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    if (ascii_lower_char(a[i]) != ascii_lower_char(b[i])) return false;
   return true;
 }
 
@@ -206,7 +228,7 @@ std::optional<std::size_t> ascii_ifind(std::string_view text, std::string_view n
   if (needle.empty()) return from <= text.size() ? std::optional<std::size_t>(from) : std::nullopt;
   // Search for the first byte in both cases, then compare the rest; the
   // needles are short fixed markers, so this stays linear in practice.
-  const char first_lower = ascii_lower(needle[0]);
+  const char first_lower = ascii_lower_char(needle[0]);
   const char first_upper =
       (first_lower >= 'a' && first_lower <= 'z') ? static_cast<char>(first_lower - 'a' + 'A')
                                                  : first_lower;
@@ -259,4 +281,29 @@ std::optional<unsigned long long> parse_unsigned_decimal(std::string_view text) 
   return value;
 }
 
-}  // namespace lumra::chat
+std::string debug_quote(std::string_view text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case 0: out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char escape[16];
+          std::snprintf(escape, sizeof escape, "\\u{%x}", c);
+          out += escape;
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  out += "\"";
+  return out;
+}
+
+}  // namespace lumra::text
