@@ -30,7 +30,7 @@ TEST(ChartArguments, ListsSplitAndValuesParsedWithoutPairing) {
             "I expect this bar chart 'Chart' to show: a: 1, b: 3\n\nVerify the chart rendered correctly. Confirm the "
             "axes, labels, and data points are accurate. If the chart looks wrong, say what's off.");
   EXPECT_EQ(chart_from_args(json::array()).chart_type, "bar");
-  EXPECT_EQ(tools::tool_generate_chart({{"values", "x, y"}, {"title", "Empty"}}, {}),
+  EXPECT_EQ(tools::tool_generate_chart({{"values", "x, y"}, {"title", "Empty"}}, {}).text,
             "Error: no data values for chart 'Empty'");
 }
 
@@ -51,10 +51,10 @@ TEST(ChartReview, TheModelSeesThePictureAndTheExpectedNumbers) {
   lumra::testing::ScopedEnv env;
   env.set("LUMRA_LLAMA_URL", model.base_url());
   const json args = {{"chart_type", "bar"}, {"title", "Sales"}, {"labels", "a,b,c"}, {"values", "1, x, 3"}};
-  EXPECT_EQ(tools::tool_generate_chart(args, {}),
+  EXPECT_EQ(tools::tool_generate_chart(args, {}).text,
             "Chart 'Sales': bar with 2 data points \u2014 Bar b looks wrong: it should be taller.");
-  EXPECT_EQ(tools::tool_generate_chart(args, {}), "Chart 'Sales': bar with 2 data points");
-  EXPECT_EQ(tools::tool_generate_chart(args, {}), "Chart 'Sales': bar with 2 data points");  // 500: no remark
+  EXPECT_EQ(tools::tool_generate_chart(args, {}).text, "Chart 'Sales': bar with 2 data points");
+  EXPECT_EQ(tools::tool_generate_chart(args, {}).text, "Chart 'Sales': bar with 2 data points");  // 500: no remark
 
   const auto bodies = model.request_bodies();
   ASSERT_EQ(bodies.size(), 3u);
@@ -72,7 +72,7 @@ TEST(ChartReview, TheModelSeesThePictureAndTheExpectedNumbers) {
 
   // No model server at all: the tool still answers, without a remark.
   env.set("LUMRA_LLAMA_URL", "http://127.0.0.1:1");
-  EXPECT_EQ(tools::tool_generate_chart({{"values", "4"}}, {}), "Chart 'Chart': bar with 1 data points");
+  EXPECT_EQ(tools::tool_generate_chart({{"values", "4"}}, {}).text, "Chart 'Chart': bar with 1 data points");
 }
 
 TEST(ChartConfig, TheObjectIsCutOutAsWrittenOnceItHoldsTypeAndData) {

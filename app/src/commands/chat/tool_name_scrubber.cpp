@@ -1,25 +1,21 @@
 #include "commands/chat/tool_name_scrubber.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "commands/tools/tool_table.h"
 #include "common/text.h"
 
 namespace lumra::chat {
 
-const std::array<std::string_view, 30> SCRUBBED_TOOL_NAMES = {
-    "append_to_document", "analyze_data",       "create_chart_document", "create_diagram_document",
-    "create_document",    "create_note",        "create_presentation",   "create_spreadsheet",
-    "delete_document",    "delete_presentation", "edit_document",        "edit_presentation",
-    "edit_spreadsheet",   "embed_chart",        "embed_diagram",         "embed_presentation",
-    "embed_spreadsheet",  "export_pdf",         "find_files",            "generate_chart",
-    "generate_diagram",   "list_directory",     "list_documents",        "list_presentations",
-    "list_project_tasks", "list_scopes",        "parse_data",            "read_document",
-    "read_documents",     "ask_user",
-};
+static_assert(tools::count_tools_where(&tools::ToolFacts::scrubbed) == 30);
+const std::array<std::string_view, 30> SCRUBBED_TOOL_NAMES = tools::tool_names_where<30>(&tools::ToolFacts::scrubbed);
 
 namespace {
 
-constexpr std::size_t LONGEST_NAME = 23;  // create_diagram_document
+constexpr std::size_t LONGEST_NAME = std::ranges::max(tools::tool_names_where<30>(&tools::ToolFacts::scrubbed), {},
+                                                      &std::string_view::size)
+                                         .size();
 // Characters of context on each side of a name that tidying may touch.
 constexpr std::size_t CONTEXT_CHARS = 4;
 constexpr int MAX_TIDY_STEPS = 3;

@@ -11,7 +11,7 @@
 
 namespace lumra::chat {
 
-// The names removed, tried in this order.
+// The names removed: the tool table's scrubbed rows.
 extern const std::array<std::string_view, 30> SCRUBBED_TOOL_NAMES;
 
 class ToolNameScrubber {

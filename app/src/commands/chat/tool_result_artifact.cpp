@@ -1,6 +1,6 @@
 #include "commands/chat/tool_result_artifact.h"
 
-#include <array>
+#include "commands/tools/tool_table.h"
 
 #include "common/text.h"
 
@@ -8,30 +8,27 @@ namespace lumra::chat {
 
 namespace {
 
-struct ArtifactRule {
-  std::string_view tool;
-  std::string_view kind;
-  std::string_view href;  // empty: "/editor/" + id
-};
-
-constexpr std::array<ArtifactRule, 8> ARTIFACT_RULES = {{
-    {"create_document", "document", ""},
-    {"edit_document", "document", ""},
-    {"create_chart_document", "document", ""},
-    {"create_diagram_document", "document", ""},
-    {"create_spreadsheet", "spreadsheet", "/tables"},
-    {"create_presentation", "presentation", "/documents"},
-    {"create_note", "note", "/notes"},
-    {"write_note", "note", "/notes"},
-}};
+std::string_view item_kind(tools::ToolItem item) {
+  switch (item) {
+    case tools::ToolItem::document:
+      return "document";
+    case tools::ToolItem::spreadsheet:
+      return "spreadsheet";
+    case tools::ToolItem::presentation:
+      return "presentation";
+    case tools::ToolItem::note:
+      return "note";
+    case tools::ToolItem::none:
+      break;
+  }
+  return {};
+}
 
 }  // namespace
 
 std::optional<Artifact> artifact_from_result(std::string_view tool_name, std::string_view result) {
-  const ArtifactRule* rule = nullptr;
-  for (const ArtifactRule& r : ARTIFACT_RULES)
-    if (r.tool == tool_name) rule = &r;
-  if (!rule) return std::nullopt;
+  const tools::ToolFacts* row = tools::tool_facts(tool_name);
+  if (!row || row->item == tools::ToolItem::none) return std::nullopt;
 
   const std::size_t open = result.find('\'');
   if (open == std::string_view::npos) return std::nullopt;
@@ -51,8 +48,8 @@ std::optional<Artifact> artifact_from_result(std::string_view tool_name, std::st
   const std::string_view id = result.substr(start, end - start);
   if (id.empty() || title.empty()) return std::nullopt;
 
-  Artifact artifact{std::string(rule->kind), std::string(title), std::string(id), ""};
-  artifact.href = rule->href.empty() ? "/editor/" + artifact.id : std::string(rule->href);
+  Artifact artifact{std::string(item_kind(row->item)), std::string(title), std::string(id), ""};
+  artifact.href = row->item_href.empty() ? "/editor/" + artifact.id : std::string(row->item_href);
   return artifact;
 }
 

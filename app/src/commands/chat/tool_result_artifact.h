@@ -15,7 +15,8 @@ struct Artifact {
   std::string href;
 };
 
-// The item named in a result such as "Document updated: 'Plan' (id: 3f2a)".
+// The item named in a result such as "Document updated: 'Plan' (id: 3f2a)",
+// for a tool whose row names the kind of item it links to.
 std::optional<Artifact> artifact_from_result(std::string_view tool_name, std::string_view result);
 
 // The data-row count of a "Spreadsheet created: ..." result.

@@ -118,32 +118,32 @@ Result<ChartData> table_chart(const store::LocalStore& s, const ToolArgs& a, con
 
 }  // namespace
 
-std::string tool_generate_diagram(const Json& args, const ToolContext&) {
+ToolOutcome tool_generate_diagram(const Json& args, const ToolContext&) {
   ToolArgs a(args);
   const std::string title = a.text_or("title", "Diagram");
   const std::string type = a.text_or("diagram_type", "flowchart");
   const std::string mermaid = a.text_or("content", "");
-  if (text::trim(mermaid).empty()) return "Error: no Mermaid content provided for diagram '" + title + "'";
-  return "DIAGRAM_START|" + title + "|" + type + "||" + mermaid + "|DIAGRAM_END";
+  if (text::trim(mermaid).empty()) return ToolOutcome::failure("Error: no Mermaid content provided for diagram '" + title + "'");
+  return ToolOutcome::success("DIAGRAM_START|" + title + "|" + type + "||" + mermaid + "|DIAGRAM_END");
 }
 
-std::string tool_create_diagram_document(const Json& args, const ToolContext& context) {
+ToolOutcome tool_create_diagram_document(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const std::string title = a.text_or("title", "Diagram");
   const std::string mermaid = a.text_or("content", "");
-  if (text::trim(mermaid).empty()) return "Error: content (Mermaid code) is required";
+  if (text::trim(mermaid).empty()) return ToolOutcome::failure("Error: content (Mermaid code) is required");
   const auto scope = a.scope_or_chat_project(context);
   const std::string body = "<h1>" + content::html_attr_escape(title) + "</h1><pre><code class=\"language-mermaid\">" +
                            content::html_attr_escape(mermaid) + "</code></pre>";
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto doc = store::doc_create(*hold.store(), title, "diagram", body, scope);
-  if (!doc) return "Error creating diagram document: " + doc.error();
-  return "Diagram document '" + title + "' created (id: " + doc->id + "). Openable on the Diagrams page.";
+  if (!doc) return ToolOutcome::failure("Error creating diagram document: " + doc.error());
+  return ToolOutcome::success("Diagram document '" + title + "' created (id: " + doc->id + "). Openable on the Diagrams page.");
 }
 
-std::string tool_create_chart_document(const Json& args, const ToolContext& context) {
+ToolOutcome tool_create_chart_document(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const std::string title = a.text_or("title", "Chart");
   std::string type = a.text_or("chart_type", "bar");
@@ -153,17 +153,17 @@ std::string tool_create_chart_document(const Json& args, const ToolContext& cont
 
   // This tool takes the slot before it looks at its data.
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto chart = sheet_id ? table_chart(*hold.store(), a, *sheet_id, title, type) : typed_in_chart(a, title, type);
-  if (!chart) return chart.error();
+  if (!chart) return ToolOutcome::failure(chart.error());
   const std::string config = chart->config.dump(-1, ' ', false, Json::error_handler_t::replace);
   const std::string body = "<h1>" + content::html_attr_escape(title) +
                            "</h1><div data-type=\"chart-block\" data-chart-config=\"" +
                            content::html_attr_escape(config) + "\"></div>";
   auto doc = store::doc_create(*hold.store(), title, "chart", body, scope);
-  if (!doc) return "Error creating chart document: " + doc.error();
-  return "Chart document '" + title + "' created (id: " + doc->id + "): " + type + " chart, " +
-         std::to_string(chart->points) + " data points, " + chart->source + ".";
+  if (!doc) return ToolOutcome::failure("Error creating chart document: " + doc.error());
+  return ToolOutcome::success("Chart document '" + title + "' created (id: " + doc->id + "): " + type + " chart, " +
+         std::to_string(chart->points) + " data points, " + chart->source + ".");
 }
 
 }  // namespace lumra::tools

@@ -42,7 +42,7 @@ std::string_view without_kind_prefix(std::string_view id) {
 
 }  // namespace
 
-std::string tool_create_document(const Json& args, const ToolContext& context) {
+ToolOutcome tool_create_document(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const std::string title = a.text_or("title", "Untitled");
   const std::string converted = content::normalize_doc_content(a.text_or("content", ""), a.text_or("format", "document"));
@@ -50,85 +50,85 @@ std::string tool_create_document(const Json& args, const ToolContext& context) {
   const auto& open = context.open_document_id;
 
   StoreHold hold(context);
-  if (!hold.store()) return "Created: " + title + " (local store unavailable)";
+  if (!hold.store()) return ToolOutcome::failure("Created: " + title + " (local store unavailable)");
   if (open && !open->empty()) {
     // Writing into the document the user has open: its title stays unless
     // the model named one.
     std::optional<std::string> new_title;
     if (!title.empty() && title != "Untitled") new_title = title;
     auto doc = store::doc_update(*hold.store(), *open, new_title, converted, std::nullopt);
-    if (!doc) return "Error updating document: " + doc.error();
+    if (!doc) return ToolOutcome::failure("Error updating document: " + doc.error());
     emit_doc_updated(context, doc->id);
-    return quoted_item("Document updated:", *doc);
+    return ToolOutcome::success(quoted_item("Document updated:", *doc));
   }
   auto doc = store::doc_create(*hold.store(), title, "document", converted, scope);
-  if (!doc) return "Created document '" + title + "' (save error: " + doc.error() + ")";
-  return "Document created: '" + title + "' (id: " + doc->id + ")";
+  if (!doc) return ToolOutcome::failure("Created document '" + title + "' (save error: " + doc.error() + ")");
+  return ToolOutcome::success("Document created: '" + title + "' (id: " + doc->id + ")");
 }
 
-std::string tool_edit_document(const Json& args, const ToolContext& context) {
+ToolOutcome tool_edit_document(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto id = a.document_or_open(context);
-  if (!id) return "Error: document_id is required";
+  if (!id) return ToolOutcome::failure("Error: document_id is required");
   const auto title = a.text("title");
   std::optional<std::string> converted;
   if (auto given = a.text("content")) converted = content::normalize_doc_content(*given, "document");
   const auto status = a.text("status");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto doc = store::doc_update(*hold.store(), *id, title, converted, status);
-  if (!doc) return "Error updating document: " + doc.error();
+  if (!doc) return ToolOutcome::failure("Error updating document: " + doc.error());
   emit_doc_updated(context, doc->id);
-  return quoted_item("Document updated:", *doc);
+  return ToolOutcome::success(quoted_item("Document updated:", *doc));
 }
 
-std::string tool_append_to_document(const Json& args, const ToolContext& context) {
+ToolOutcome tool_append_to_document(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto id = a.document_or_open(context);
-  if (!id) return "Error: document_id is required";
+  if (!id) return ToolOutcome::failure("Error: document_id is required");
   const std::string addition = content::normalize_doc_content(a.text_or("content", ""), "markdown");
-  if (addition.empty()) return "Error: content is required";
+  if (addition.empty()) return ToolOutcome::failure("Error: content is required");
   const std::string position = a.text_or("position", "end");
   const bool new_page = a.boolean("new_page");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto doc = store::doc_get(*hold.store(), *id);
-  if (!doc) return "Error: document not found — " + doc.error();
+  if (!doc) return ToolOutcome::failure("Error: document not found — " + doc.error());
   // Editor JSON is rendered first, so the document stays one HTML text.
   const std::string existing =
       content::is_lexical_json(doc->content) ? content::lexical_json_to_html(doc->content) : doc->content;
   auto updated = store::doc_update(*hold.store(), *id, std::nullopt,
                                    content::append_doc_html(existing, addition, position, new_page), std::nullopt);
-  if (!updated) return "Error appending to document: " + updated.error();
+  if (!updated) return ToolOutcome::failure("Error appending to document: " + updated.error());
   emit_doc_updated(context, updated->id);
-  return quoted_item(new_page ? "New page appended to" : "Content appended to", *updated);
+  return ToolOutcome::success(quoted_item(new_page ? "New page appended to" : "Content appended to", *updated));
 }
 
-std::string tool_delete_document(const Json& args, const ToolContext& context) {
+ToolOutcome tool_delete_document(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto id = a.required("document_id");
-  if (!id) return "Error: document_id is required";
+  if (!id) return ToolOutcome::failure("Error: document_id is required");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
-  if (auto deleted = store::doc_delete(*hold.store(), *id); !deleted) return "Error deleting document: " + deleted.error();
-  return "Document deleted (id: " + *id + ")";
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
+  if (auto deleted = store::doc_delete(*hold.store(), *id); !deleted) return ToolOutcome::failure("Error deleting document: " + deleted.error());
+  return ToolOutcome::success("Document deleted (id: " + *id + ")");
 }
 
-std::string tool_read_document(const Json& args, const ToolContext& context) {
+ToolOutcome tool_read_document(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto id = a.required("document_id");
-  if (!id) return "Error: document_id is required";
+  if (!id) return ToolOutcome::failure("Error: document_id is required");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto doc = store::doc_get(*hold.store(), *id);
   if (!doc) {
     auto all = store::doc_list(*hold.store(), std::nullopt);
-    if (!all || all->empty()) return "Error: document not found — " + doc.error();
-    return available_documents(*id, *all);
+    if (!all || all->empty()) return ToolOutcome::failure("Error: document not found — " + doc.error());
+    return ToolOutcome::failure(available_documents(*id, *all));
   }
   std::string out = "Document: '" + doc->title + "'\n";
   out += "Type: " + doc->doc_type + " | Status: " + doc->status + "\n";
@@ -137,16 +137,16 @@ std::string tool_read_document(const Json& args, const ToolContext& context) {
   if (text::char_count(doc->content) > kReadDocumentChars) {
     out += "\n[Truncated — showing first " + std::to_string(kReadDocumentChars) + " characters]";
   }
-  return out;
+  return ToolOutcome::success(out);
 }
 
-std::string tool_read_documents(const Json& args, const ToolContext& context) {
+ToolOutcome tool_read_documents(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto ids = a.texts("ids");
-  if (!ids || ids->empty()) return "Error: provide ids as array, e.g. {\"ids\": [\"doc-uuid\"]}";
+  if (!ids || ids->empty()) return ToolOutcome::failure("Error: provide ids as array, e.g. {\"ids\": [\"doc-uuid\"]}");
 
   StoreHold hold(context);
-  if (!hold.store()) return "Local store unavailable";
+  if (!hold.store()) return ToolOutcome::failure("Local store unavailable");
   std::string out;
   for (const std::string& given : *ids) {
     const std::string id(without_kind_prefix(given));
@@ -168,19 +168,19 @@ std::string tool_read_documents(const Json& args, const ToolContext& context) {
       out += "Document/Note '" + id + "' not found.\n";
     }
   }
-  if (text::trim(out).empty()) return "No documents found for the requested IDs.";
-  return out;
+  if (text::trim(out).empty()) return ToolOutcome::success("No documents found for the requested IDs.");
+  return ToolOutcome::success(out);
 }
 
-std::string tool_list_documents(const Json& args, const ToolContext& context) {
+ToolOutcome tool_list_documents(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto scope = a.filter("scope_id");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto docs = store::doc_list(*hold.store(), scope);
-  if (!docs) return "Error listing documents: " + docs.error();
-  if (docs->empty()) return "No documents found.";
+  if (!docs) return ToolOutcome::failure("Error listing documents: " + docs.error());
+  if (docs->empty()) return ToolOutcome::success("No documents found.");
   std::string out = "Documents (" + std::to_string(docs->size()) + " total):\n---\n";
   for (std::size_t i = 0; i < docs->size() && i < kDocumentsListed; ++i) {
     const auto& d = (*docs)[i];
@@ -188,7 +188,7 @@ std::string tool_list_documents(const Json& args, const ToolContext& context) {
            d.status + ", updated: " + d.updated_at + ")\n";
   }
   if (docs->size() > kDocumentsListed) out += "... and " + std::to_string(docs->size() - kDocumentsListed) + " more\n";
-  return out;
+  return ToolOutcome::success(out);
 }
 
 }  // namespace lumra::tools

@@ -32,72 +32,72 @@ Result<store::Document> write_with_block(const store::LocalStore& s, const std::
 
 }  // namespace
 
-std::string tool_embed_chart(const Json& args, const ToolContext& context) {
+ToolOutcome tool_embed_chart(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto doc_id = a.required("document_id");
-  if (!doc_id) return "Error: document_id is required";
+  if (!doc_id) return ToolOutcome::failure("Error: document_id is required");
   const std::string chart_type = a.text_or("chart_type", "bar");
   const std::string title = a.text_or("title", "Chart");
   const std::string values = a.text_or("values", "");
   const std::string block = chart_block(chart_type, title, a.text_or("labels", ""), values);
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto doc = write_with_block(*hold.store(), *doc_id, "", block, "Error embedding chart: ");
-  if (!doc) return doc.error();
-  return "Chart '" + title + "' embedded in document '" + doc->title + "' (" + chart_type + ", " +
-         std::to_string(chart_point_count(values)) + " data points)";
+  if (!doc) return ToolOutcome::failure(doc.error());
+  return ToolOutcome::success("Chart '" + title + "' embedded in document '" + doc->title + "' (" + chart_type + ", " +
+         std::to_string(chart_point_count(values)) + " data points)");
 }
 
-std::string tool_embed_diagram(const Json& args, const ToolContext& context) {
+ToolOutcome tool_embed_diagram(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto doc_id = a.required("document_id");
-  if (!doc_id) return "Error: document_id is required";
+  if (!doc_id) return ToolOutcome::failure("Error: document_id is required");
   const std::string diagram_type = a.text_or("diagram_type", "flowchart");
   const std::string title = a.text_or("title", "Diagram");
   const auto mermaid = a.required("content");
-  if (!mermaid) return "Error: diagram content (Mermaid syntax) is required";
+  if (!mermaid) return ToolOutcome::failure("Error: diagram content (Mermaid syntax) is required");
   const std::string block = diagram_block(title, *mermaid);
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto doc = write_with_block(*hold.store(), *doc_id, "", block, "Error embedding diagram: ");
-  if (!doc) return doc.error();
-  return "Diagram '" + title + "' embedded in document '" + doc->title + "' (" + diagram_type + ")";
+  if (!doc) return ToolOutcome::failure(doc.error());
+  return ToolOutcome::success("Diagram '" + title + "' embedded in document '" + doc->title + "' (" + diagram_type + ")");
 }
 
-std::string tool_embed_spreadsheet(const Json& args, const ToolContext& context) {
+ToolOutcome tool_embed_spreadsheet(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto doc_id = a.required("document_id");
-  if (!doc_id) return "Error: document_id is required";
+  if (!doc_id) return ToolOutcome::failure("Error: document_id is required");
   const auto sheet_id = a.required("spreadsheet_id");
-  if (!sheet_id) return "Error: spreadsheet_id is required";
+  if (!sheet_id) return ToolOutcome::failure("Error: spreadsheet_id is required");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto sheet = store::spreadsheet_get(*hold.store(), *sheet_id);
-  if (!sheet) return "Error: spreadsheet not found";
+  if (!sheet) return ToolOutcome::failure("Error: spreadsheet not found");
   auto doc = write_with_block(*hold.store(), *doc_id, "", spreadsheet_block(*sheet_id, sheet->title),
                               "Error embedding spreadsheet: ");
-  if (!doc) return doc.error();
-  return "Spreadsheet '" + sheet->title + "' embedded in document '" + doc->title + "' (id: " + *sheet_id + ")";
+  if (!doc) return ToolOutcome::failure(doc.error());
+  return ToolOutcome::success("Spreadsheet '" + sheet->title + "' embedded in document '" + doc->title + "' (id: " + *sheet_id + ")");
 }
 
-std::string tool_embed_presentation(const Json& args, const ToolContext& context) {
+ToolOutcome tool_embed_presentation(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto doc_id = a.required("document_id");
   const auto presentation_id = a.required("presentation_id");
-  if (!doc_id || !presentation_id) return "Error: document_id and presentation_id are required";
+  if (!doc_id || !presentation_id) return ToolOutcome::failure("Error: document_id and presentation_id are required");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   // A presentation that cannot be read still gets its card, untitled.
   auto presentation = store::presentation_get(*hold.store(), *presentation_id);
   const std::string title = presentation ? presentation->title : "";
   auto doc = write_with_block(*hold.store(), *doc_id, "\n\n", presentation_block(*presentation_id, title),
                               "Error embedding presentation: ");
-  if (!doc) return doc.error();
-  return "Presentation embedded in '" + doc->title + "' (id: " + doc->id + ")";
+  if (!doc) return ToolOutcome::failure(doc.error());
+  return ToolOutcome::success("Presentation embedded in '" + doc->title + "' (id: " + doc->id + ")");
 }
 
 }  // namespace lumra::tools

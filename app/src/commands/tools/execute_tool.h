@@ -1,7 +1,7 @@
 #pragma once
 // The agent's tool executor: one call per tool call of a chat round. It
-// always answers one text written for the model; a text beginning "Error"
-// counts as a failure.
+// always answers one text written for the model, and whether the tool did
+// what it was asked.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/tools/tool_outcome.h"
 #include "state/app_state.h"
 
 namespace lumra::tools {
@@ -28,8 +29,9 @@ struct ToolContext {
   std::function<std::chrono::system_clock::time_point()> now;
 };
 
-// Runs the tool `name` (matched exactly) with `args` (every argument counts
-// as absent when it is not an object). Never fails otherwise.
-std::string execute_tool(std::string_view name, const nlohmann::json& args, const ToolContext& context);
+// Runs the tool `name` (matched exactly in the tool table) with `args`
+// (every argument counts as absent when it is not an object). An unknown
+// name or a tool that throws is a failure with its own text.
+ToolOutcome execute_tool(std::string_view name, const nlohmann::json& args, const ToolContext& context);
 
 }  // namespace lumra::tools

@@ -7,7 +7,7 @@
 
 namespace lumra::tools {
 
-std::string tool_export_pdf(const Json& args, const ToolContext& context) {
+ToolOutcome tool_export_pdf(const Json& args, const ToolContext& context) {
   pdf::ExportContext exports;
   exports.data_dir = context.data_dir;
   exports.now = [&] { return tool_now(context); };
@@ -18,7 +18,7 @@ std::string tool_export_pdf(const Json& args, const ToolContext& context) {
     if (!doc) return std::nullopt;
     return doc->content;
   };
-  return pdf::export_pdf(args, exports);
+  return ToolOutcome::from_text(pdf::export_pdf(args, exports));
 }
 
 }  // namespace lumra::tools

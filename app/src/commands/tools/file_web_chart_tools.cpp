@@ -27,14 +27,14 @@ void keep_research(const ToolContext& context, const web::ToolAnswer& answer) {
 
 }  // namespace
 
-std::string tool_list_directory(const nlohmann::json& args, const ToolContext& context) {
+ToolOutcome tool_list_directory(const nlohmann::json& args, const ToolContext& context) {
   const std::string path = text_arg(args, "path").value_or("~");
   auto entries = files::list_directory(tool_sandbox(context), path);
-  if (!entries) return "Error: " + entries.error();
-  return files::list_directory_text(path, *entries);
+  if (!entries) return ToolOutcome::failure("Error: " + entries.error());
+  return ToolOutcome::success(files::list_directory_text(path, *entries));
 }
 
-std::string tool_find_files(const nlohmann::json& args, const ToolContext& context) {
+ToolOutcome tool_find_files(const nlohmann::json& args, const ToolContext& context) {
   const std::string directory = text_arg(args, "directory").value_or("~");
   std::optional<std::vector<std::string>> extensions;
   if (args.is_object()) {
@@ -45,32 +45,33 @@ std::string tool_find_files(const nlohmann::json& args, const ToolContext& conte
     }
   }
   auto entries = files::find_files(tool_sandbox(context), directory, text_arg(args, "pattern"), extensions);
-  if (!entries) return "Error: " + entries.error();
-  return files::find_files_text(*entries);
+  if (!entries) return ToolOutcome::failure("Error: " + entries.error());
+  return ToolOutcome::success(files::find_files_text(*entries));
 }
 
-std::string tool_read_file(const nlohmann::json& args, const ToolContext& context) {
+ToolOutcome tool_read_file(const nlohmann::json& args, const ToolContext& context) {
   const auto path = text_arg(args, "path");
-  if (!path || path->empty()) return "Error: no path provided";
+  if (!path || path->empty()) return ToolOutcome::failure("Error: no path provided");
   auto file = files::read_file(tool_sandbox(context), *path, 50000);
-  if (!file) return "Error reading file: " + file.error();
-  return files::read_file_text(*path, *file);
+  if (!file) return ToolOutcome::failure("Error reading file: " + file.error());
+  return ToolOutcome::success(files::read_file_text(*path, *file));
 }
 
-std::string tool_web_search(const nlohmann::json& args, const ToolContext& context) {
+ToolOutcome tool_web_search(const nlohmann::json& args, const ToolContext& context) {
   web::ToolAnswer answer = web::web_search_tool(text_arg(args, "query"));
   keep_research(context, answer);
-  return std::move(answer.text);
+  // Only an answer that found something has a record to keep.
+  return {std::move(answer.text), answer.record.has_value()};
 }
 
-std::string tool_read_url(const nlohmann::json& args, const ToolContext& context) {
+ToolOutcome tool_read_url(const nlohmann::json& args, const ToolContext& context) {
   web::ToolAnswer answer = web::read_url_tool(text_arg(args, "url"));
   keep_research(context, answer);
-  return std::move(answer.text);
+  return {std::move(answer.text), answer.record.has_value()};
 }
 
-std::string tool_generate_chart(const nlohmann::json& args, const ToolContext&) {
-  return charts::generate_chart_tool(args);
+ToolOutcome tool_generate_chart(const nlohmann::json& args, const ToolContext&) {
+  return ToolOutcome::from_text(charts::generate_chart_tool(args));
 }
 
 Status read_sandboxed_file(const std::string& path, const std::function<bool(std::string_view)>& on_piece) {

@@ -59,7 +59,7 @@ std::string passages_text(const std::vector<store::ContentChunk>& chunks) {
 
 }  // namespace
 
-std::string tool_create_note(const Json& args, const ToolContext& context) {
+ToolOutcome tool_create_note(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const std::string title = a.text_or("title", "Untitled");
   const std::string body = a.text_or("content", "");
@@ -67,18 +67,18 @@ std::string tool_create_note(const Json& args, const ToolContext& context) {
   const auto scope = a.scope_or_chat_project(context);
 
   StoreHold hold(context);
-  if (!hold.store()) return "Created: " + title + " (local store unavailable)";
+  if (!hold.store()) return ToolOutcome::failure("Created: " + title + " (local store unavailable)");
   auto note = store::note_create(*hold.store(), title, body, scope);
-  if (!note) return "Created note '" + title + "' (save error: " + note.error() + ")";
+  if (!note) return ToolOutcome::failure("Created note '" + title + "' (save error: " + note.error() + ")");
   if (tags && !tags->empty()) {
     // The note is saved either way; tags that fail to write are left off.
     const std::string text = store::json_text(Json(*tags)).value_or("[]");
     (void)update_note_tags(*hold.store(), text, note->id);
   }
-  return "Note saved: '" + title + "' (id: " + note->id + ")";
+  return ToolOutcome::success("Note saved: '" + title + "' (id: " + note->id + ")");
 }
 
-std::string tool_search_library(const Json& args, const ToolContext& context) {
+ToolOutcome tool_search_library(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const std::string query = a.text_or("query", "");
   // Quoted, the words are searched as text: "what's" or "Q3-report:" would
@@ -86,9 +86,9 @@ std::string tool_search_library(const Json& args, const ToolContext& context) {
   const std::string match = store::fts5_quote_terms(query);
 
   StoreHold hold(context);
-  if (!hold.store()) return "Library search: '" + query + "' — local store unavailable";
+  if (!hold.store()) return ToolOutcome::failure("Library search: '" + query + "' — local store unavailable");
   if (auto chunks = store::chunk_search(*hold.store(), match, kChunkCandidates)) {
-    if (std::string passages = passages_text(*chunks); !passages.empty()) return passages;
+    if (std::string passages = passages_text(*chunks); !passages.empty()) return ToolOutcome::success(passages);
   }
   std::string out;
   if (auto docs = store::doc_search_rag(*hold.store(), match, query); docs && !docs->empty()) {
@@ -102,9 +102,9 @@ std::string tool_search_library(const Json& args, const ToolContext& context) {
     for (const auto& n : *notes) out += "  - [NOTE:" + n.id + "] " + n.title + "\n    Snippet: " + n.snippet + "\n";
   }
   if (out.empty()) {
-    return "No documents or notes found matching '" + query + "'. Try different search terms or be more specific.";
+    return ToolOutcome::success("No documents or notes found matching '" + query + "'. Try different search terms or be more specific.");
   }
-  return out;
+  return ToolOutcome::success(out);
 }
 
 }  // namespace lumra::tools

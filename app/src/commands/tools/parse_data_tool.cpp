@@ -7,22 +7,22 @@
 
 namespace lumra::tools {
 
-std::string tool_parse_data(const Json& args, const ToolContext&) {
+ToolOutcome tool_parse_data(const Json& args, const ToolContext&) {
   ToolArgs a(args);
-  if (auto text = a.text("csv_content")) return describe_delimited_text(*text);
+  if (auto text = a.text("csv_content")) return ToolOutcome::from_text(describe_delimited_text(*text));
   const auto path = a.text("file_path");
-  if (!path) return "Error: provide csv_content or file_path";
+  if (!path) return ToolOutcome::failure("Error: provide csv_content or file_path");
 
   // The file streams through the reader: only the header and the rows
   // shown are held, however large it is.
   DelimitedTextReader reader(DelimitedTextReader::kMaxFileLineBytes);
   auto read = read_sandboxed_file(*path, [&](std::string_view piece) { return reader.feed(piece); });
-  if (!reader.error().empty()) return reader.error();
+  if (!reader.error().empty()) return ToolOutcome::failure(reader.error());
   if (!read) {
-    if (read.error().starts_with("Access denied: ")) return read.error();
-    return "Error: cannot read file: " + read.error();
+    if (read.error().starts_with("Access denied: ")) return ToolOutcome::failure(read.error());
+    return ToolOutcome::failure("Error: cannot read file: " + read.error());
   }
-  return reader.finish();
+  return ToolOutcome::from_text(reader.finish());
 }
 
 }  // namespace lumra::tools

@@ -69,7 +69,7 @@ std::string element_line(std::size_t index, const Json& element) {
 
 }  // namespace
 
-std::string tool_create_presentation(const Json& args, const ToolContext& context) {
+ToolOutcome tool_create_presentation(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const std::string title = a.text_or("title", "Untitled Presentation");
   const std::string type = a.text_or("type", "slide");
@@ -80,17 +80,17 @@ std::string tool_create_presentation(const Json& args, const ToolContext& contex
   const Json data = presentation_data(first, canvas_of(type));
 
   StoreHold hold(context);
-  if (!hold.store()) return "Created: " + title + " (local store unavailable)";
+  if (!hold.store()) return ToolOutcome::failure("Created: " + title + " (local store unavailable)");
   auto p = store::presentation_create(*hold.store(), title, data, std::nullopt, std::nullopt);
-  if (!p) return "Created presentation '" + title + "' (save error: " + p.error() + ")";
-  return "Presentation created: '" + title + "' (id: " + p->id + ", type: " + type + ", " +
-         std::to_string(slide_count) + " slides)";
+  if (!p) return ToolOutcome::failure("Created presentation '" + title + "' (save error: " + p.error() + ")");
+  return ToolOutcome::success("Presentation created: '" + title + "' (id: " + p->id + ", type: " + type + ", " +
+         std::to_string(slide_count) + " slides)");
 }
 
-std::string tool_edit_presentation(const Json& args, const ToolContext& context) {
+ToolOutcome tool_edit_presentation(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto id = a.required("presentation_id");
-  if (!id) return "Error: presentation_id is required";
+  if (!id) return ToolOutcome::failure("Error: presentation_id is required");
   const auto title = a.text("title");
   std::optional<Json> data;
   // New slides always go onto the slide canvas, whatever the type was.
@@ -99,21 +99,21 @@ std::string tool_edit_presentation(const Json& args, const ToolContext& context)
   }
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto p = store::presentation_update(*hold.store(), *id, title, data);
-  if (!p) return "Error updating presentation: " + p.error();
-  return "Presentation updated: '" + p->title + "' (id: " + p->id + ")";
+  if (!p) return ToolOutcome::failure("Error updating presentation: " + p.error());
+  return ToolOutcome::success("Presentation updated: '" + p->title + "' (id: " + p->id + ")");
 }
 
-std::string tool_read_presentation(const Json& args, const ToolContext& context) {
+ToolOutcome tool_read_presentation(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto id = a.required("presentation_id");
-  if (!id) return "Error: presentation_id is required";
+  if (!id) return ToolOutcome::failure("Error: presentation_id is required");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto p = store::presentation_get(*hold.store(), *id);
-  if (!p) return "Error: presentation not found — " + p.error();
+  if (!p) return ToolOutcome::failure("Error: presentation not found — " + p.error());
   const Json* elements = elements_of(p->data);
   const std::size_t count = elements ? elements->size() : 0;
   std::string out = "Presentation: '" + p->title + "'\n";
@@ -122,15 +122,15 @@ std::string tool_read_presentation(const Json& args, const ToolContext& context)
   out += "Elements: " + std::to_string(count) + "\nUpdated: " + p->updated_at + "\n---\n";
   for (std::size_t i = 0; i < count && i < kElementsListed; ++i) out += element_line(i + 1, (*elements)[i]);
   if (count > kElementsListed) out += "  ... and " + std::to_string(count - kElementsListed) + " more elements\n";
-  return out;
+  return ToolOutcome::success(out);
 }
 
-std::string tool_list_presentations(const Json&, const ToolContext& context) {
+ToolOutcome tool_list_presentations(const Json&, const ToolContext& context) {
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto all = store::presentation_list(*hold.store());
-  if (!all) return "Error listing presentations: " + all.error();
-  if (all->empty()) return "No presentations found.";
+  if (!all) return ToolOutcome::failure("Error listing presentations: " + all.error());
+  if (all->empty()) return ToolOutcome::success("No presentations found.");
   std::string out = "Presentations (" + std::to_string(all->size()) + " total):\n---\n";
   for (std::size_t i = 0; i < all->size() && i < kPresentationsListed; ++i) {
     const auto& p = (*all)[i];
@@ -142,20 +142,20 @@ std::string tool_list_presentations(const Json&, const ToolContext& context) {
   if (all->size() > kPresentationsListed) {
     out += "... and " + std::to_string(all->size() - kPresentationsListed) + " more\n";
   }
-  return out;
+  return ToolOutcome::success(out);
 }
 
-std::string tool_delete_presentation(const Json& args, const ToolContext& context) {
+ToolOutcome tool_delete_presentation(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto id = a.required("presentation_id");
-  if (!id) return "Error: presentation_id is required";
+  if (!id) return ToolOutcome::failure("Error: presentation_id is required");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   if (auto deleted = store::presentation_delete(*hold.store(), *id); !deleted) {
-    return "Error deleting presentation: " + deleted.error();
+    return ToolOutcome::failure("Error deleting presentation: " + deleted.error());
   }
-  return "Presentation deleted (id: " + *id + ")";
+  return ToolOutcome::success("Presentation deleted (id: " + *id + ")");
 }
 
 }  // namespace lumra::tools

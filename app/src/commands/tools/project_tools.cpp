@@ -66,12 +66,12 @@ std::string local_date(std::chrono::system_clock::time_point when) {
   return buffer;
 }
 
-std::string tool_list_scopes(const Json&, const ToolContext& context) {
+ToolOutcome tool_list_scopes(const Json&, const ToolContext& context) {
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto scopes = store::scope_list(*hold.store());
-  if (!scopes) return "Error listing projects: " + scopes.error();
-  if (scopes->empty()) return "No projects yet.";
+  if (!scopes) return ToolOutcome::failure("Error listing projects: " + scopes.error());
+  if (scopes->empty()) return ToolOutcome::success("No projects yet.");
   std::string out = "Projects (" + std::to_string(scopes->size()) + " total):\n---\n";
   for (std::size_t i = 0; i < scopes->size() && i < kProjectsListed; ++i) {
     const auto& s = (*scopes)[i];
@@ -85,27 +85,27 @@ std::string tool_list_scopes(const Json&, const ToolContext& context) {
     out += "\n";
   }
   if (scopes->size() > kProjectsListed) out += "... and " + std::to_string(scopes->size() - kProjectsListed) + " more\n";
-  return out;
+  return ToolOutcome::success(out);
 }
 
-std::string tool_list_project_tasks(const Json& args, const ToolContext& context) {
+ToolOutcome tool_list_project_tasks(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   std::optional<std::string> id;
   if (auto given = a.text("scope_id"); given && !text::trim(*given).empty()) id = std::string(text::trim(*given));
   else if (context.chat_project_id && !context.chat_project_id->empty()) id = context.chat_project_id;
   if (!id) {
-    return "Error: no project specified and no active project — call list_scopes first, then pass its id as "
-           "scope_id.";
+    return ToolOutcome::failure("Error: no project specified and no active project — call list_scopes first, then pass its id as "
+           "scope_id.");
   }
   const std::string today = local_date(tool_now(context));
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto scope = store::scope_get(*hold.store(), *id);
   const std::string label = scope ? scope->name : *id;
   auto tasks = store::project_tasks_get(*hold.store(), *id);
-  if (!tasks) return "Error listing project tasks: " + tasks.error();
-  if (!*tasks || !(*tasks)->is_array() || (*tasks)->empty()) return "No tasks saved for project '" + label + "'.";
+  if (!tasks) return ToolOutcome::failure("Error listing project tasks: " + tasks.error());
+  if (!*tasks || !(*tasks)->is_array() || (*tasks)->empty()) return ToolOutcome::success("No tasks saved for project '" + label + "'.");
   const Json& items = **tasks;
   std::string out = "Tasks for project '" + label + "' (" + std::to_string(items.size()) + " total):\n---\n";
   for (std::size_t i = 0; i < items.size() && i < kTasksListed; ++i) {
@@ -115,7 +115,7 @@ std::string tool_list_project_tasks(const Json& args, const ToolContext& context
   }
   const std::size_t open = count_open_tasks(items);
   out += std::to_string(open) + " open / " + std::to_string(items.size() - open) + " done\n";
-  return out;
+  return ToolOutcome::success(out);
 }
 
 }  // namespace lumra::tools

@@ -18,62 +18,62 @@ std::string joined_lines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::string tool_session_log_list(const Json& args, const ToolContext& context) {
+ToolOutcome tool_session_log_list(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto project = a.filter("scope_id");
   const std::uint32_t limit = a.limit("limit");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto sessions = store::conv_list_scope(*hold.store(), project, limit);
-  if (!sessions) return "Error listing sessions: " + sessions.error();
+  if (!sessions) return ToolOutcome::failure("Error listing sessions: " + sessions.error());
   if (sessions->empty()) {
-    return project ? "No sessions found in this project container." : "No sessions found in the unassigned home container.";
+    return ToolOutcome::success(project ? "No sessions found in this project container." : "No sessions found in the unassigned home container.");
   }
   std::vector<std::string> lines;
   for (const auto& c : *sessions) {
     lines.push_back(c.id + " | " + c.title.value_or("Untitled session") + " | project: " +
                     c.scope_id.value_or("unassigned") + " | updated: " + c.updated_at);
   }
-  return joined_lines(lines);
+  return ToolOutcome::success(joined_lines(lines));
 }
 
-std::string tool_assign_to_project(const Json& args, const ToolContext& context) {
+ToolOutcome tool_assign_to_project(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto session = a.required("session_id");
-  if (!session) return "Error: session_id is required";
+  if (!session) return ToolOutcome::failure("Error: session_id is required");
   const auto project = a.filter("scope_id");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   // Moving a session that does not exist changes nothing; say so rather
   // than report the move as done.
   auto exists = store::conv_exists(*hold.store(), *session);
-  if (!exists) return "Error assigning session: " + exists.error();
-  if (!*exists) return "Error assigning session: " + std::string(store::kConversationNotFound);
+  if (!exists) return ToolOutcome::failure("Error assigning session: " + exists.error());
+  if (!*exists) return ToolOutcome::failure("Error assigning session: " + std::string(store::kConversationNotFound));
   if (auto moved = store::conv_set_scope(*hold.store(), *session, project); !moved) {
-    return "Error assigning session: " + moved.error();
+    return ToolOutcome::failure("Error assigning session: " + moved.error());
   }
-  return project ? "Session assigned to the project container." : "Session assigned to the unassigned home.";
+  return ToolOutcome::success(project ? "Session assigned to the project container." : "Session assigned to the unassigned home.");
 }
 
-std::string tool_session_log_tag(const Json& args, const ToolContext& context) {
+ToolOutcome tool_session_log_tag(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto session = a.required("session_id");
-  if (!session) return "Error: session_id is required";
+  if (!session) return ToolOutcome::failure("Error: session_id is required");
   const auto what = a.text("what");
-  if (what != "feature-request" && what != "feedback") return "Error: what must be 'feature-request' or 'feedback'";
+  if (what != "feature-request" && what != "feedback") return ToolOutcome::failure("Error: what must be 'feature-request' or 'feedback'");
   const auto note = a.text("note");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   if (auto tagged = store::conv_tag(*hold.store(), *session, *what, note); !tagged) {
-    return "Error tagging session: " + tagged.error();
+    return ToolOutcome::failure("Error tagging session: " + tagged.error());
   }
-  return "Session tagged as " + *what + ".";
+  return ToolOutcome::success("Session tagged as " + *what + ".");
 }
 
-std::string tool_search_history_list(const Json& args, const ToolContext& context) {
+ToolOutcome tool_search_history_list(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   std::optional<std::string> kind = a.text("kind");
   if (kind != "search" && kind != "reading") kind.reset();
@@ -81,60 +81,60 @@ std::string tool_search_history_list(const Json& args, const ToolContext& contex
   const std::uint32_t limit = a.limit("limit");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto entries = store::research_list(*hold.store(), kind, project, false, limit);
-  if (!entries) return "Error listing research history: " + entries.error();
-  if (entries->empty()) return "No research history found in this container.";
+  if (!entries) return ToolOutcome::failure("Error listing research history: " + entries.error());
+  if (entries->empty()) return ToolOutcome::success("No research history found in this container.");
   std::vector<std::string> lines;
   for (const auto& e : *entries) {
     const std::string label = e.kind == "reading" ? e.title.value_or(e.url.value_or("")) : e.query;
     lines.push_back("[" + e.kind + "] " + label + " | saved: " + (e.saved ? "true" : "false") + " | " + e.created_at);
   }
-  return joined_lines(lines);
+  return ToolOutcome::success(joined_lines(lines));
 }
 
-std::string tool_saved_reading_save(const Json& args, const ToolContext& context) {
+ToolOutcome tool_saved_reading_save(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto entry = a.required("entry_id");
-  if (!entry) return "Error: entry_id is required";
+  if (!entry) return ToolOutcome::failure("Error: entry_id is required");
   const auto project = a.filter("scope_id");
   const auto tags = a.texts("tags");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   // Saving an entry that does not exist marks nothing; say so.
   auto exists = store::research_exists(*hold.store(), *entry);
-  if (!exists) return "Error saving reading: " + exists.error();
-  if (!*exists) return "Error saving reading: research entry not found";
+  if (!exists) return ToolOutcome::failure("Error saving reading: " + exists.error());
+  if (!*exists) return ToolOutcome::failure("Error saving reading: research entry not found");
   if (auto saved = store::research_save(*hold.store(), *entry, project, tags); !saved) {
-    return "Error saving reading: " + saved.error();
+    return ToolOutcome::failure("Error saving reading: " + saved.error());
   }
-  return project ? "Reading saved to the project." : "Reading saved to the unassigned home.";
+  return ToolOutcome::success(project ? "Reading saved to the project." : "Reading saved to the unassigned home.");
 }
 
-std::string tool_saved_reading_list(const Json& args, const ToolContext& context) {
+ToolOutcome tool_saved_reading_list(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto project = a.filter("scope_id");
   const std::uint32_t limit = a.limit("limit");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto entries = store::research_list(*hold.store(), std::string("reading"), project, true, limit);
-  if (!entries) return "Error listing saved readings: " + entries.error();
-  if (entries->empty()) return "No saved readings in this container.";
+  if (!entries) return ToolOutcome::failure("Error listing saved readings: " + entries.error());
+  if (entries->empty()) return ToolOutcome::success("No saved readings in this container.");
   std::vector<std::string> lines;
   for (const auto& e : *entries) lines.push_back(e.title.value_or("") + " | " + e.url.value_or(""));
-  return joined_lines(lines);
+  return ToolOutcome::success(joined_lines(lines));
 }
 
-std::string tool_ask_user(const Json& args, const ToolContext&) {
+ToolOutcome tool_ask_user(const Json& args, const ToolContext&) {
   ToolArgs a(args);
   const auto question = a.required("question");
-  if (!question) return "Error: question is required";
+  if (!question) return ToolOutcome::failure("Error: question is required");
   std::string out = "Question for user: " + *question;
   if (auto r = a.required("recommendation")) out += "\nRecommendation: " + *r;
   if (auto r = a.required("reason")) out += "\nReason: " + *r;
-  return out + "\nFork: proceed | explore\n[Awaiting user response in chat]";
+  return ToolOutcome::success(out + "\nFork: proceed | explore\n[Awaiting user response in chat]");
 }
 
 }  // namespace lumra::tools

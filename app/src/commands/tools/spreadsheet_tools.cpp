@@ -23,7 +23,7 @@ std::vector<std::optional<std::string>> entered_texts(const Json& values) {
 
 }  // namespace
 
-std::string tool_create_spreadsheet(const Json& args, const ToolContext& context) {
+ToolOutcome tool_create_spreadsheet(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const std::string title = a.text_or("title", "Untitled Spreadsheet");
   const Json& given_columns = a.value("columns");
@@ -39,24 +39,24 @@ std::string tool_create_spreadsheet(const Json& args, const ToolContext& context
   const Json workbook = new_workbook(title, columns, rows, store::new_id(), store::rfc3339(tool_now(context)));
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto sheet = store::spreadsheet_create(*hold.store(), title, workbook, scope);
-  if (!sheet) return "Error creating spreadsheet: " + sheet.error();
-  return "Spreadsheet created: '" + sheet->title + "' (id: " + sheet->id + ", " + std::to_string(columns.size()) +
-         " columns, " + std::to_string(rows.size()) + " rows)";
+  if (!sheet) return ToolOutcome::failure("Error creating spreadsheet: " + sheet.error());
+  return ToolOutcome::success("Spreadsheet created: '" + sheet->title + "' (id: " + sheet->id + ", " + std::to_string(columns.size()) +
+         " columns, " + std::to_string(rows.size()) + " rows)");
 }
 
-std::string tool_edit_spreadsheet(const Json& args, const ToolContext& context) {
+ToolOutcome tool_edit_spreadsheet(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto id = a.required("spreadsheet_id");
-  if (!id) return "Error: spreadsheet_id is required";
+  if (!id) return ToolOutcome::failure("Error: spreadsheet_id is required");
   const Json& updates = a.value("updates");
   const std::string now = store::rfc3339(tool_now(context));
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto sheet = store::spreadsheet_get(*hold.store(), *id);
-  if (!sheet) return kSpreadsheetNotFound;
+  if (!sheet) return ToolOutcome::failure(kSpreadsheetNotFound);
   Json data = std::move(sheet->data);
   std::size_t modified = 0;
   if (Json* cells = first_sheet_cells(data); cells && updates.is_object()) {
@@ -68,22 +68,22 @@ std::string tool_edit_spreadsheet(const Json& args, const ToolContext& context) 
   }
   if (data.is_object()) data["updatedAt"] = now;
   auto updated = store::spreadsheet_update(*hold.store(), *id, std::nullopt, data, std::nullopt, std::nullopt);
-  if (!updated) return "Error updating spreadsheet: " + updated.error();
-  return "Spreadsheet updated: " + std::to_string(modified) + " cells modified";
+  if (!updated) return ToolOutcome::failure("Error updating spreadsheet: " + updated.error());
+  return ToolOutcome::success("Spreadsheet updated: " + std::to_string(modified) + " cells modified");
 }
 
-std::string tool_read_spreadsheet(const Json& args, const ToolContext& context) {
+ToolOutcome tool_read_spreadsheet(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto id = a.required("spreadsheet_id");
-  if (!id) return "Error: spreadsheet_id is required";
+  if (!id) return ToolOutcome::failure("Error: spreadsheet_id is required");
   const auto range_text = a.required("range");
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   auto sheet = store::spreadsheet_get(*hold.store(), *id);
-  if (!sheet) return kSpreadsheetNotFound;
+  if (!sheet) return ToolOutcome::failure(kSpreadsheetNotFound);
   const Json* cells = first_sheet_cells(sheet->data);
-  if (!cells) return "Spreadsheet '" + sheet->title + "' is empty";
+  if (!cells) return ToolOutcome::success("Spreadsheet '" + sheet->title + "' is empty");
 
   std::string out = "Spreadsheet: '" + sheet->title + "'\n";
   std::optional<content::CellRange> range;
@@ -108,26 +108,26 @@ std::string tool_read_spreadsheet(const Json& args, const ToolContext& context) 
   const std::string count = std::to_string(filled) + " cells with data\n---\n";
   if (auto at = out.find("---\n"); at != std::string::npos) out.insert(at, count);
   else out += count;
-  return out;
+  return ToolOutcome::success(out);
 }
 
-std::string tool_analyze_data(const Json& args, const ToolContext& context) {
+ToolOutcome tool_analyze_data(const Json& args, const ToolContext& context) {
   ToolArgs a(args);
   const auto id = a.required("spreadsheet_id");
-  if (!id) return "Error: spreadsheet_id is required";
+  if (!id) return ToolOutcome::failure("Error: spreadsheet_id is required");
   const std::string operation = a.text_or("operation", "summary");
   const auto only = a.texts("columns").value_or(std::vector<std::string>{});
 
   StoreHold hold(context);
-  if (!hold.store()) return kStoreUnavailable;
+  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
   // Read from the stored text: only the first sheet's cells are needed, and
   // building a large workbook whole would cost most of the call.
   auto sheet = store::spreadsheet_get_text(*hold.store(), *id);
-  if (!sheet) return kSpreadsheetNotFound;
+  if (!sheet) return ToolOutcome::failure(kSpreadsheetNotFound);
   auto columns = number_columns_of_text(sheet->data);
-  if (!columns) return "Spreadsheet '" + sheet->title + "' has no data to analyze";
-  return "Analysis of '" + sheet->title + "' — Operation: " + operation + "\n---\n" +
-         analysis_lines(*columns, operation, only);
+  if (!columns) return ToolOutcome::success("Spreadsheet '" + sheet->title + "' has no data to analyze");
+  return ToolOutcome::success("Analysis of '" + sheet->title + "' — Operation: " + operation + "\n---\n" +
+         analysis_lines(*columns, operation, only));
 }
 
 }  // namespace lumra::tools

@@ -58,7 +58,7 @@ void expect_rows(const HomeTree& tree, const std::vector<Row>& rows) {
       EXPECT_EQ(answer.error(), error);
     }
 
-    const std::string tool = tools::tool_read_file({{"path", row.path}}, {});
+    const std::string tool = tools::tool_read_file({{"path", row.path}}, {}).text;
     if (row.error.empty()) EXPECT_TRUE(tool.ends_with("---\n" + row.content)) << tool;
     else EXPECT_EQ(tool, "Error reading file: " + error);
 
@@ -192,17 +192,17 @@ TEST(Sandbox, LinkedFoldersOfTheListOpenNoClosedPlace) {
       EXPECT_EQ(find_files(sandbox, path, std::nullopt, std::nullopt).error(), "Access denied: " + expanded);
       EXPECT_EQ(command("list_directory", {{"path", path}}).error(), "Access denied: " + expanded);
       EXPECT_EQ(command("find_files", {{"directory", path}}).error(), "Access denied: " + expanded);
-      EXPECT_EQ(tools::tool_list_directory({{"path", path}}, {}), "Error: Access denied: " + expanded);
-      EXPECT_EQ(tools::tool_find_files({{"directory", path}}, {}), "Error: Access denied: " + expanded);
+      EXPECT_EQ(tools::tool_list_directory({{"path", path}}, {}).text, "Error: Access denied: " + expanded);
+      EXPECT_EQ(tools::tool_find_files({{"directory", path}}, {}).text, "Error: Access denied: " + expanded);
     }
     for (const std::string& path : layout.open_folders) {
       SCOPED_TRACE(path);
       EXPECT_TRUE(list_directory(sandbox, path));
       EXPECT_TRUE(command("find_files", {{"directory", path}}));
-      EXPECT_TRUE(tools::tool_list_directory({{"path", path}}, {}).starts_with("Directory: " + path + "\n"));
+      EXPECT_TRUE(tools::tool_list_directory({{"path", path}}, {}).text.starts_with("Directory: " + path + "\n"));
     }
     // A search from an open folder lists no hidden place of the home.
-    const std::string found = tools::tool_find_files({{"directory", "~"}}, {});
+    const std::string found = tools::tool_find_files({{"directory", "~"}}, {}).text;
     EXPECT_EQ(found.find(".ssh"), std::string::npos) << found;
   }
 }
@@ -216,8 +216,8 @@ TEST(Sandbox, ListingAndSearchingRefuseTheSamePlaces) {
     EXPECT_EQ(list_directory(sandbox, path).error(), "Access denied: " + expanded) << path;
     EXPECT_EQ(find_files(sandbox, path, std::nullopt, std::nullopt).error(), "Access denied: " + expanded) << path;
   }
-  EXPECT_EQ(tools::tool_list_directory({{"path", "~/.ssh"}}, {}), "Error: Access denied: " + tree.at(".ssh"));
-  EXPECT_EQ(tools::tool_find_files({{"directory", "~/.gnupg"}}, {}), "Error: Access denied: " + tree.at(".gnupg"));
+  EXPECT_EQ(tools::tool_list_directory({{"path", "~/.ssh"}}, {}).text, "Error: Access denied: " + tree.at(".ssh"));
+  EXPECT_EQ(tools::tool_find_files({{"directory", "~/.gnupg"}}, {}).text, "Error: Access denied: " + tree.at(".gnupg"));
   EXPECT_EQ(command("list_directory", {{"path", "~/.ssh"}}).error(), "Access denied: " + tree.at(".ssh"));
   EXPECT_EQ(command("find_files", {{"directory", "~/.ssh"}}).error(), "Access denied: " + tree.at(".ssh"));
 }
@@ -237,9 +237,9 @@ TEST(Sandbox, WithoutAUsableHomeEveryPathIsRefused) {
   // The same through the environment: a "/" home would otherwise open /proc.
   ScopedEnv root_home;
   root_home.set("HOME", "/");
-  EXPECT_EQ(tools::tool_read_file({{"path", "/proc/self/environ"}}, {}),
+  EXPECT_EQ(tools::tool_read_file({{"path", "/proc/self/environ"}}, {}).text,
             "Error reading file: Access denied: /proc/self/environ");
-  EXPECT_EQ(tools::tool_list_directory({}, {}), "Error: Access denied: /");
+  EXPECT_EQ(tools::tool_list_directory({}, {}).text, "Error: Access denied: /");
 }
 
 TEST(Sandbox, AHomeReachedThroughALinkStillWorks) {

@@ -127,7 +127,7 @@ void drive() {
   lumra::tools::ToolContext tools;
   tools.data_dir = app.state->data_dir;
   report("pdf_export", lumra::tools::execute_tool("export_pdf", {{"title", "From the window"},
-                                                                   {"content", "# Heading\n\nA line."}}, tools));
+                                                                   {"content", "# Heading\n\nA line."}}, tools).text);
 
   auto png = std::filesystem::path(LUMRA_E2E_ARTIFACT_DIR) / "desktop-e2e-main-window.png";
   auto width = lumra::shell::testing::save_snapshot(main, png);

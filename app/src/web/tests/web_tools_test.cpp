@@ -41,7 +41,7 @@ class WebTools : public ::testing::Test {
     return list ? *list : std::vector<store::ResearchEntry>{};
   }
 
-  std::string read_url(const std::string& url) { return tools::tool_read_url({{"url", url}}, context); }
+  std::string read_url(const std::string& url) { return tools::tool_read_url({{"url", url}}, context).text; }
 
   test::WebStandin web;
   ScopedEnv env;
@@ -51,7 +51,7 @@ class WebTools : public ::testing::Test {
 
 TEST_F(WebTools, SearchSendsTheEncodedQueryWithTheBrowserIdentity) {
   const std::string query = "caf\xC3\xA9 a+b & c/d";
-  const std::string text = tools::tool_web_search({{"query", query}}, context);
+  const std::string text = tools::tool_web_search({{"query", query}}, context).text;
   const auto seen = web.seen("/html/");
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].target, "/html/?q=caf%C3%A9%20a%2Bb%20%26%20c%2Fd");
@@ -102,22 +102,22 @@ TEST_F(WebTools, SearchAnswersForQueriesAndPagesThatGoWrong) {
   };
   std::size_t recorded = 0;
   for (const Case& c : cases) {
-    const std::string text = tools::tool_web_search(c.args, context);
+    const std::string text = tools::tool_web_search(c.args, context).text;
     EXPECT_TRUE(text.starts_with(c.starts)) << c.args.dump() << " -> " << text;
     if (c.recorded) ++recorded;
   }
   EXPECT_EQ(research().size(), recorded);
   // The limit counts bytes: 120 are searched; 60 letters and 31 accented
   // ones (91 characters, 122 bytes) are refused.
-  EXPECT_TRUE(tools::tool_web_search({{"query", at120}}, context).starts_with("Search results for"));
+  EXPECT_TRUE(tools::tool_web_search({{"query", at120}}, context).text.starts_with("Search results for"));
   std::string accented(60, 'q');
   for (int i = 0; i < 31; ++i) accented += "\xC3\xA9";
-  EXPECT_EQ(tools::tool_web_search({{"query", accented}}, context),
+  EXPECT_EQ(tools::tool_web_search({{"query", accented}}, context).text,
             "Query too long \u2014 keep it under 120 characters for best results");
 
   // A service that is not there: the request fails before any answer.
   env.set("LUMRA_SEARCH_URL", "http://127.0.0.1:1");
-  EXPECT_TRUE(tools::tool_web_search({{"query", "x"}}, context).starts_with("Search request failed: ")) ;
+  EXPECT_TRUE(tools::tool_web_search({{"query", "x"}}, context).text.starts_with("Search request failed: ")) ;
 }
 
 TEST_F(WebTools, ReadUrlReadsTitleAndTextAndRecordsTheReading) {
@@ -168,8 +168,8 @@ TEST_F(WebTools, ReadUrlRefusesHostileAddressesAndPages) {
     const std::string text = read_url(url);
     EXPECT_TRUE(text.starts_with(answer)) << url << " -> " << text;
   }
-  EXPECT_EQ(tools::tool_read_url({}, context), "Error: no URL provided");
-  EXPECT_EQ(tools::tool_read_url({{"url", ""}}, context), "Error: no URL provided");
+  EXPECT_EQ(tools::tool_read_url({}, context).text, "Error: no URL provided");
+  EXPECT_EQ(tools::tool_read_url({{"url", ""}}, context).text, "Error: no URL provided");
   EXPECT_EQ(read_url("https://x.example/" + std::string(2048, 'a')),
             "Error: URL too long \u2014 keep it under 2048 characters");
   // A failed reading is not kept.
@@ -228,14 +228,14 @@ TEST_F(WebTools, ReadUrlRefusesLocalAndPrivateAddressesInEveryForm) {
 TEST_F(WebTools, TheSearchServiceStaysReachableWithoutTheTestSetting) {
   env.unset("LUMRA_TEST_ALLOW_LOCAL");
   // The configured service, also after a redirect of its own.
-  EXPECT_TRUE(tools::tool_web_search({{"query", "topic"}}, context).starts_with("Search results for 'topic':"));
-  EXPECT_TRUE(tools::tool_web_search({{"query", "moved"}}, context).starts_with("Search results for 'moved':"));
+  EXPECT_TRUE(tools::tool_web_search({{"query", "topic"}}, context).text.starts_with("Search results for 'topic':"));
+  EXPECT_TRUE(tools::tool_web_search({{"query", "moved"}}, context).text.starts_with("Search results for 'moved':"));
   // Its address is no pass for the model's page reading.
   EXPECT_TRUE(read_url(web.url("/page")).starts_with("Failed to read page: Request failed: Refused: "));
   // Another local service is refused to searches too.
   test::WebStandin other;
   env.set("LUMRA_SEARCH_URL", web.url("/to-port/" + std::to_string(other.port())));
-  const std::string redirected = tools::tool_web_search({{"query", "x"}}, context);
+  const std::string redirected = tools::tool_web_search({{"query", "x"}}, context).text;
   EXPECT_TRUE(redirected.starts_with("Search request failed: Refused: ")) << redirected;
   EXPECT_TRUE(other.seen().empty());
 }

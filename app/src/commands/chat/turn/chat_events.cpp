@@ -1,6 +1,7 @@
 #include "commands/chat/turn/chat_events.h"
 
 #include "commands/chat/turn/turn_texts.h"
+#include "commands/tools/tool_table.h"
 #include "common/text.h"
 
 #include <array>
@@ -56,14 +57,9 @@ Json timing_json(const TurnTiming& t) {
 }
 
 std::optional<std::string_view> change_event_for(std::string_view tool_name) {
-  static constexpr std::array<std::string_view, 12> document_tools = {
-      "create_document",       "edit_document",   "append_to_document", "delete_document",
-      "create_chart_document", "create_diagram_document", "embed_chart", "embed_diagram",
-      "embed_spreadsheet",     "create_presentation", "edit_presentation", "delete_presentation"};
-  for (std::string_view name : document_tools)
-    if (name == tool_name) return "documents-changed";
-  if (tool_name == "create_note") return "notes-changed";
-  return std::nullopt;
+  const tools::ToolFacts* row = tools::tool_facts(tool_name);
+  if (!row || row->change_event.empty()) return std::nullopt;
+  return row->change_event;
 }
 
 void TurnEvents::chat_event(std::string_view event_type, Json fields) {

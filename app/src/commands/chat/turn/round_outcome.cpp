@@ -8,6 +8,7 @@
 #include "commands/chat/stream_redactor.h"
 #include "commands/chat/turn/turn_log.h"
 #include "commands/chat/turn/turn_texts.h"
+#include "commands/tools/tool_table.h"
 #include "common/text.h"
 
 namespace lumra::chat::turn {
@@ -23,9 +24,6 @@ constexpr size_t kExplodedAnswerChars = 1200;
 
 constexpr std::array<std::string_view, 10> kPatternFillers = {"where", "folder", "the", "find", "file",
                                                               "what",  "show",   "open", "look", "tell"};
-constexpr std::array<std::string_view, 2> kWebTools = {"web_search", "read_url"};
-constexpr std::array<std::string_view, 5> kLocalLookupTools = {"find_files", "list_documents", "search_library",
-                                                               "list_directory", "list_scopes"};
 
 template <size_t N>
 bool one_of(std::string_view name, const std::array<std::string_view, N>& names) {
@@ -208,7 +206,8 @@ RoundJudgement judge_round(TurnState& turn, TurnEvents& events, state::ToolMetri
 
   // 8. Current events answered without the web.
   if (round == 0 && is_web_research(message) &&
-      std::none_of(calls.begin(), calls.end(), [](const ToolCall& c) { return one_of(tool_call_name(c), kWebTools); })) {
+      std::none_of(calls.begin(), calls.end(),
+                   [](const ToolCall& c) { return tools::tool_in_family(tool_call_name(c), tools::ToolFamily::web); })) {
     turn_log()->info("Web-research message — correcting non-web tool routing");
     return judge.correct(fill_placeholders(CORRECTION_WEB_RESEARCH, {web_query_from(message)}));
   }
@@ -216,7 +215,9 @@ RoundJudgement judge_round(TurnState& turn, TurnEvents& events, state::ToolMetri
   // 9. An ambiguous request answered by guessing a local lookup.
   if (round == 0 && is_ambiguous_scope(message) &&
       std::any_of(calls.begin(), calls.end(),
-                  [](const ToolCall& c) { return one_of(tool_call_name(c), kLocalLookupTools); })) {
+                  [](const ToolCall& c) {
+                    return tools::tool_in_family(tool_call_name(c), tools::ToolFamily::local_lookup);
+                  })) {
     turn_log()->info("Ambiguous scope — forcing ranked-tool clarification");
     return judge.correct(CORRECTION_AMBIGUOUS_SCOPE);
   }

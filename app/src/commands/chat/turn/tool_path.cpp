@@ -9,6 +9,7 @@
 #include "commands/chat/turn/round_outcome.h"
 #include "commands/chat/turn/turn_log.h"
 #include "commands/chat/turn/turn_texts.h"
+#include "commands/tools/tool_table.h"
 #include "common/text.h"
 #include "store/ids.h"
 #include "tool_audit/tool_audit.h"
@@ -86,8 +87,6 @@ struct QueuedCall {
 
 }  // namespace
 
-bool tool_failed(std::string_view result) { return result.starts_with("Error"); }
-
 std::string result_item_id(std::string_view result) {
   const size_t at = result.find("id: ");
   if (at == std::string_view::npos) return {};
@@ -132,37 +131,43 @@ ToolRoundEnd run_tool_round(state::AppState& state, TurnState& turn, TurnEvents&
                                    scope_id,          turn.open_document_id};
   for (const QueuedCall& q : queued) {
     events.tool_start(q.name, q.id);
-    const std::string result = run_tool(q.name, q.args, context);
-    metrics.tool_calls_successful.fetch_add(1, std::memory_order_relaxed);
-    const bool success = !tool_failed(result);
+    const tools::ToolOutcome outcome = run_tool(q.name, q.args, context);
+    const std::string& result = outcome.text;
+    const bool success = outcome.succeeded;
+    if (success) metrics.tool_calls_successful.fetch_add(1, std::memory_order_relaxed);
+    // Every checked name has a row; what the turn learns follows from it.
+    static constexpr tools::ToolFacts kNoFacts{};
+    const tools::ToolFacts* found = tools::tool_facts(q.name);
+    const tools::ToolFacts& facts = found ? *found : kNoFacts;
 
-    if (q.name == "ask_user" && success) {
+    if (facts.family == tools::ToolFamily::web) turn.web_tool_ran = true;
+    if (success && facts.family == tools::ToolFamily::question) {
       if (std::string ending = ask_user_ending(q.args); !ending.empty()) turn.ask_user_ending = std::move(ending);
     }
-    if (q.name == "web_search" || q.name == "read_url") turn.web_tool_ran = true;
-    if (q.name == "create_spreadsheet" && success) {
+    if (success && facts.item == tools::ToolItem::spreadsheet) {
       if (auto rows = spreadsheet_rows_from_result(result); rows && *rows < 2)
         turn.sparse_sheet_nudge = SparseSheetNudge{result_item_id(result), *rows};
     }
-    if (q.name == "create_document" && success) {
+    if (success && facts.document_text == tools::DocumentText::creates) {
       if (auto title = stub_document_title(q.args, turn.user_message)) turn.stub_document_nudge = std::move(title);
+      // With a document open, the new text goes into it: that is a write
+      // of it too, or the narrated-edit checks would tell the model nothing
+      // was written and have it write the content a second time.
+      if (turn.open_document_id && result_item_id(result) == *turn.open_document_id) turn.document_written = true;
     }
-    if ((q.name == "edit_document" || q.name == "append_to_document") && success) {
+    if (success && facts.document_text == tools::DocumentText::writes) {
       turn.stub_document_nudge.reset();
       turn.document_written = true;
     }
-    // With a document open, create_document writes into it: that is a write
-    // of it too, or the narrated-edit checks would tell the model nothing
-    // was written and have it write the content a second time.
-    if (q.name == "create_document" && success && turn.open_document_id &&
-        result_item_id(result) == *turn.open_document_id)
-      turn.document_written = true;
     audit(state, q.name, success ? ToolAuditStatus::Executed : ToolAuditStatus::Failed, std::nullopt);
     results.push_back(fill_placeholders(TOOL_RESULT_ENTRY, {q.name, sanitize_tool_result(result)}));
+    // A failed save changed nothing: no change event and no card for it.
+    std::optional<Artifact> artifact;
     if (success) {
       if (auto change = change_event_for(q.name)) events.library_changed(*change, q.name);
+      artifact = artifact_from_result(q.name, result);
     }
-    events.tool_end(q.id, result, artifact_from_result(q.name, result));
+    events.tool_end(q.id, result, artifact);
   }
 
   if (turn.ask_user_ending) {

@@ -17,17 +17,14 @@
 
 namespace lumra::chat::turn {
 
-using ToolRunner = std::function<std::string(std::string_view name, const nlohmann::json& args,
-                                             const tools::ToolContext& context)>;
+using ToolRunner = std::function<tools::ToolOutcome(std::string_view name, const nlohmann::json& args,
+                                                    const tools::ToolContext& context)>;
 
 enum class ToolRoundEnd { NextRound, EndTurn };
 
 ToolRoundEnd run_tool_round(state::AppState& state, TurnState& turn, TurnEvents& events,
                             const std::optional<std::string>& scope_id, const std::vector<ToolCall>& calls,
                             const std::string& raw_text, const ToolRunner& run_tool);
-
-// A result text counts as a failure when it begins with "Error".
-bool tool_failed(std::string_view result);
 
 // The id a result names after "id: ", up to ")" or ",".
 std::string result_item_id(std::string_view result);

@@ -45,15 +45,68 @@ TEST_F(ToolTest, EveryKnownNameHasAnArmAndOtherNamesAreUnknown) {
 }
 
 TEST_F(ToolTest, TheFileWebAndChartArmsComeFromTheirOwnModule) {
-  using Arm = std::string (*)(const json&, const ToolContext&);
+  using Arm = ToolOutcome (*)(const json&, const ToolContext&);
   const std::map<std::string, Arm> arms = {
       {"list_directory", tool_list_directory}, {"find_files", tool_find_files}, {"read_file", tool_read_file},
       {"web_search", tool_web_search},         {"read_url", tool_read_url},     {"generate_chart", tool_generate_chart}};
   for (const auto& [name, args] : kOutsideArms) {
     const json given = json::parse(args);
     auto c = call(name, given);
-    EXPECT_EQ(c.text, arms.at(name)(given, context)) << name;
+    EXPECT_EQ(c.text, arms.at(name)(given, context).text) << name;
     EXPECT_EQ(c.slot_tickets, 0u) << name;
+  }
+}
+
+// Whether a tool did its job is its own answer, beside the text: a save
+// the library refused or could not make is a failure whatever the text
+// begins with, and so is a page that could not be read.
+TEST_F(ToolTest, EachAnswerSaysWhetherTheToolSucceeded) {
+  enum class Library { open, refusing_writes, missing };
+  struct Case {
+    Library library;
+    const char* tool;
+    const char* args;
+    bool succeeded;
+  };
+  const Case cases[] = {
+      {Library::open, "create_note", R"({"title":"N","content":"x"})", true},
+      {Library::open, "write_note", R"({"title":"N"})", true},
+      {Library::open, "create_document", R"({"title":"D","content":"<p>x</p>"})", true},
+      {Library::open, "create_presentation", R"({"title":"P"})", true},
+      {Library::open, "list_documents", "{}", true},
+      {Library::open, "search_library", R"({"query":"nothing here"})", true},
+      {Library::open, "ask_user", R"({"question":"Go?"})", true},
+      {Library::open, "generate_diagram", R"({"content":"graph TD; A-->B"})", true},
+      {Library::open, "parse_data", R"({"csv_content":"a,b\n1,2"})", true},
+      {Library::open, "parse_data", R"({"csv_content":""})", false},
+      {Library::open, "generate_chart", "{}", false},
+      {Library::open, "edit_document", "{}", false},
+      {Library::open, "read_document", R"({"document_id":"ghost"})", false},
+      {Library::open, "read_url", "{}", false},
+      {Library::open, "read_url", R"({"url":"http://127.0.0.1:9/page"})", false},
+      {Library::open, "web_search", "{}", false},
+      {Library::open, "write_file", "{}", false},
+      {Library::open, "no_such_tool", "{}", false},
+      {Library::refusing_writes, "create_note", R"({"title":"N"})", false},
+      {Library::refusing_writes, "write_note", R"({"title":"N"})", false},
+      {Library::refusing_writes, "create_document", R"({"title":"D"})", false},
+      {Library::refusing_writes, "create_presentation", R"({"title":"P"})", false},
+      {Library::refusing_writes, "list_documents", "{}", true},
+      {Library::missing, "create_note", R"({"title":"N"})", false},
+      {Library::missing, "create_document", R"({"title":"D"})", false},
+      {Library::missing, "create_presentation", "{}", false},
+      {Library::missing, "search_library", R"({"query":"q"})", false},
+      {Library::missing, "read_documents", R"({"ids":["a"]})", false},
+  };
+  Library now = Library::open;
+  for (const Case& c : cases) {
+    if (c.library != now) {
+      if (c.library == Library::refusing_writes) sql("PRAGMA query_only = 1");
+      if (c.library == Library::missing) close_store();
+      now = c.library;
+    }
+    const ToolOutcome outcome = execute_tool(c.tool, json::parse(c.args), context);
+    EXPECT_EQ(outcome.succeeded, c.succeeded) << c.tool << " " << c.args << ": " << outcome.text;
   }
 }
 
@@ -128,7 +181,7 @@ TEST_F(ToolTest, AFailedCheckNeverTakesTheSlot) {
   }
   // The same checks hold with the slot taken by someone else: nothing waits.
   app->store->mutex.lock();
-  for (const auto& c : cases) EXPECT_EQ(execute_tool(c.tool, json::parse(c.args), context), c.text) << c.tool;
+  for (const auto& c : cases) EXPECT_EQ(execute_tool(c.tool, json::parse(c.args), context).text, c.text) << c.tool;
   app->store->mutex.unlock();
 }
 

@@ -59,7 +59,7 @@ class ToolTest : public test_support::TempAppTest {
   // Runs the tool; checks that the slot is free again afterwards.
   ToolCall call(const std::string& name, const json& args) {
     const std::uint64_t before = app->store->mutex.tickets_drawn();
-    ToolCall out{execute_tool(name, args, context), 0};
+    ToolCall out{execute_tool(name, args, context).text, 0};
     out.slot_tickets = app->store->mutex.tickets_drawn() - before;
     EXPECT_EQ(app->store->mutex.queued(), 0u) << name << " kept the store slot";
     return out;

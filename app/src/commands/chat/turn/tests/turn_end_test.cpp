@@ -10,14 +10,6 @@
 namespace lumra::chat::turn::testing {
 namespace {
 
-void run_sql(state::AppState& s, const std::string& sql) {
-  std::lock_guard slot(s.store->mutex);
-  auto& conn = *s.store->store->conn;
-  std::lock_guard guard(conn.mutex);
-  char* error = nullptr;
-  ASSERT_EQ(sqlite3_exec(conn.db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-}
-
 std::vector<std::string> raw_rows(state::AppState& s, const std::string& conversation_id) {
   std::lock_guard slot(s.store->mutex);
   auto& conn = *s.store->store->conn;

@@ -1,9 +1,20 @@
 #include "tests/turn_fixture.h"
 
+#include <sqlite3.h>
+
 #include "conversations/conversations.h"
 #include "store/local_store.h"
 
 namespace lumra::chat::turn::testing {
+
+void run_sql(state::AppState& s, const std::string& sql) {
+  std::lock_guard slot(s.store->mutex);
+  auto& conn = *s.store->store->conn;
+  std::lock_guard guard(conn.mutex);
+  char* error = nullptr;
+  ASSERT_EQ(sqlite3_exec(conn.db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+}
 
 Json round_text(const std::string& text) { return {{"when", {{"stream", true}}}, {"text", text}}; }
 

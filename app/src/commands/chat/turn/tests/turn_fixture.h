@@ -37,6 +37,9 @@ std::string tagged_call(const Json& call);
 // The same for a call of tool `name` with `args`.
 std::string call(const std::string& name, Json args = Json::object());
 
+// Runs `sql` on the state's library, under its slot.
+void run_sql(state::AppState& s, const std::string& sql);
+
 class TurnTest : public ::testing::Test {
  protected:
   // Starts the stand-in with these replies to streamed requests (and

@@ -35,7 +35,9 @@ struct ScriptedTools {
     return [this](std::string_view name, const Json& args, const tools::ToolContext&) {
       calls.emplace_back(std::string(name), args);
       auto it = answers.find(std::string(name));
-      return it == answers.end() ? std::string("Done.") : it->second;
+      // Scripted answers fail the way the real tools' errors read.
+      const std::string text = it == answers.end() ? std::string("Done.") : it->second;
+      return tools::ToolOutcome{text, !text.starts_with("Error")};
     };
   }
 };
@@ -85,6 +87,53 @@ TEST_F(TurnTest, ToolRoundRunsTheCallAndFeedsItsResultBack) {
   EXPECT_EQ((*answer)["content"], "Saving it now.\n\nYour note is ready.");
   EXPECT_EQ(state->tool_metrics.tool_calls_total.load(), 1u);
   EXPECT_EQ(state->tool_metrics.tool_calls_successful.load(), 1u);
+}
+
+// A save the library refuses is a failed call: the model reads the tool's
+// own text, but no change event goes out, no card links to an item that
+// does not exist, the audit says "failed" and no success is counted.
+TEST_F(TurnTest, ASaveTheLibraryRefusesIsAFailedCall) {
+  struct Case {
+    std::string table;
+    std::string tool;
+    Json args;
+    std::string text;  // its beginning
+    std::string change_event;
+  };
+  const Case cases[] = {
+      {"notes", "create_note", {{"title", "Groceries"}, {"content", "milk"}},
+       "Created note 'Groceries' (save error: disk is full)", "notes-changed"},
+      {"documents", "create_document", {{"title", "Plan"}, {"content", "<p>First steps.</p>"}},
+       "Created document 'Plan' (save error: disk is full)", "documents-changed"},
+      {"presentations", "create_presentation", {{"title", "Deck"}}, "Created presentation 'Deck' (save error: ",
+       "documents-changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    start({round_fragments({"Saving it now.\n", call(c.tool, c.args)}), round_text("It could not be saved.")});
+    run_sql(*state, "CREATE TRIGGER refuse_saves BEFORE INSERT ON " + c.table +
+                        " BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    ASSERT_TRUE(send("save it please"));
+
+    std::vector<Json> ends;
+    for (const Event& e : events()) {
+      EXPECT_NE(e.name, c.change_event);
+      if (e.name == "chat-event" && e.payload["event_type"] == "tool_end") ends.push_back(e.payload);
+    }
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0]["content"].get<std::string>().starts_with(c.text)) << ends[0]["content"];
+    EXPECT_FALSE(ends[0].contains("artifact"));
+
+    auto rows = audit_rows(*state);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].tool_name, c.tool);
+    EXPECT_EQ(rows[0].status, "failed");
+    EXPECT_EQ(state->tool_metrics.tool_calls_total.load(), 1u);
+    EXPECT_EQ(state->tool_metrics.tool_calls_successful.load(), 0u);
+    EXPECT_TRUE(last_message_of(1).starts_with("[System: Tool execution results]\n[Tool Result: " + c.tool + "]\n" +
+                                               c.text))
+        << last_message_of(1);
+  }
 }
 
 TEST_F(TurnTest, DisabledAndUnknownToolsAreBlockedAndExplainedToTheModel) {
