@@ -128,6 +128,15 @@ Result<Document> doc_update(const LocalStore& store, std::string_view id, const 
   });
 }
 
+Result<bool> doc_exists(const LocalStore& store, std::string_view id) {
+  return with_lock(store, [&](sqlite3* db) -> Result<bool> {
+    auto st = Stmt::prepare(db, "SELECT 1 FROM documents WHERE id = ?1");
+    if (!st) return fail(st.error());
+    st->bind(1, id);
+    return st->step();
+  });
+}
+
 Status doc_delete(const LocalStore& store, std::string_view id) {
   return with_lock(store, [&](sqlite3* db) {
     return detail::delete_with_chunks_locked(db, "DELETE FROM documents WHERE id = ?1", id, kDocumentSource);

@@ -49,6 +49,9 @@ Result<Document> doc_get(const LocalStore& store, std::string_view id);
 // with list_documents before editing"; nothing is written.
 Result<Document> doc_update(const LocalStore& store, std::string_view id, const std::optional<std::string>& title,
                             const std::optional<std::string>& content, const std::optional<std::string>& status);
+// True when a document has the id (doc_delete treats an unknown id as no
+// error; a caller that must report it asks first).
+Result<bool> doc_exists(const LocalStore& store, std::string_view id);
 // Deletes the document with its chunks; an unknown id is no error.
 Status doc_delete(const LocalStore& store, std::string_view id);
 // Newest first; with a project, only that project's documents.

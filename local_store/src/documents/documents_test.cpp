@@ -91,7 +91,9 @@ TEST_F(DocumentsTest, FailedUpdateLeavesTheDocumentAsItWas) {
 
 TEST_F(DocumentsTest, DeleteTakesTheChunksAlong) {
   auto d = doc_create(store, "t", "text", "searchable passage", std::nullopt);
+  EXPECT_EQ(doc_exists(store, d->id), true);
   ASSERT_TRUE(doc_delete(store, d->id));
+  EXPECT_EQ(doc_exists(store, d->id), false);
   EXPECT_EQ(chunks_of(d->id), 0);
   EXPECT_TRUE(chunk_search(store, "searchable", 5)->empty());
   EXPECT_TRUE(doc_delete(store, d->id));

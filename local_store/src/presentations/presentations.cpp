@@ -91,6 +91,15 @@ Result<Presentation> presentation_update(const LocalStore& store, std::string_vi
   return presentation_get(store, id);
 }
 
+Result<bool> presentation_exists(const LocalStore& store, std::string_view id) {
+  return with_lock(store, [&](sqlite3* db) -> Result<bool> {
+    auto st = Stmt::prepare(db, "SELECT 1 FROM presentations WHERE id = ?1");
+    if (!st) return fail("Query presentation by id");
+    st->bind(1, id);
+    return st->step();
+  });
+}
+
 Status presentation_delete(const LocalStore& store, std::string_view id) {
   return with_lock(store, [&](sqlite3* db) -> Status {
     auto st = Stmt::prepare(db, "DELETE FROM presentations WHERE id = ?1");

@@ -33,6 +33,9 @@ Result<Presentation> presentation_create(const LocalStore& store, std::string_vi
 Result<Presentation> presentation_update(const LocalStore& store, std::string_view id,
                                          const std::optional<std::string>& title,
                                          const std::optional<nlohmann::json>& data);
+// True when a presentation has the id (presentation_delete treats an
+// unknown id as no error; a caller that must report it asks first).
+Result<bool> presentation_exists(const LocalStore& store, std::string_view id);
 Status presentation_delete(const LocalStore& store, std::string_view id);
 
 }  // namespace lumra::store

@@ -54,7 +54,9 @@ TEST_F(PresentationsTest, UpdateKeepsWhatIsNotGiven) {
   sql("CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON presentations BEGIN SELECT RAISE(ABORT, 'no'); END");
   EXPECT_EQ(presentation_delete(store, p->id).error(), "Delete presentation");
   sql("DROP TRIGGER temp.refuse_delete");
+  EXPECT_EQ(presentation_exists(store, p->id), true);
   ASSERT_TRUE(presentation_delete(store, p->id));
+  EXPECT_EQ(presentation_exists(store, p->id), false);
   ASSERT_TRUE(presentation_delete(store, p->id));
   sql("INSERT INTO presentations(id, title, created_at, updated_at) VALUES ('bad', 'b', x'41', 'x')");
   EXPECT_EQ(presentation_list(store).error(), "Collect rows");

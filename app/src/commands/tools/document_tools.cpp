@@ -113,8 +113,11 @@ ToolOutcome tool_delete_document(const Json& args, const ToolContext& context) {
 
   StoreHold hold(context);
   if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
+  // Deleting an unknown id is no store error, but nothing was deleted.
+  auto existed = store::doc_exists(*hold.store(), *id);
+  if (!existed) return ToolOutcome::failure("Error deleting document: " + existed.error());
   if (auto deleted = store::doc_delete(*hold.store(), *id); !deleted) return ToolOutcome::failure("Error deleting document: " + deleted.error());
-  return ToolOutcome::success("Document deleted (id: " + *id + ")");
+  return {"Document deleted (id: " + *id + ")", *existed};
 }
 
 ToolOutcome tool_read_document(const Json& args, const ToolContext& context) {

@@ -152,10 +152,13 @@ ToolOutcome tool_delete_presentation(const Json& args, const ToolContext& contex
 
   StoreHold hold(context);
   if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
+  // Deleting an unknown id is no store error, but nothing was deleted.
+  auto existed = store::presentation_exists(*hold.store(), *id);
+  if (!existed) return ToolOutcome::failure("Error deleting presentation: " + existed.error());
   if (auto deleted = store::presentation_delete(*hold.store(), *id); !deleted) {
     return ToolOutcome::failure("Error deleting presentation: " + deleted.error());
   }
-  return ToolOutcome::success("Presentation deleted (id: " + *id + ")");
+  return {"Presentation deleted (id: " + *id + ")", *existed};
 }
 
 }  // namespace lumra::tools
