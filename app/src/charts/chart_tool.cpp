@@ -97,9 +97,9 @@ std::optional<std::string> review_chart(const ChartInput& chart, const std::stri
   return review_remark(*reply);
 }
 
-std::string generate_chart_tool(const nlohmann::json& args) {
+Result<std::string> generate_chart_tool(const nlohmann::json& args) {
   const ChartInput chart = chart_from_args(args);
-  if (chart.values.empty()) return "Error: no data values for chart '" + chart.title + "'";
+  if (chart.values.empty()) return fail("Error: no data values for chart '" + chart.title + "'");
   const std::string data_url = "data:image/png;base64," + image_ops::base64_encode(render_chart_png(chart));
   const std::string remark = review_chart(chart, data_url).value_or("");
   return "Chart '" + chart.title + "': " + chart.chart_type + " with " + std::to_string(chart.values.size()) +

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charts/render_chart.h"
+#include "common/result.h"
 
 namespace lumra::charts {
 
@@ -31,6 +32,9 @@ std::optional<std::string> review_remark(std::string_view reply);
 // nothing wrong. The model server is LUMRA_LLAMA_URL, else the local one.
 std::optional<std::string> review_chart(const ChartInput& chart, const std::string& data_url);
 
-std::string generate_chart_tool(const nlohmann::json& args);
+// "Chart '{title}': {type} with {n} data points" and the reviewer's remark;
+// fails with "Error: no data values for chart '{title}'" when no value is a
+// number.
+Result<std::string> generate_chart_tool(const nlohmann::json& args);
 
 }  // namespace lumra::charts

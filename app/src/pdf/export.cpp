@@ -34,7 +34,7 @@ std::string file_safe_title(const std::string& title) {
   return safe;
 }
 
-std::string export_pdf(const nlohmann::json& args, const ExportContext& context) {
+Result<std::string> export_pdf(const nlohmann::json& args, const ExportContext& context) {
   const std::string title = text_arg(args, "title").value_or("Document");
   std::string content;
   if (auto id = text_arg(args, "document_id")) {
@@ -42,18 +42,18 @@ std::string export_pdf(const nlohmann::json& args, const ExportContext& context)
   } else if (auto given = text_arg(args, "content")) {
     content = *given;
   } else {
-    return "Error: provide document_id or content";
+    return fail("Error: provide document_id or content");
   }
 
   const std::filesystem::path exports = context.data_dir / "exports";
   std::error_code ec;
   std::filesystem::create_directories(exports, ec);
-  if (ec) return "Failed to create exports directory: " + ec.message();
+  if (ec) return fail("Failed to create exports directory: " + ec.message());
 
   const auto now = context.now ? context.now() : std::chrono::system_clock::now();
   const std::filesystem::path path = exports / (file_safe_title(title) + "_" + utc_stamp(now) + ".pdf");
   if (auto status = generate_pdf(title, content::document_text_for_export(content), path); !status) {
-    return "PDF generation error: " + status.error();
+    return fail("PDF generation error: " + status.error());
   }
   return "PDF exported: " + path.string();
 }

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
+
 namespace lumra::pdf {
 
 struct ExportContext {
@@ -22,10 +24,12 @@ struct ExportContext {
 };
 
 // Arguments (non-text values count as absent): `document_id`, `content`,
-// `title` (default "Document"). Answers "PDF exported: {path}" or an error
-// text. Stored HTML and editor JSON are turned into text lines first, so
-// the PDF shows the document's words, not its markup.
-std::string export_pdf(const nlohmann::json& args, const ExportContext& context);
+// `title` (default "Document"). Answers "PDF exported: {path}", or fails
+// with the text the model reads ("Error: provide document_id or content",
+// "Failed to create exports directory: ...", "PDF generation error: ...").
+// Stored HTML and editor JSON are turned into text lines first, so the PDF
+// shows the document's words, not its markup.
+Result<std::string> export_pdf(const nlohmann::json& args, const ExportContext& context);
 
 // The title with spaces, slashes and backslashes made underscores, so the
 // file name stays a single name inside `exports`.

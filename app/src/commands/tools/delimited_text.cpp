@@ -127,12 +127,12 @@ bool DelimitedTextReader::feed(std::string_view piece) {
   return error_.empty();
 }
 
-std::string DelimitedTextReader::finish() {
+Result<std::string> DelimitedTextReader::finish() {
   if (error_.empty() && utf8_needed_ > 0) error_ = "Error: cannot read file: stream did not contain valid UTF-8";
-  if (!error_.empty()) return error_;
+  if (!error_.empty()) return fail(error_);
   if (pending_started_) end_line();  // a last line without a line feed
-  if (!any_line_) return "Error: empty input";
-  if (kept_.empty()) return "Error: no data found";
+  if (!any_line_) return fail("Error: empty input");
+  if (kept_.empty()) return fail("Error: no data found");
 
   const auto& header = kept_.front();
   const std::size_t data_rows = rows_ - 1;
@@ -149,7 +149,7 @@ std::string DelimitedTextReader::finish() {
   return out;
 }
 
-std::string describe_delimited_text(std::string_view text) {
+Result<std::string> describe_delimited_text(std::string_view text) {
   DelimitedTextReader reader;
   reader.feed(text);
   return reader.finish();

@@ -22,8 +22,9 @@ class DelimitedTextReader {
 
   // Feeds the next piece; false once the read has failed (see error()).
   bool feed(std::string_view piece);
-  // Ends the input and answers the description or its error text.
-  std::string finish();
+  // Ends the input and answers the description; fails with error(), or
+  // "Error: empty input" / "Error: no data found".
+  Result<std::string> finish();
 
   // "Error: cannot read file: ..." for input that is no UTF-8 text or has a
   // line past the bound; empty while the input is good.
@@ -53,6 +54,6 @@ class DelimitedTextReader {
 };
 
 // The description of a whole text at once.
-std::string describe_delimited_text(std::string_view text);
+Result<std::string> describe_delimited_text(std::string_view text);
 
 }  // namespace lumra::tools

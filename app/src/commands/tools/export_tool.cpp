@@ -18,7 +18,7 @@ ToolOutcome tool_export_pdf(const Json& args, const ToolContext& context) {
     if (!doc) return std::nullopt;
     return doc->content;
   };
-  return ToolOutcome::from_text(pdf::export_pdf(args, exports));
+  return ToolOutcome::from_result(pdf::export_pdf(args, exports));
 }
 
 }  // namespace lumra::tools

@@ -71,7 +71,7 @@ ToolOutcome tool_read_url(const nlohmann::json& args, const ToolContext& context
 }
 
 ToolOutcome tool_generate_chart(const nlohmann::json& args, const ToolContext&) {
-  return ToolOutcome::from_text(charts::generate_chart_tool(args));
+  return ToolOutcome::from_result(charts::generate_chart_tool(args));
 }
 
 Status read_sandboxed_file(const std::string& path, const std::function<bool(std::string_view)>& on_piece) {

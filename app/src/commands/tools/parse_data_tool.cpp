@@ -9,7 +9,7 @@ namespace lumra::tools {
 
 ToolOutcome tool_parse_data(const Json& args, const ToolContext&) {
   ToolArgs a(args);
-  if (auto text = a.text("csv_content")) return ToolOutcome::from_text(describe_delimited_text(*text));
+  if (auto text = a.text("csv_content")) return ToolOutcome::from_result(describe_delimited_text(*text));
   const auto path = a.text("file_path");
   if (!path) return ToolOutcome::failure("Error: provide csv_content or file_path");
 
@@ -22,7 +22,7 @@ ToolOutcome tool_parse_data(const Json& args, const ToolContext&) {
     if (read.error().starts_with("Access denied: ")) return ToolOutcome::failure(read.error());
     return ToolOutcome::failure("Error: cannot read file: " + read.error());
   }
-  return ToolOutcome::from_text(reader.finish());
+  return ToolOutcome::from_result(reader.finish());
 }
 
 }  // namespace lumra::tools

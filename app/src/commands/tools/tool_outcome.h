@@ -13,11 +13,14 @@ struct ToolOutcome {
 
   static ToolOutcome success(std::string text) { return {std::move(text), true}; }
   static ToolOutcome failure(std::string text) { return {std::move(text), false}; }
-  // For the modules below the tools that answer one text only (charts, the
-  // PDF writer, the delimited-text reader): they begin a failure with "Error".
-  static ToolOutcome from_text(std::string text) {
-    const bool failed = text.starts_with("Error");
-    return {std::move(text), !failed};
+  // For the modules below the tools that answer a Result<std::string>
+  // (charts, the PDF writer, the delimited-text reader): the error text is
+  // the text the model reads. A template, so this header (read through the
+  // tool table by builds without <expected>) needs no result type.
+  template <class TextResult>
+  static ToolOutcome from_result(TextResult result) {
+    if (!result) return failure(std::move(result.error()));
+    return success(std::move(*result));
   }
 };
 

@@ -28,9 +28,13 @@ struct ExportFixture : ::testing::Test {
             },
             [] { return kWhen; }};
   }
-  std::filesystem::path exported(const std::string& result) {
-    EXPECT_TRUE(result.starts_with("PDF exported: ")) << result;
-    return result.substr(std::string("PDF exported: ").size());
+  std::filesystem::path exported(const Result<std::string>& result) {
+    if (!result) {
+      ADD_FAILURE() << result.error();
+      return {};
+    }
+    EXPECT_TRUE(result->starts_with("PDF exported: ")) << *result;
+    return result->substr(std::string("PDF exported: ").size());
   }
 };
 
@@ -46,8 +50,8 @@ TEST_F(ExportFixture, NamesTheFileInsideExports) {
 }
 
 TEST_F(ExportFixture, ArgumentRules) {
-  EXPECT_EQ(export_pdf(json::object(), context()), "Error: provide document_id or content");
-  EXPECT_EQ(export_pdf(json{{"content", 5}, {"document_id", nullptr}}, context()),
+  EXPECT_EQ(export_pdf(json::object(), context()).error(), "Error: provide document_id or content");
+  EXPECT_EQ(export_pdf(json{{"content", 5}, {"document_id", nullptr}}, context()).error(),
             "Error: provide document_id or content");
 
   // A document id that names nothing still writes a PDF holding the title.
@@ -60,7 +64,17 @@ TEST_F(ExportFixture, ArgumentRules) {
   std::ofstream(dir.path() / "file") << "x";
   ExportContext blocked = context();
   blocked.data_dir = dir.path() / "file";
-  EXPECT_TRUE(export_pdf(json{{"content", "x"}}, blocked).starts_with("Failed to create exports directory: "));
+  const auto refused = export_pdf(json{{"content", "x"}}, blocked);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("Failed to create exports directory: ")) << refused.error();
+
+  // A folder where the file would go: the writer fails and says so.
+  const auto taken = dir.path() / "exports" / "Taken_20260304_050607.pdf";
+  std::filesystem::create_directories(taken / "inside");
+  const auto unwritten = export_pdf(json{{"content", "x"}, {"title", "Taken"}}, context());
+  ASSERT_FALSE(unwritten);
+  EXPECT_TRUE(unwritten.error().starts_with("PDF generation error: ")) << unwritten.error();
+  EXPECT_TRUE(std::filesystem::is_directory(taken / "inside"));
 }
 
 TEST_F(ExportFixture, StoredHtmlShowsItsTextNotItsTags) {

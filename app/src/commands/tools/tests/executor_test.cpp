@@ -1,9 +1,14 @@
 // The executor itself: exact-name dispatch, what never touches the store,
 // the texts without a store, and one hold of the slot per store tool.
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 
 #include "commands/chat/known_tools.h"
 #include "commands/tools/file_web_chart_tools.h"
+#include "documents/documents.h"
+#include "presentations/presentations.h"
 #include "tool_fixture.h"
 
 namespace lumra::tools::testing {
@@ -108,6 +113,60 @@ TEST_F(ToolTest, EachAnswerSaysWhetherTheToolSucceeded) {
     const ToolOutcome outcome = execute_tool(c.tool, json::parse(c.args), context);
     EXPECT_EQ(outcome.succeeded, c.succeeded) << c.tool << " " << c.args << ": " << outcome.text;
   }
+}
+
+// Answers whose text does not begin with "Error" can still be failures:
+// the exports folder or the PDF file could not be written, or a delete
+// found nothing to delete. The text stays what the model has always read.
+TEST_F(ToolTest, FailuresAreFlaggedWhateverTheirTextSays) {
+  const auto exports = context.data_dir / "exports";
+  const auto deck = store::presentation_create(store(), "Deck", json::object(), std::nullopt, std::nullopt).value();
+  const auto plan = doc("Plan");
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    const char* tool;
+    json args;
+    std::string text;  // whole, or its beginning when it ends in "..."
+    bool succeeded;
+  };
+  const Case cases[] = {
+      {"a file where the exports folder goes", [&] { std::ofstream(exports) << "x"; }, "export_pdf",
+       json{{"content", "x"}}, "Failed to create exports directory: ...", false},
+      {"a folder where the PDF goes",
+       [&] {
+         std::filesystem::remove(exports);
+         std::filesystem::create_directories(exports / "Taken_20240315_120000.pdf" / "inside");
+       },
+       "export_pdf", json{{"content", "x"}, {"title", "Taken"}}, "PDF generation error: ...", false},
+      {"the folder free again", [] {}, "export_pdf", json{{"content", "x"}, {"title", "Free"}},
+       "PDF exported: " + (exports / "Free_20240315_120000.pdf").string(), true},
+      {"no number among the values", [] {}, "generate_chart", json{{"values", "x, y"}, {"title", "Empty"}},
+       "Error: no data values for chart 'Empty'", false},
+      {"a table with no rows", [] {}, "parse_data", json{{"csv_content", "\n"}}, "Error: no data found", false},
+      {"an unknown document", [] {}, "delete_document", json{{"document_id", "ghost"}},
+       "Document deleted (id: ghost)", false},
+      {"a stored document", [] {}, "delete_document", json{{"document_id", plan.id}},
+       "Document deleted (id: " + plan.id + ")", true},
+      {"the same document again", [] {}, "delete_document", json{{"document_id", plan.id}},
+       "Document deleted (id: " + plan.id + ")", false},
+      {"an unknown presentation", [] {}, "delete_presentation", json{{"presentation_id", "ghost"}},
+       "Presentation deleted (id: ghost)", false},
+      {"a stored presentation", [] {}, "delete_presentation", json{{"presentation_id", deck.id}},
+       "Presentation deleted (id: " + deck.id + ")", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    const ToolOutcome outcome = execute_tool(c.tool, c.args, context);
+    if (c.text.ends_with("...")) {
+      EXPECT_TRUE(outcome.text.starts_with(c.text.substr(0, c.text.size() - 3))) << outcome.text;
+    } else {
+      EXPECT_EQ(outcome.text, c.text);
+    }
+    EXPECT_EQ(outcome.succeeded, c.succeeded) << outcome.text;
+  }
+  EXPECT_EQ(store::presentation_exists(store(), deck.id), false);
 }
 
 TEST_F(ToolTest, WriteFileRefusesWhateverItIsGiven) {

@@ -3,6 +3,8 @@
 // that depend on tool results.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "commands/chat/known_tools.h"
 #include "commands/chat/turn/system_prompt.h"
 #include "commands/chat/turn/turn_texts.h"
@@ -129,6 +131,45 @@ TEST_F(TurnTest, ASaveTheLibraryRefusesIsAFailedCall) {
     EXPECT_EQ(rows[0].tool_name, c.tool);
     EXPECT_EQ(rows[0].status, "failed");
     EXPECT_EQ(state->tool_metrics.tool_calls_total.load(), 1u);
+    EXPECT_EQ(state->tool_metrics.tool_calls_successful.load(), 0u);
+    EXPECT_TRUE(last_message_of(1).starts_with("[System: Tool execution results]\n[Tool Result: " + c.tool + "]\n" +
+                                               c.text))
+        << last_message_of(1);
+  }
+}
+
+// A PDF that could not be written and a delete that found nothing answer
+// texts that do not begin with "Error"; they are failures all the same.
+TEST_F(TurnTest, AnExportOrDeleteThatDidNothingIsAFailedCall) {
+  struct Case {
+    std::string tool;
+    Json args;
+    std::string text;  // its beginning
+  };
+  const Case cases[] = {
+      {"export_pdf", {{"title", "Report"}, {"content", "# Report"}}, "Failed to create exports directory: "},
+      {"delete_document", {{"document_id", "ghost"}}, "Document deleted (id: ghost)"},
+      {"delete_presentation", {{"presentation_id", "ghost"}}, "Presentation deleted (id: ghost)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    start({round_fragments({"On it.\n", call(c.tool, c.args)}), round_text("That did not work.")});
+    std::ofstream(state->data_dir / "exports") << "not a folder";
+    ASSERT_TRUE(send("please do it"));
+
+    std::vector<Json> ends;
+    for (const Event& e : events()) {
+      EXPECT_NE(e.name, "documents-changed");
+      if (e.name == "chat-event" && e.payload["event_type"] == "tool_end") ends.push_back(e.payload);
+    }
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0]["content"].get<std::string>().starts_with(c.text)) << ends[0]["content"];
+    EXPECT_FALSE(ends[0].contains("artifact"));
+
+    auto rows = audit_rows(*state);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].tool_name, c.tool);
+    EXPECT_EQ(rows[0].status, "failed");
     EXPECT_EQ(state->tool_metrics.tool_calls_successful.load(), 0u);
     EXPECT_TRUE(last_message_of(1).starts_with("[System: Tool execution results]\n[Tool Result: " + c.tool + "]\n" +
                                                c.text))
