@@ -2,6 +2,7 @@
 import { useRef, useState } from "react";
 
 import { useDraft, type Draft } from "./draft";
+import { FunctionSuggestions } from "./FunctionSuggestions";
 import { functionSuggestions } from "./model";
 
 export interface FormulaBarProps {
@@ -46,25 +47,7 @@ export function FormulaBar({ cellLabel, draft, onFocusField, onEnter, onEscape }
             }
           }}
         />
-        {names.length > 0 && (
-          <div className="tg-suggest tg-suggest--bar" role="listbox">
-            {names.map((n) => (
-              <button
-                key={n}
-                type="button"
-                role="option"
-                aria-selected={false}
-                className="tg-suggest__item"
-                onMouseDown={(e) => {
-                  e.preventDefault();
-                  draft.set(`=${n}(`);
-                }}
-              >
-                {n}
-              </button>
-            ))}
-          </div>
-        )}
+        <FunctionSuggestions names={names} draft={draft} className="tg-suggest--bar" />
       </div>
     </div>
   );

@@ -7,6 +7,7 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { createPortal } from "react-dom";
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { FunctionSuggestions } from "./FunctionSuggestions";
 
 import {
   cellKey,
@@ -890,26 +891,7 @@ function CellEditor({
             ))}
           </datalist>
         )}
-        {names.length > 0 && (
-          <div className="tg-suggest" role="listbox">
-            {names.map((n) => (
-              <button
-                key={n}
-                type="button"
-                role="option"
-                aria-selected={false}
-                className="tg-suggest__item"
-                onMouseDown={(e) => {
-                  e.preventDefault();
-                  draft.set(`=${n}(`);
-                  inputRef.current?.focus();
-                }}
-              >
-                {n}
-              </button>
-            ))}
-          </div>
-        )}
+        <FunctionSuggestions names={names} draft={draft} onPicked={() => inputRef.current?.focus()} />
       </div>
     </div>
   );

@@ -10,6 +10,7 @@ const assert = require("node:assert/strict");
 
 const { startApp, launchBrowser, openTab, invoke, results, setDiagnose, check } = require("./harness.cjs");
 const { auditBothThemes, focused } = require("./access_audit.cjs");
+const { typeCell } = require("./sheet_steps.cjs");
 
 const WAIT = { timeout: 20000 };
 const failWith = (error) => (route) => route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: false, error }) });
@@ -19,18 +20,6 @@ async function value(page, cmd, args = {}) {
   assert.ok(r.ok, `${cmd}: ${JSON.stringify(r.e)}`);
   return r.v;
 }
-
-
-/** Types a cell's text through its editor (a click opens it) and commits with Enter. */
-async function typeCell(page, key, text) {
-  await page.locator(`[data-cell="${key}"]`).click();
-  const editor = page.getByLabel("Cell editor");
-  await editor.waitFor(WAIT);
-  await editor.fill(text);
-  await editor.press("Enter");
-  await editor.waitFor({ state: "detached" });
-}
-
 
 // Tab from `start` round to `start` again (at most 60 presses), noting at
 // each stop its name and whether the focus shows: an outline or a ring, or

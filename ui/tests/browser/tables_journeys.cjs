@@ -7,6 +7,7 @@
 const assert = require("node:assert/strict");
 
 const { startApp, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme } = require("./harness.cjs");
+const { cell, typeCell, selectCell } = require("./sheet_steps.cjs");
 const { bigWorkbook, ROWS } = require("./big_workbook.cjs");
 
 const WAIT = { timeout: 20000 };
@@ -31,28 +32,11 @@ async function until(what, fn, ms = 10000) {
   throw new Error(`gave up waiting for ${what}; last: ${JSON.stringify(last)}`);
 }
 
-const cell = (page, key) => page.locator(`[data-cell="${key}"]`);
 const cellText = (page, key) => cell(page, key).locator(".tg-cell__text").textContent();
 const saveState = (page) => page.locator('[aria-label="Save state"]');
 
 async function waitSaved(page) {
   await page.waitForFunction(() => document.querySelector('[aria-label="Save state"]')?.textContent === "Saved", null, WAIT);
-}
-
-/** Types a cell's text through its editor (a click opens it) and commits with Enter. */
-async function typeCell(page, key, text) {
-  await cell(page, key).click();
-  const editor = page.getByLabel("Cell editor");
-  await editor.waitFor(WAIT);
-  await editor.fill(text);
-  await editor.press("Enter");
-  await editor.waitFor({ state: "detached" });
-}
-
-/** Selects a cell without leaving its editor open (a click opens it; Escape closes it). */
-async function selectCell(page, key) {
-  await cell(page, key).click();
-  await page.getByLabel("Cell editor").press("Escape");
 }
 
 async function newWorkbook(page, app, title) {
