@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi } from "vitest";
 
-import { createHttpBridge, takeBridgeToken, TOKEN_STORAGE_KEY } from "./bridge";
+import { createHttpBridge, takeBridgeToken, TOKEN_STORAGE_KEY, utf8Length } from "./bridge";
 
 class FakeEventSource {
   static last: FakeEventSource | null = null;
@@ -161,7 +161,26 @@ describe("HTTP bridge while the page is left", () => {
     await bridge.invoke("update_note", { content: "x".repeat(64 * 1024 - 14) });
     // Multi-byte text is measured in bytes, not characters.
     await bridge.invoke("update_note", { content: "é".repeat(40 * 1024) });
-    expect([0, 1, 2].map((n) => keepalive(fetcher, n))).toEqual([true, false, false]);
+    // A character outside the BMP is two units but four bytes, not six.
+    await bridge.invoke("update_note", { content: "😀".repeat(16380) + "x" });
+    await bridge.invoke("update_note", { content: "😀".repeat(16380) + "xx" });
+    expect([0, 1, 2, 3, 4].map((n) => keepalive(fetcher, n))).toEqual([true, false, false, true, false]);
+  });
+
+  it.each([
+    ["", 0],
+    ["plain", 5],
+    ["é", 2],
+    ["€", 3],
+    ["😀", 4],
+    ["a😀b", 6],
+    ["\ud83d", 3],
+    ["\ude00", 3],
+    ["\ude00\ud83d", 6],
+    ["x\ud83dy", 5],
+  ])("measures %j as %i UTF-8 bytes, as it is sent", (text, bytes) => {
+    expect(utf8Length(text)).toBe(bytes);
+    expect(new TextEncoder().encode(text).length).toBe(bytes);
   });
 
   it("retries without keepalive when the browser refuses one", async () => {

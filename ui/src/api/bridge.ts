@@ -88,6 +88,29 @@ export interface HttpBridgeDeps {
 // many body bytes (all keepalive requests in flight share the budget).
 export const KEEPALIVE_BODY_LIMIT = 64 * 1024;
 
+/** Bytes `text` takes as UTF-8, as fetch sends it (a lone surrogate as U+FFFD). */
+export function utf8Length(text: string): number {
+  let n = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) n += 1;
+    else if (c < 0x800) n += 2;
+    else if (c >= 0xd800 && c < 0xdc00 && i + 1 < text.length && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      n += 4;
+      i++;
+    } else n += 3;
+  }
+  return n;
+}
+
+// Each UTF-16 unit takes one to three bytes, so most bodies are decided by their length alone.
+function bodyBytesUnder(body: ArrayBuffer | string, limit: number): boolean {
+  if (typeof body !== "string") return body.byteLength < limit;
+  if (body.length >= limit) return false;
+  if (body.length * 3 < limit) return true;
+  return utf8Length(body) < limit;
+}
+
 export function createHttpBridge(token: string, deps: HttpBridgeDeps): LumraBridge {
   const auth = `Bearer ${token}`;
   let source: EventSource | null = null;
@@ -146,9 +169,10 @@ export function createHttpBridge(token: string, deps: HttpBridgeDeps): LumraBrid
     }
     const url = `${deps.origin}/ipc/${encodeURIComponent(cmd)}`;
     const init: RequestInit = { method: "POST", headers: { Authorization: auth, "Content-Type": type }, body };
-    const size = typeof body === "string" ? new Blob([body]).size : body.byteLength;
     let res: Response;
-    if (leaving && size < KEEPALIVE_BODY_LIMIT) {
+    // Measured only while leaving: a large workbook's body is megabytes, and
+    // sizing it on every save stalls the page.
+    if (leaving && bodyBytesUnder(body, KEEPALIVE_BODY_LIMIT)) {
       try {
         res = await deps.fetch(url, { ...init, keepalive: true });
       } catch {
