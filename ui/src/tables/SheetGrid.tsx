@@ -184,7 +184,14 @@ export function SheetGrid(props: SheetGridProps) {
     () => (printing || slots === 0 ? bodyRows : [...bodyRows].sort((a, b) => (a % slots) - (b % slots))),
     [bodyRows, printing, slots],
   );
-  const bodyCols = useMemo(() => range(colFirst, colLast), [colFirst, colLast]);
+  // Columns take slots the same way, within each line: the column leaving the view hands
+  // its cell to the one coming in, which the line's flex `order` puts in its place.
+  const colSlotsRef = useRef(0);
+  const wantedCols = colLast - colFirst + 1;
+  if (!printing && (wantedCols > colSlotsRef.current || wantedCols + SLOT_SLACK < colSlotsRef.current)) colSlotsRef.current = wantedCols;
+  const colSlots = printing ? 0 : colSlotsRef.current;
+  const colEnd = printing ? colLast : Math.min(cols - 1, Math.max(colLast, colFirst + colSlots - 1));
+  const bodyCols = useMemo(() => range(colFirst, colEnd), [colFirst, colEnd]);
   const frozenRowsD = useMemo(() => range(0, frozenRowCount - 1), [frozenRowCount]);
   const frozenColsD = useMemo(() => range(0, frozenColCount - 1), [frozenColCount]);
 
@@ -263,7 +270,7 @@ export function SheetGrid(props: SheetGridProps) {
     onFillStart: startFill,
   };
   // One memoised line per drawn row: scrolling redraws only the rows that came into view.
-  const gridRow = (d: number, lineCols: number[]) => {
+  const gridRow = (d: number, lineCols: number[], lineSlots: number) => {
     const row = rows[d];
     const inRows = Boolean(selectionEnd && rect && row >= rect.r0 && row <= rect.r1);
     return (
@@ -275,6 +282,7 @@ export function SheetGrid(props: SheetGridProps) {
         y={headerH + rowStarts[d]}
         h={rowStarts[d + 1] - rowStarts[d]}
         cols={lineCols}
+        colSlots={lineSlots}
         skip={skipOf(d)}
         rangeC0={inRows && rect ? rect.c0 : -1}
         rangeC1={inRows && rect ? rect.c1 : -1}
@@ -293,6 +301,8 @@ export function SheetGrid(props: SheetGridProps) {
         cellKey={key}
         box={box}
         placed
+        col={col}
+        order={false}
         cell={sheet.cells[key]}
         value={props.valueOf(key)}
         ruleStyle={props.styles[key]}
@@ -308,10 +318,10 @@ export function SheetGrid(props: SheetGridProps) {
 
   const layerFor = (d: number, c: number) => (d < frozenRowCount ? (c < frozenColCount ? "corner" : "top") : c < frozenColCount ? "left" : "body");
   const layers: Record<"body" | "left" | "top" | "corner", ReactNode[]> = { body: [], left: [], top: [], corner: [] };
-  for (const d of slotRows) layers.body.push(gridRow(d, bodyCols));
-  if (frozenColsD.length > 0) for (const d of slotRows) layers.left.push(gridRow(d, frozenColsD));
-  for (const d of frozenRowsD) layers.top.push(gridRow(d, bodyCols));
-  if (frozenColsD.length > 0) for (const d of frozenRowsD) layers.corner.push(gridRow(d, frozenColsD));
+  for (const d of slotRows) layers.body.push(gridRow(d, bodyCols, colSlots));
+  if (frozenColsD.length > 0) for (const d of slotRows) layers.left.push(gridRow(d, frozenColsD, 0));
+  for (const d of frozenRowsD) layers.top.push(gridRow(d, bodyCols, colSlots));
+  if (frozenColsD.length > 0) for (const d of frozenRowsD) layers.corner.push(gridRow(d, frozenColsD, 0));
   for (const [key, { merge, box }] of merged) {
     layers[layerFor(displayOf(merge.start.row), merge.start.col)].push(cellElement(key, merge.start.col, merge.start.row, box));
   }
@@ -671,6 +681,8 @@ interface GridRowProps {
   y: number;
   h: number;
   cols: number[];
+  /** Cell slots the line's columns share; 0 keys each cell by its column, in column order. */
+  colSlots: number;
   /** Columns a merge covers in this row, comma-separated. */
   skip: string;
   rangeC0: number;
@@ -691,7 +703,7 @@ const sameContext = (a: CellContext, b: CellContext) =>
   a.sheet.columnWidths === b.sheet.columnWidths;
 
 const GridRow = memo(
-  function GridRow({ ctx, index, row, y, h, cols, skip, rangeC0, rangeC1, selectedCol, handle }: GridRowProps) {
+  function GridRow({ ctx, index, row, y, h, cols, colSlots, skip, rangeC0, rangeC1, selectedCol, handle }: GridRowProps) {
     const { sheet, colStarts, rowHeaderW } = ctx;
     const skipped = skip ? new Set(skip.split(",").map(Number)) : null;
     const out: ReactNode[] = [];
@@ -708,12 +720,15 @@ const GridRow = memo(
         continue;
       }
       const key = cellKey({ col: c, row });
-      out.push(
+      // In slot order, so a cell changing hands stays where it is in the document.
+      out[colSlots > 0 ? c % colSlots : out.length] = (
         <SheetCell
-          key={c}
+          key={colSlots > 0 ? `s${c % colSlots}` : c}
           cellKey={key}
           box={{ x: gap, y: 0, w, h }}
           placed={false}
+          col={c}
+          order={colSlots > 0}
           cell={sheet.cells[key]}
           value={ctx.valueOf(key)}
           ruleStyle={ctx.styles[key]}
@@ -723,7 +738,7 @@ const GridRow = memo(
           showHandle={c === selectedCol && handle}
           version={ctx.version}
           onFillStart={ctx.onFillStart}
-        />,
+        />
       );
       gap = 0;
     }
@@ -735,7 +750,7 @@ const GridRow = memo(
         aria-rowindex={index + 1}
         style={{ top: y, left: rowHeaderW, width: colStarts[last + 1], height: h }}
       >
-        {out}
+        {colSlots > 0 ? out.filter(Boolean) : out}
       </div>
     );
   },
@@ -745,6 +760,7 @@ const GridRow = memo(
     a.y === b.y &&
     a.h === b.h &&
     a.cols === b.cols &&
+    a.colSlots === b.colSlots &&
     a.skip === b.skip &&
     a.rangeC0 === b.rangeC0 &&
     a.rangeC1 === b.rangeC1 &&
@@ -758,6 +774,9 @@ interface SheetCellProps {
   /** Placed cells (merge anchors) take the whole box; a cell in a line takes `w` after a gap of `x`. */
   box: Box;
   placed: boolean;
+  col: number;
+  /** Set in a line whose cells sit in slot order: the flex order puts the cell in its column's place. */
+  order: boolean;
   cell: Cell | undefined;
   value: string;
   ruleStyle: RuleStyle | undefined;
@@ -774,17 +793,18 @@ function sameBox(a: Box, b: Box) {
 }
 
 const SheetCell = memo(
-  function SheetCell({ cellKey: key, box, placed, cell, value, ruleStyle, note, selected, inRange, showHandle, onFillStart }: SheetCellProps) {
+  function SheetCell({ cellKey: key, box, placed, col, order, cell, value, ruleStyle, note, selected, inRange, showHandle, onFillStart }: SheetCellProps) {
     const f = cell?.format ?? {};
     const numeric = value !== "" && readNumber(value) !== null;
     let text = value;
     if (numeric && f.numberFormat === "currency") text = `${value} ¤`;
     else if (numeric && f.numberFormat === "percent") text = `${value}%`;
     const style = cellStyle(box, placed, f, ruleStyle, numeric);
+    if (order) style.order = col;
     const formula = (cell?.raw ?? "").trimStart().startsWith("=");
     const cls = `tg-cell${note ? " tg-cell--noted" : ""}${selected ? " tg-cell--selected" : ""}${inRange ? " tg-cell--range" : ""}${formula && !f.color && !ruleStyle?.textColor ? " tg-cell--formula" : ""}${f.wrap ? " tg-cell--wrap" : ""}${numeric ? " tg-cell--number" : ""}${textMayOverflow(text, box.w, box.h, f.fontSize, Boolean(f.wrap)) ? " tg-cell--clip" : ""}`;
     return (
-      <div className={cls} data-cell={key} role="gridcell" style={style}>
+      <div className={cls} data-cell={key} role="gridcell" aria-colindex={col + 1} style={style}>
         <span className="tg-cell__text">{text}</span>
         {note ? <span className="tg-cell__note" title={note} aria-label="Note" /> : null}
         {showHandle ? <span className="tg-fill" title="Drag to fill" onPointerDown={onFillStart} /> : null}
@@ -801,6 +821,8 @@ const SheetCell = memo(
     a.inRange === b.inRange &&
     a.showHandle === b.showHandle &&
     a.placed === b.placed &&
+    a.col === b.col &&
+    a.order === b.order &&
     a.onFillStart === b.onFillStart &&
     sameBox(a.box, b.box),
 );

@@ -147,6 +147,43 @@ describe("tables grid", () => {
     expect(document.querySelector('[data-cell="A300"]')).toBeNull();
   });
 
+  it("scrolling across hands a column's cells to the one coming in, each shown in its column's place", async () => {
+    // Every cell shows its own key, so a cell handed on with stale props shows.
+    const letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const cells: Record<string, { raw: string }> = {};
+    for (let r = 1; r <= 6; r++) for (const l of letters) cells[`${l}${r}`] = { raw: `${l}${r}` };
+    testBridge().on("get_spreadsheets", () => [{ id: "a", title: "Wide", data: { title: "Wide", sheets: [{ id: "s", name: "Sheet 1", cells }] } }]);
+    page("/tables?sheet=a");
+    await waitFor(() => expect(document.querySelector('[data-cell="A1"] .tg-cell__text')?.textContent).toBe("A1"));
+    const scroller = document.querySelector(".tg-scroll") as HTMLElement;
+    let left = 0;
+    Object.defineProperty(scroller, "scrollLeft", { configurable: true, get: () => left, set: (v: number) => void (left = v) });
+    const lineCells = (row: number) => [...document.querySelectorAll(`.tg-layer--body .tg-row[aria-rowindex="${row}"] [data-cell]`)] as HTMLElement[];
+    for (const to of [100, 200, 1000, 900, 300, 0, 1500]) {
+      const before = lineCells(3);
+      act(() => {
+        left = to;
+        scroller.dispatchEvent(new Event("scroll"));
+      });
+      const firstCol = Math.floor(to / 100);
+      await waitFor(() => expect(document.querySelector(`[data-cell="${letters[firstCol + 1]}3"]`)).not.toBeNull());
+      for (let row = 1; row <= 6; row++) {
+        const shown = lineCells(row)
+          .map((el) => ({ key: el.getAttribute("data-cell"), text: el.textContent, col: Number(el.getAttribute("aria-colindex")), order: Number(el.style.order) }))
+          .sort((a, b) => a.order - b.order);
+        expect(shown.length).toBeGreaterThan(2);
+        shown.forEach((c, i) => {
+          expect(c.key).toBe(`${letters[shown[0].col - 1 + i]}${row}`);
+          expect(c.text).toBe(c.key);
+          expect(c.order).toBe(c.col - 1);
+        });
+      }
+      // The line keeps its cell elements: the columns moved, the elements did not.
+      const after = lineCells(3);
+      expect(after.filter((el) => !before.includes(el))).toHaveLength(Math.max(0, after.length - before.length));
+    }
+  });
+
   it("a line scrolled out and reused further down shows the new row's own cells, empty ones included", async () => {
     // Column A holds one text in every row and B the row's number; C and beyond are empty, so only the keys tell rows apart.
     const cells: Record<string, { raw: string }> = {};

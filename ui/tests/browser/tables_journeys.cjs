@@ -326,6 +326,23 @@ async function recordTitled(page, title) {
           s.scrollTop = top === "end" ? s.scrollHeight : top;
           s.scrollLeft = left === "end" ? s.scrollWidth : left;
         }, [top, left]);
+      // Each drawn cell stands under its own column's header, whichever way the view last moved.
+      const misplaced = () =>
+        page.evaluate(() => {
+          const heads = new Map([...document.querySelectorAll(".tg-colhead")].map((h) => [Number(h.dataset.col), h.getBoundingClientRect()]));
+          const wrong = [];
+          for (const el of document.querySelectorAll(".tg-layer--body [data-cell]")) {
+            const head = heads.get(Number(el.getAttribute("aria-colindex")) - 1);
+            const box = el.getBoundingClientRect();
+            if (!head || Math.abs(head.left - box.left) > 1 || Math.abs(head.width - box.width) > 1) wrong.push(el.getAttribute("data-cell"));
+          }
+          return wrong.slice(0, 5);
+        });
+      for (const left of [700, 350, 1200, 0]) {
+        await scrollTo(200, left);
+        await page.waitForTimeout(100);
+        assert.deepEqual(await misplaced(), [], `cells out of place at scrollLeft ${left}`);
+      }
       await scrollTo("end", "end");
       await cell(page, `R${ROWS}`).waitFor(WAIT);
       assert.equal(await cellText(page, `R${ROWS}`), String((ROWS * (ROWS + 1)) / 2), "the running total at the last row");
