@@ -445,36 +445,28 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
             lib.change((wb) => ({ ...wb, title }));
           }}
         />
-        <label className="tables-freeze">
-          Freeze rows
-          <input
-            type="number"
-            min={0}
-            aria-label="Freeze rows"
-            value={sheet.frozenRows ?? 0}
-            onFocus={() => freezeSerial.current++}
-            onChange={(e) =>
-              changeSheet((s) => ({ ...s, frozenRows: Math.max(0, Math.floor(Number(e.target.value) || 0)) }), {
-                joinKey: `freeze:rows:${freezeSerial.current}`,
-              })
-            }
-          />
-        </label>
-        <label className="tables-freeze">
-          Freeze cols
-          <input
-            type="number"
-            min={0}
-            aria-label="Freeze cols"
-            value={sheet.frozenCols ?? 0}
-            onFocus={() => freezeSerial.current++}
-            onChange={(e) =>
-              changeSheet((s) => ({ ...s, frozenCols: Math.max(0, Math.floor(Number(e.target.value) || 0)) }), {
-                joinKey: `freeze:cols:${freezeSerial.current}`,
-              })
-            }
-          />
-        </label>
+        {(["rows", "cols"] as const).map((lines) => {
+          const field = lines === "rows" ? "frozenRows" : "frozenCols";
+          const label = lines === "rows" ? "Freeze rows" : "Freeze cols";
+          return (
+            <label key={lines} className="tables-freeze">
+              {label}
+              <input
+                type="number"
+                min={0}
+                aria-label={label}
+                value={sheet[field] ?? 0}
+                onFocus={() => freezeSerial.current++}
+                onChange={(e) =>
+                  // One focus of the field is one undo step, however many values are typed.
+                  changeSheet((s) => ({ ...s, [field]: Math.max(0, Math.floor(Number(e.target.value) || 0)) }), {
+                    joinKey: `freeze:${lines}:${freezeSerial.current}`,
+                  })
+                }
+              />
+            </label>
+          );
+        })}
         <div className="tables-toolbar__group">
           <button type="button" className="tables-tool" title="Undo (Ctrl+Z)" aria-label="Undo" disabled={lib.state.history.undo.length === 0} onClick={lib.undo}>
             <Undo2 size={15} />
