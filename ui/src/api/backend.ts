@@ -2,7 +2,7 @@
 // camelCase argument object, over the bridge object when there is one
 // (the application window, or the loopback bridge of --headless), else
 // over the REST routes.
-import { bridgeTransport, ensureBridge, type BridgeTransport, type LumraBridge } from "./bridge";
+import { bridgeTransport, ensureBridge, type BridgeTransport, type InvokeOptions, type LumraBridge } from "./bridge";
 import { openLink, pickFiles as pickWith, sendNotification as notifyWith, type PickedFile, type PickOptions } from "./plugins";
 import { callRest, type Args } from "./rest";
 
@@ -27,8 +27,8 @@ function definedOnly(args: Args | undefined): Args {
   return out;
 }
 
-export function callBackend<T = unknown>(command: string, args?: Args): Promise<T> {
-  if (bridge) return bridge.invoke(command, definedOnly(args)) as Promise<T>;
+export function callBackend<T = unknown>(command: string, args?: Args, options?: InvokeOptions): Promise<T> {
+  if (bridge) return bridge.invoke(command, definedOnly(args), options) as Promise<T>;
   return callRest(command, args) as Promise<T>;
 }
 

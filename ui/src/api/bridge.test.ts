@@ -57,6 +57,36 @@ describe("HTTP bridge", () => {
     expect(init.body).toBe('{"limit":5}');
   });
 
+  // A body in pieces, as a large answer arrives.
+  const chunked = (pieces: string[], status = 200) =>
+    new Response(
+      new ReadableStream({
+        start(c) {
+          for (const p of pieces) c.enqueue(new TextEncoder().encode(p));
+          c.close();
+        },
+      }),
+      { status },
+    );
+
+  it.each([
+    ["a success, never parsed (its value is cut short here)", () => new Response('{"ok":true,"value":{"cells":{"A1":'), null],
+    ["a success whose first bytes come in pieces", () => chunked(['{"o', 'k":t', 'rue,"value":[', "1,2]}"]), null],
+    ["a success of a bare null", () => new Response('{"ok":true}'), null],
+    ["an error, with its text", () => chunked(['{"ok":false,', '"error":"Update spreadsheet"}']), "Update spreadsheet"],
+    ["an answer that is no envelope", () => new Response("Bad gateway", { status: 502 }), "Bridge error 502: Bad gateway"],
+  ])("a call whose answer is not read: %s", async (_, answer, rejection) => {
+    const { bridge } = bridgeWith(answer);
+    const call = bridge.invoke("update_spreadsheet_cmd", { id: "w" }, { answer: false });
+    if (rejection === null) await expect(call).resolves.toBeNull();
+    else await expect(call).rejects.toBe(rejection);
+  });
+
+  it("reads the answer of a call that does not say otherwise", async () => {
+    const { bridge } = bridgeWith(() => chunked(['{"ok":true,', '"value":{"id":"w"}}']));
+    await expect(bridge.invoke("update_spreadsheet_cmd", { id: "w" })).resolves.toEqual({ id: "w" });
+  });
+
   it("rejects with the command's error text unchanged", async () => {
     const { bridge } = bridgeWith(() => new Response(JSON.stringify({ ok: false, error: "Local store not initialized" })));
     await expect(bridge.invoke("get_notes")).rejects.toBe("Local store not initialized");

@@ -18,12 +18,21 @@ export interface BridgeEvent<T = unknown> {
 
 export type BridgeTransport = "window" | "http";
 
+export interface InvokeOptions {
+  /**
+   * False when the caller does not read the answer: a success then
+   * resolves with null and its value is never parsed (a stored workbook
+   * answers with all its cells, megabytes for a large one).
+   */
+  answer?: boolean;
+}
+
 export interface LumraBridge {
   // "http" for the loopback bridge; the window shell's object has no such
   // field, which reads as "window".
   readonly transport?: BridgeTransport;
   // Resolves with the command's answer; rejects with its error text.
-  invoke(cmd: string, args?: unknown): Promise<unknown>;
+  invoke(cmd: string, args?: unknown, options?: InvokeOptions): Promise<unknown>;
   // Calls `handler` for every event of that name; resolves with a
   // function that stops it, once events of that name can arrive.
   listen(event: string, handler: (event: BridgeEvent) => void): Promise<() => void>;
@@ -42,6 +51,35 @@ interface Envelope {
   ok: boolean;
   value?: unknown;
   error?: string;
+}
+
+// How every success envelope begins: the backend writes "ok" first.
+const SUCCESS_START = '{"ok":true';
+
+/**
+ * The answer's text, unless its first bytes show a success: then null, and
+ * the rest is read through without being decoded or parsed.
+ */
+async function textUnlessSuccess(res: Response): Promise<string | null> {
+  const reader = res.body?.getReader();
+  if (!reader) {
+    const text = await res.text();
+    return text.startsWith(SUCCESS_START) ? null : text;
+  }
+  const decoder = new TextDecoder();
+  let head = "";
+  let success: boolean | null = null;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    // Once a success is seen the rest is drained, not kept.
+    if (success) continue;
+    head += decoder.decode(value, { stream: true });
+    if (success === null && head.length >= SUCCESS_START.length) success = head.startsWith(SUCCESS_START);
+  }
+  if (success) return null;
+  head += decoder.decode();
+  return head.startsWith(SUCCESS_START) ? null : head;
 }
 
 // The token from the fragment (then removed from the address bar, so it is
@@ -155,7 +193,7 @@ export function createHttpBridge(token: string, deps: HttpBridgeDeps): LumraBrid
     return opened;
   }
 
-  async function invoke(cmd: string, args?: unknown): Promise<unknown> {
+  async function invoke(cmd: string, args?: unknown, options?: InvokeOptions): Promise<unknown> {
     let body: ArrayBuffer | string;
     let type: string;
     if (isBytes(args)) {
@@ -183,7 +221,8 @@ export function createHttpBridge(token: string, deps: HttpBridgeDeps): LumraBrid
     } else {
       res = await deps.fetch(url, init);
     }
-    const text = await res.text();
+    const text = options?.answer === false ? await textUnlessSuccess(res) : await res.text();
+    if (text === null) return null;
     let envelope: Envelope;
     try {
       envelope = JSON.parse(text) as Envelope;

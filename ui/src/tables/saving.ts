@@ -13,7 +13,8 @@ let scope: () => string | null = () => null;
 
 export const workbookSaves = new WorkbookSaveQueue({
   commands: {
-    update: (args) => callBackend("update_spreadsheet_cmd", args),
+    // The stored workbook it answers with is not read.
+    update: (args) => callBackend("update_spreadsheet_cmd", args, { answer: false }),
     create: (args) => callBackend<{ id: string }>("create_spreadsheet_cmd", args),
   },
   scopeId: () => scope(),

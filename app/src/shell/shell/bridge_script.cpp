@@ -10,7 +10,10 @@ const std::string& bridge_script() {
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.lumraIpc;
   if (!handler) return;
 
-  function decode(text) {
+  // A caller that does not read the answer is not made to wait for its
+  // parse: every success envelope begins with "ok" (envelope.cpp).
+  function decode(text, unread) {
+    if (unread && text.lastIndexOf('{"ok":true', 0) === 0) return null;
     var env = JSON.parse(text);
     if (env.ok) {
       if (typeof env.bytes === "string") {
@@ -34,7 +37,8 @@ const std::string& bridge_script() {
     return btoa(parts.join(""));
   }
 
-  function invoke(cmd, args) {
+  function invoke(cmd, args, options) {
+    var unread = !!options && options.answer === false;
     var body;
     try {
       if (args instanceof ArrayBuffer || ArrayBuffer.isView(args))
@@ -46,7 +50,7 @@ const std::string& bridge_script() {
     }
     pending++;
     var settle = function () { if (--pending === 0) idle.splice(0).forEach(function (f) { f(); }); };
-    return handler.postMessage(body).then(function (text) { settle(); return decode(text); },
+    return handler.postMessage(body).then(function (text) { settle(); return decode(text, unread); },
                                           function (err) { settle(); throw err; });
   }
 

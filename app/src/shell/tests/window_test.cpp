@@ -73,6 +73,11 @@ TEST_F(ShellTest, CommandsAnswerThroughTheBridgeNowAndLater) {
   EXPECT_EQ(bytes["value"], Json::parse("[69999, 1, 221, true]"));
   // No arguments travel as an empty object.
   EXPECT_EQ(run_js(shell->main_view(), "return await window.__LUMRA_IPC__.invoke('echo');")["value"], Json::object());
+  // A caller that does not read the answer gets null for a success, and still the error text of a failure.
+  EXPECT_EQ(run_js(shell->main_view(), "return await window.__LUMRA_IPC__.invoke('echo', { a: 1 }, { answer: false });")["value"],
+            nullptr);
+  EXPECT_EQ(run_js(shell->main_view(), "return await window.__LUMRA_IPC__.invoke('fail', { text: 'kept' }, { answer: false });")["thrown"],
+            "kept");
 }
 
 TEST_F(ShellTest, ErrorTextsArriveUnchanged) {
