@@ -94,7 +94,10 @@ TEST(BlockWalk, ThreeWordsMakeOneBlockOfFourStates) {
 TEST(BlockWalk, SeventeenWordsMakeThreeBlocksAndSampleTheFirstEightStates) {
   RelaySession session(fixed_seed(2));
   Recorder recorder;
-  PacingSettings pacing{.step_ms = 5, .step_variance_ms = 0, .block_gap_ms = 1000, .prefill_ms = 1000};
+  // A step pauses for what is left of its time after the step's own work: long
+  // enough here that a busy machine's step never uses it all (the pauses are
+  // only recorded, not slept).
+  PacingSettings pacing{.step_ms = 200, .step_variance_ms = 0, .block_gap_ms = 1000, .prefill_ms = 1000};
   auto text = words_text(17);
   auto metadata = run_block_walk(text, session, pacing, recorder.sleeper());
   EXPECT_EQ(metadata.blocks_processed, 3);
@@ -108,7 +111,7 @@ TEST(BlockWalk, SeventeenWordsMakeThreeBlocksAndSampleTheFirstEightStates) {
   ASSERT_EQ(recorder.pauses.size(), 1u + 3 * 4 + 3);
   EXPECT_NEAR(recorder.pauses.front(), 1000, 20);
   for (int block = 0; block < 3; ++block) {
-    for (int step = 0; step < 4; ++step) EXPECT_LE(recorder.pauses[1 + block * 5 + step], 5.0);
+    for (int step = 0; step < 4; ++step) EXPECT_LE(recorder.pauses[1 + block * 5 + step], 200.0);
     EXPECT_NEAR(recorder.pauses[1 + block * 5 + 4], 1000, 20);
   }
   EXPECT_GT(metadata.effective_tok_per_sec, 0);

@@ -59,7 +59,8 @@ describe("routes", () => {
     ["/settings", "/settings"],
   ])("%s shows %s without a new history entry", async (start, end) => {
     const before = renderAt(start);
-    await waitFor(() => expect(where()).toBe(end));
+    // The first route to a page loads its module, which takes seconds while the whole suite runs beside the browser tests.
+    await waitFor(() => expect(where()).toBe(end), { timeout: 20000 });
     expect(window.location.pathname).toBe(end);
     expect(window.history.length).toBe(before);
   });

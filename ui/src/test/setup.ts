@@ -9,8 +9,9 @@ if (typeof window !== "undefined") {
   window.__TEST_BRIDGE__ = bridge;
   Object.defineProperty(window, "__LUMRA_IPC__", { value: bridge, configurable: true });
   const { cleanup, configure } = await import("@testing-library/react");
-  // Lazy pages load slower when the whole suite runs at once.
-  configure({ asyncUtilTimeout: 5000 });
+  // Lazy pages load slower when the whole suite runs at once, beside the
+  // browser journeys: seconds on a busy machine.
+  configure({ asyncUtilTimeout: 15000 });
   afterEach(() => {
     cleanup();
     bridge.reset();
