@@ -54,7 +54,7 @@ export function matchesFilters(name: string, filters: FileFilter[] | undefined):
   return accept.split(",").some((ext) => lower.endsWith(ext));
 }
 
-function readBlob(file: Blob): Promise<Uint8Array> {
+export function readBlob(file: Blob): Promise<Uint8Array> {
   if (typeof file.arrayBuffer === "function") return file.arrayBuffer().then((b) => new Uint8Array(b));
   return new Promise((resolve, reject) => {
     const reader = new FileReader();

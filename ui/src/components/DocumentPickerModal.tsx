@@ -27,7 +27,8 @@ export function DocumentPickerModal({ showDocPicker, availableDocs, onClose, onL
             availableDocs.map((doc) => (
               <button key={doc.id} type="button" className="ds-docpicker__item" onClick={() => onLink(doc.id, doc.title)}>
                 <FileText size={14} aria-hidden="true" />
-                <span className="truncate">{doc.title}</span>
+                {/* A document without a title still needs a name to be chosen by. */}
+                <span className="truncate">{doc.title.trim() || "Untitled"}</span>
               </button>
             ))
           )}

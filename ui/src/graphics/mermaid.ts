@@ -12,6 +12,13 @@ import type { Mermaid, MermaidConfig } from "mermaid";
 export interface DiagramLook {
   theme?: MermaidConfig["theme"];
   themeVariables?: Record<string, string>;
+  /** Starts the element id of each render ("m-" when absent). */
+  idPrefix?: string;
+  /**
+   * False draws labels as SVG text instead of HTML in a foreignObject: a
+   * picture with a foreignObject cannot be read back from a canvas.
+   */
+  htmlLabels?: boolean;
 }
 
 let loading: Promise<Mermaid> | null = null;
@@ -46,8 +53,8 @@ export async function sanitizeSvg(svg: string): Promise<string> {
   });
 }
 
-export function diagramElementId(random: number = Math.random()): string {
-  return `m-${random.toString(36).slice(2, 10) || "0"}`;
+export function diagramElementId(random: number = Math.random(), prefix = "m-"): string {
+  return `${prefix}${random.toString(36).slice(2, 10) || "0"}`;
 }
 
 let queue: Promise<unknown> = Promise.resolve();
@@ -68,10 +75,11 @@ export async function renderDiagram(code: string, look: DiagramLook = {}): Promi
       suppressErrorRendering: true,
       theme: look.theme ?? "default",
       themeVariables: look.themeVariables ?? {},
+      ...(look.htmlLabels === undefined ? {} : { htmlLabels: look.htmlLabels, flowchart: { htmlLabels: look.htmlLabels } }),
       // Last, so no caller and no directive in the code can loosen it.
       securityLevel: "strict",
     });
-    return (await mermaid.render(diagramElementId(), plainDiagramCode(code))).svg;
+    return (await mermaid.render(diagramElementId(Math.random(), look.idPrefix), plainDiagramCode(code))).svg;
   });
   return sanitizeSvg(svg);
 }

@@ -14,3 +14,4 @@ export {
 export { WorkbookSaveQueue, type SaveState, type SaveQueueOptions, type SpreadsheetCommands } from "./save-queue";
 export * from "./formula";
 export * from "./ops";
+export * from "./charts";

@@ -87,6 +87,17 @@ describe("records to workbooks", () => {
     }
   });
 
+  it.each([
+    ["every cell readable", '{"__proto__":{"raw":"kept"},"A1":{"raw":"1"}}', { A1: "1" }],
+    ["a number to be read as text", '{"__proto__":{"raw":"kept"},"A1":{"raw":1},"B1":"not a cell"}', { A1: "1" }],
+  ])("stored cells keep every key, one named __proto__ too (%s)", (_, cells, others) => {
+    const sheet = normaliseRecord({ id: "r1", data: `{"sheets":[{"id":"s","name":"S","cells":${cells}}]}` }, now).sheets[0];
+    expect(Object.keys(sheet.cells).sort()).toEqual(["A1", "__proto__"]);
+    expect(Object.getOwnPropertyDescriptor(sheet.cells, "__proto__")?.value).toEqual({ raw: "kept" });
+    expect(Object.getPrototypeOf(sheet.cells)).toBe(Object.prototype);
+    for (const [key, raw] of Object.entries(others)) expect(sheet.cells[key].raw).toBe(raw);
+  });
+
   it("data as JSON text loads like data as an object", () => {
     const record = { id: "r1", title: "Budget", data: agentData, scope_id: "p" };
     expect(normaliseRecord({ ...record, data: JSON.stringify(agentData) }, now)).toEqual(normaliseRecord(record, now));

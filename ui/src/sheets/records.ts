@@ -33,17 +33,39 @@ function isObject(value: unknown): value is Record<string, unknown> {
  * is kept as stored.
  */
 function readableSheet(sheet: Record<string, unknown>): Sheet {
-  const cells: Sheet["cells"] = {};
-  for (const [key, cell] of Object.entries(isObject(sheet.cells) ? sheet.cells : {})) {
-    if (!isObject(cell)) continue;
-    cells[key] = typeof cell.raw === "string" ? (cell as unknown as Sheet["cells"][string]) : { ...cell, raw: cell.raw == null ? "" : String(cell.raw) };
-  }
+  const cells = readableCells(sheet.cells);
   return {
     ...(sheet as unknown as Sheet),
     cells,
     columnNames: isObject(sheet.columnNames) ? (sheet.columnNames as Record<string, string>) : {},
     rowNames: isObject(sheet.rowNames) ? (sheet.rowNames as Record<string, string>) : {},
   };
+}
+
+/**
+ * The stored cell map itself when every cell in it is readable, as it is
+ * when this page wrote it (a copy of 100,000 cells would hold up the first
+ * paint of a large workbook); else a map of the readable ones.
+ */
+function readableCells(stored: unknown): Sheet["cells"] {
+  if (!isObject(stored)) return {};
+  let readable = true;
+  for (const key in stored) {
+    const cell = stored[key];
+    if (!isObject(cell) || typeof cell.raw !== "string") {
+      readable = false;
+      break;
+    }
+  }
+  if (readable) return stored as Sheet["cells"];
+  const cells: Sheet["cells"] = {};
+  for (const [key, cell] of Object.entries(stored)) {
+    if (!isObject(cell)) continue;
+    const readableCell = typeof cell.raw === "string" ? (cell as unknown as Sheet["cells"][string]) : { ...cell, raw: cell.raw == null ? "" : String(cell.raw) };
+    // Defined, not assigned: a key named __proto__ would otherwise set the map's prototype and be lost.
+    Object.defineProperty(cells, key, { value: readableCell, writable: true, enumerable: true, configurable: true });
+  }
+  return cells;
 }
 
 /**

@@ -2,13 +2,18 @@
 // redirect replaces the current history entry.
 import { lazy } from "react";
 import { Navigate, Route, Routes, useParams } from "react-router";
+import { askForListEarly } from "../tables/earlyList";
 
 const ChatPage = lazy(() => import("../chat/ChatPage"));
 const SettingsPage = lazy(() => import("../settings/SettingsPage"));
 const ProjectsPage = lazy(() => import("../pages/ProjectsPage"));
 const DocumentsPage = lazy(() => import("../documents/DocumentsPage"));
 const EditorPage = lazy(() => import("../pages/EditorPage"));
-const TablesPage = lazy(() => import("../tables/TablesPage"));
+// The Tables page's list is asked for beside its code, not after it.
+const TablesPage = lazy(() => {
+  askForListEarly();
+  return import("../tables/TablesPage");
+});
 const DiagramsPage = lazy(() => import("../pages/DiagramsPage"));
 const NotesPage = lazy(() => import("../notes/NotesPage"));
 const LibraryPage = lazy(() => import("../pages/LibraryPage"));

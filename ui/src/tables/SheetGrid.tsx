@@ -174,10 +174,12 @@ export function SheetGrid(props: SheetGridProps) {
   const slotsRef = useRef(0);
   const wanted = rowLast - rowFirst + 1;
   if (!printing && (wanted > slotsRef.current || wanted + SLOT_SLACK < slotsRef.current)) slotsRef.current = wanted;
-  const slots = slotsRef.current;
+  // Printing gives every line a slot of its own, keyed as the lines in view already are,
+  // so the lines on screen are kept and no line is built twice when printing starts or ends.
+  const slots = printing ? rows.length : slotsRef.current;
   const rowEnd = printing ? rowLast : Math.min(rows.length - 1, Math.max(rowLast, rowFirst + slots - 1));
   const bodyRows = useMemo(() => range(rowFirst, rowEnd), [rowFirst, rowEnd]);
-  const lineKey = (d: number) => (printing || d < frozenRowCount ? `g${rows[d]}` : `s${d % slots}`);
+  const lineKey = (d: number) => (d < frozenRowCount ? `g${rows[d]}` : `s${d % slots}`);
   // In slot order, so a line changing hands stays where it is in the document (moving it would rebuild its layout);
   // each line carries its row index for assistive technology.
   const slotRows = useMemo(
@@ -189,7 +191,7 @@ export function SheetGrid(props: SheetGridProps) {
   const colSlotsRef = useRef(0);
   const wantedCols = colLast - colFirst + 1;
   if (!printing && (wantedCols > colSlotsRef.current || wantedCols + SLOT_SLACK < colSlotsRef.current)) colSlotsRef.current = wantedCols;
-  const colSlots = printing ? 0 : colSlotsRef.current;
+  const colSlots = printing ? cols : colSlotsRef.current;
   const colEnd = printing ? colLast : Math.min(cols - 1, Math.max(colLast, colFirst + colSlots - 1));
   const bodyCols = useMemo(() => range(colFirst, colEnd), [colFirst, colEnd]);
   const frozenRowsD = useMemo(() => range(0, frozenRowCount - 1), [frozenRowCount]);
@@ -655,7 +657,7 @@ const RowHeader = memo(function RowHeader({
   actions: { current: HeaderActions };
 }) {
   return (
-    <div className="tg-rowhead" data-row={row} style={{ top: y, width: w, height: h }}>
+    <div className="tg-rowhead" data-row={row} style={{ transform: `translateY(${y}px)`, width: w, height: h }}>
       {label}
       <span className="tg-resize tg-resize--row" onPointerDown={(e) => actions.current.resize(e, "row", row)} />
     </div>
@@ -743,12 +745,13 @@ const GridRow = memo(
       gap = 0;
     }
     // One positioned box per line: the cells inside are laid out by the line, not placed one by one.
+    // The line is moved by a transform, so a line changing hands is not laid out or painted anew for its place.
     return (
       <div
         className={`tg-row${selectedCol >= 0 ? " tg-row--active" : ""}`}
         role="row"
         aria-rowindex={index + 1}
-        style={{ top: y, left: rowHeaderW, width: colStarts[last + 1], height: h }}
+        style={{ transform: `translateY(${y}px)`, left: rowHeaderW, width: colStarts[last + 1], height: h }}
       >
         {colSlots > 0 ? out.filter(Boolean) : out}
       </div>

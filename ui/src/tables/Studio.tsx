@@ -2,7 +2,7 @@
 // grid and the status bar. Values come from one `WorkbookCalculation`
 // brought up to date once per change of the workbook's sheets; the grid,
 // the status bar, find and the filters all read that pass.
-import { ArrowLeft, Filter, Merge, Pencil, Plus, Redo2, Search, SlidersHorizontal, Undo2 } from "lucide-react";
+import { ArrowLeft, Filter, Merge, Pencil, Plus, Printer, Redo2, Search, SlidersHorizontal, Undo2 } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import {
@@ -13,6 +13,7 @@ import {
   computeConditionalFormats,
   mergeAnchor,
   mergeCells,
+  tableOfValues,
   unmergeCells,
   WorkbookCalculation,
   type CellMap,
@@ -22,7 +23,12 @@ import {
   type Workbook,
 } from "../sheets";
 import { changedKeys } from "./cellDiff";
+import { ChartPanel } from "./chart/ChartPanel";
+import { linkDocument, unlinkDocument } from "./chart/chartState";
+import { exportChartPng } from "./chart/exportChart";
 import { createDraft } from "./draft";
+import { ExportMenu } from "./ExportMenu";
+import { ImportButton } from "./ImportButton";
 import { FindPanel } from "./FindPanel";
 import { FormatToolbar } from "./FormatToolbar";
 import { FormulaBar } from "./FormulaBar";
@@ -59,8 +65,9 @@ import {
 } from "./model";
 import { RulesDialog } from "./RulesDialog";
 import { SheetGrid, type GridHandle, type GridMenuAction } from "./SheetGrid";
+import { dropPreparedCopy, prepareCopy, PREPARE_FROM } from "./preparedCopy";
 import { workbookSaves } from "./saving";
-import type { WorkbookLibrary } from "./useWorkbookLibrary";
+import type { StudioLayout, WorkbookLibrary } from "./useWorkbookLibrary";
 
 /** Page state the studio keeps while the page lives, across workbooks and sheets. */
 export interface StudioMemory {
@@ -78,14 +85,21 @@ export interface StudioProps {
   setMemory(fn: (m: StudioMemory) => StudioMemory): void;
   /** Set by the studio: commits a cell edit in progress. */
   commitRef: { current: (() => void) | null };
+  /** A CSV file chosen with Import: its cells replace the shown sheet's. */
+  onImportCsv(file: File): void;
 }
 
 const NO_STYLES: Record<string, RuleStyle> = {};
+const LAYOUTS: readonly { layout: StudioLayout; label: string }[] = [
+  { layout: "sheet-only", label: "Sheet only" },
+  { layout: "split", label: "Sheet + Chart" },
+  { layout: "chart-only", label: "Chart only" },
+];
 // Cells in a workbook above which its first full pass waits for the grid's first paint.
 const DEFER_FIRST_PASS = 5000;
 const now = () => new Date().toISOString();
 
-export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioProps) {
+export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCsv }: StudioProps) {
   const sheet = activeSheet(workbook);
 
   // One calculation per opened workbook, brought to each new set of sheets.
@@ -161,6 +175,12 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
     return next;
   }, [sheet?.cells]);
   const bounds = useMemo(() => gridBounds(sheet?.cells ?? {}, stats), [stats]); // eslint-disable-line react-hooks/exhaustive-deps
+  // The next write's copy of a large sheet's cells is made while the page is idle.
+  const shownCells = sheet?.cells;
+  useEffect(() => {
+    if (shownCells && stats.filled >= PREPARE_FROM) prepareCopy(shownCells);
+  }, [shownCells]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => dropPreparedCopy, []);
   const activeFilters = Object.values(memory.filters).some((t) => t !== "");
   const rows = useMemo(
     () =>
@@ -174,6 +194,28 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
     () => (calc && sheet?.conditionalFormats?.length ? computeConditionalFormats(sheet, calc.values(sheet.id)) : NO_STYLES),
     [sheet, calc, version], // eslint-disable-line react-hooks/exhaustive-deps
   );
+
+  // The chart reads the same pass as the grid, and only while it is shown.
+  const { layout, chartShown } = lib.state;
+  const chartTable = useMemo(
+    () => (chartShown && calc && sheet ? tableOfValues(sheet, calc.values(sheet.id)) : null),
+    [chartShown, calc, sheet, version], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+  const chartPreview = useRef<HTMLDivElement | null>(null);
+  /** Saves the drawn chart as a PNG; absent while the chart is hidden. */
+  const onExportChartPng = chartShown
+    ? () =>
+        void exportChartPng(chartPreview.current, workbook.title).then(
+          (result) => {
+            if (result && result.saved === false) console.error("chart export failed", result.error);
+          },
+          (err) => console.error("chart export failed", err),
+        )
+    : undefined;
+  const chooseLayout = (next: StudioLayout) => {
+    commit();
+    lib.setLayout(next);
+  };
 
   const changeSheet = useCallback(
     (fn: (s: Sheet, wb: Workbook) => Sheet, options: { stamp?: boolean; joinKey?: string | null } = {}) => {
@@ -445,6 +487,19 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
             lib.change((wb) => ({ ...wb, title }));
           }}
         />
+        <div className="tables-toolbar__group" role="group" aria-label="Layout">
+          {LAYOUTS.map((l) => (
+            <button
+              key={l.layout}
+              type="button"
+              className={`tables-tool tables-layout${layout === l.layout ? " tables-tool--active" : ""}`}
+              aria-pressed={layout === l.layout}
+              onClick={() => chooseLayout(l.layout)}
+            >
+              {l.label}
+            </button>
+          ))}
+        </div>
         {(["rows", "cols"] as const).map((lines) => {
           const field = lines === "rows" ? "frozenRows" : "frozenCols";
           const label = lines === "rows" ? "Freeze rows" : "Freeze cols";
@@ -503,86 +558,119 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef }: StudioPr
             <Filter size={15} />
           </button>
         </div>
+        <div className="tables-toolbar__group">
+          <ImportButton onFile={onImportCsv} />
+          <ExportMenu getWorkbook={() => lib.current.current.active} onExportChartPng={onExportChartPng} />
+          <button
+            type="button"
+            className="tables-tool"
+            title="Print"
+            aria-label="Print"
+            onClick={() => {
+              commit();
+              window.print();
+            }}
+          >
+            <Printer size={15} />
+          </button>
+        </div>
         <span className={`tables-save tables-save--${save?.state ?? "saved"}`} role="status" aria-label="Save state">
           {saveText}
           {save?.state === "failed" ? <span className="tables-save__error">{save.error}</span> : null}
         </span>
       </div>
 
-      <FormulaBar
-        cellLabel={selected ? cellKey(selected) : "—"}
-        draft={draft}
-        onFocusField={() => {
-          if (selected && !editingRef.current) startEditing(selected);
-        }}
-        onEnter={() => {
-          if (!selected) return;
-          const ref = selected;
-          const text = draft.get();
-          setEditing(null);
-          if (text !== rawOf(ref)) changeSheet((s) => writeRaws(s, { [cellKey(ref)]: text }));
-          select(stepRef(ref, 0, 1, bounds));
-          grid.current?.focus();
-        }}
-        onEscape={cancel}
-      />
-      <FormatToolbar state={toolbar} onControl={onFormat} />
-
-      <div className="tables-content">
-        <SheetGrid
-          sheet={sheet}
-          version={version}
-          valueOf={valueOf}
-          styles={styles}
-          bounds={bounds}
-          rows={rows}
-          selected={selected}
-          selectionEnd={selectionEnd}
-          editing={editing}
+      {layout !== "chart-only" && (
+        <FormulaBar
+          cellLabel={selected ? cellKey(selected) : "—"}
           draft={draft}
-          filterMode={memory.filterMode}
-          filters={memory.filters}
-          sortList={memory.sortList}
-          handleRef={grid}
-          onCellClick={onCellClick}
-          onCellDoubleClick={(ref) => startEditing(ref)}
-          onGridKey={onGridKey}
-          onCommit={() => {
-            commit();
+          onFocusField={() => {
+            if (selected && !editingRef.current) startEditing(selected);
+          }}
+          onEnter={() => {
+            if (!selected) return;
+            const ref = selected;
+            const text = draft.get();
+            setEditing(null);
+            if (text !== rawOf(ref)) changeSheet((s) => writeRaws(s, { [cellKey(ref)]: text }));
+            select(stepRef(ref, 0, 1, bounds));
             grid.current?.focus();
           }}
-          onBlurCommit={commit}
-          onCancel={cancel}
-          onFill={(target) => {
-            if (!selected || !rect) return;
-            changeSheet((s) => writeRaws(s, planFill(s, rect, target, bounds)));
-          }}
-          onSortClick={(col, shift) => {
-            commit();
-            const list = nextSortList(memory.sortList, col, shift);
-            setMemory((m) => ({ ...m, sortList: list }));
-            changeSheet((s) => applySortList(s, list));
-          }}
-          onFilter={(col, text) => setMemory((m) => ({ ...m, filters: { ...m.filters, [col]: text } }))}
-          onResize={(axis, index, size, dragKey) =>
-            changeSheet(
-              (s) =>
-                axis === "col"
-                  ? { ...s, columnWidths: { ...s.columnWidths, [String(index)]: size } }
-                  : { ...s, rowHeights: { ...s.rowHeights, [String(index)]: size } },
-              { joinKey: dragKey },
-            )
-          }
-          onMenu={onMenu}
-          onSaveNote={(key, text) =>
-            changeSheet((s) => {
-              const notes = { ...s.notes };
-              if (text === null) delete notes[key];
-              else notes[key] = text;
-              return { ...s, notes };
-            })
-          }
+          onEscape={cancel}
         />
+      )}
+      {layout !== "chart-only" && <FormatToolbar state={toolbar} onControl={onFormat} />}
+
+      <div className={`tables-content tables-content--${layout}`}>
+        {layout !== "chart-only" && (
+          <SheetGrid
+            sheet={sheet}
+            version={version}
+            valueOf={valueOf}
+            styles={styles}
+            bounds={bounds}
+            rows={rows}
+            selected={selected}
+            selectionEnd={selectionEnd}
+            editing={editing}
+            draft={draft}
+            filterMode={memory.filterMode}
+            filters={memory.filters}
+            sortList={memory.sortList}
+            handleRef={grid}
+            onCellClick={onCellClick}
+            onCellDoubleClick={(ref) => startEditing(ref)}
+            onGridKey={onGridKey}
+            onCommit={() => {
+              commit();
+              grid.current?.focus();
+            }}
+            onBlurCommit={commit}
+            onCancel={cancel}
+            onFill={(target) => {
+              if (!selected || !rect) return;
+              changeSheet((s) => writeRaws(s, planFill(s, rect, target, bounds)));
+            }}
+            onSortClick={(col, shift) => {
+              commit();
+              const list = nextSortList(memory.sortList, col, shift);
+              setMemory((m) => ({ ...m, sortList: list }));
+              changeSheet((s) => applySortList(s, list));
+            }}
+            onFilter={(col, text) => setMemory((m) => ({ ...m, filters: { ...m.filters, [col]: text } }))}
+            onResize={(axis, index, size, dragKey) =>
+              changeSheet(
+                (s) =>
+                  axis === "col"
+                    ? { ...s, columnWidths: { ...s.columnWidths, [String(index)]: size } }
+                    : { ...s, rowHeights: { ...s.rowHeights, [String(index)]: size } },
+                { joinKey: dragKey },
+              )
+            }
+            onMenu={onMenu}
+            onSaveNote={(key, text) =>
+              changeSheet((s) => {
+                const notes = { ...s.notes };
+                if (text === null) delete notes[key];
+                else notes[key] = text;
+                return { ...s, notes };
+              })
+            }
+          />
+        )}
+        {chartShown && (
+          <ChartPanel
+            table={chartTable}
+            workbook={workbook}
+            choice={lib.state.chart}
+            onChoice={lib.setChartChoice}
+            onClose={() => chooseLayout("sheet-only")}
+            onLink={(doc) => lib.change((wb) => linkDocument(wb, doc))}
+            onUnlink={() => lib.change(unlinkDocument)}
+            previewRef={chartPreview}
+            fullWidth={layout === "chart-only"}
+          />
+        )}
         {findOpen && (
           <FindPanel
             find={memory.find}

@@ -1,17 +1,23 @@
 // The Tables page: the library of workbooks and, for the open one, the studio.
-import { LayoutGrid, List } from "lucide-react";
+import { LayoutGrid, List, Upload } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 
 import { CardOpen } from "../components/CardOpen";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { LoadFailed } from "../components/LoadFailed";
+import { UploadDialog } from "../documents/UploadDialog";
+import { runUploadFlow, type UploadProgress } from "../files/uploadFlow";
 import { activeSheet, type Workbook } from "../sheets";
 import { useActiveProject } from "../shell/activeProject";
 import { useShellChatConfig } from "../shell/shellChat";
+import { DropOverlay, useCsvDrop } from "./DropOverlay";
+import { TABLE_UPLOAD, workbookFromReply } from "./io/aiImport";
+import { useCsvImport } from "./io/useCsvImport";
 import { chatContext, deleteMessage, filterByTitle, sheetCountLabel, shortDate } from "./model";
 import { Studio, type StudioMemory } from "./Studio";
 import { useWorkbookLibrary } from "./useWorkbookLibrary";
+import "../styles/docs.css";
 import "../styles/tables.css";
 
 const INITIAL_MEMORY: StudioMemory = { sortList: [], filterMode: false, filters: {}, find: "", replace: "" };
@@ -26,6 +32,29 @@ export default function TablesPage() {
   const [memory, setMemoryState] = useState<StudioMemory>(INITIAL_MEMORY);
   const setMemory = (fn: (m: StudioMemory) => StudioMemory) => setMemoryState(fn);
   const commitRef = useRef<(() => void) | null>(null);
+  const importCsvFile = useCsvImport(lib, () => commitRef.current?.());
+  const drop = useCsvDrop((file) => void importCsvFile(file));
+  const [uploadOpen, setUploadOpen] = useState(false);
+  const [upload, setUpload] = useState<UploadProgress>({ fileName: null, text: "" });
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const chooseDataFile = async () => {
+    const outcome = await runUploadFlow({
+      ...TABLE_UPLOAD,
+      create: async (title, content) => workbookFromReply(title, content),
+      onProgress: (p) => mounted.current && setUpload(p),
+    });
+    if (outcome.status !== "created" || !mounted.current) return;
+    setUploadOpen(false);
+    setUpload({ fileName: null, text: "" });
+    if (outcome.value) lib.openNewWorkbook(outcome.value);
+  };
 
   // The `sheet` parameter is read once; after the first load the address becomes /tables.
   const location = useLocation();
@@ -59,8 +88,9 @@ export default function TablesPage() {
 
   if (open) {
     return (
-      <div className="tables-page">
-        <Studio lib={lib} workbook={open} memory={memory} setMemory={setMemory} commitRef={commitRef} />
+      <div className="tables-page" {...drop.handlers}>
+        <Studio lib={lib} workbook={open} memory={memory} setMemory={setMemory} commitRef={commitRef} onImportCsv={(file) => void importCsvFile(file)} />
+        {drop.over && <DropOverlay />}
       </div>
     );
   }
@@ -71,7 +101,7 @@ export default function TablesPage() {
   const ask = (wb: { id: string; title: string }) => setConfirm({ id: wb.id, title: wb.title });
 
   return (
-    <div className="tables-page tables-library">
+    <div className="tables-page tables-library" {...drop.handlers}>
       <div className="tables-library__bar">
         <h1 className="tables-library__title">Tables</h1>
         <div className="tables-library__controls">
@@ -82,6 +112,9 @@ export default function TablesPage() {
             <List size={15} />
           </button>
           <input className="ds-input tables-library__search" placeholder="Search tables..." aria-label="Search tables" value={search} onChange={(e) => setSearch(e.target.value)} />
+          <button type="button" className="ds-btn ds-btn--outline" onClick={() => setUploadOpen(true)} disabled={!state.loaded}>
+            <Upload size={14} aria-hidden="true" /> Upload File
+          </button>
           <button type="button" className="ds-btn ds-btn--primary" onClick={lib.createNewSpreadsheet} disabled={!state.loaded}>
             + New Table
           </button>
@@ -128,6 +161,25 @@ export default function TablesPage() {
           </div>
         ))}
       </div>
+      {uploadOpen && (
+        <UploadDialog
+          title="Upload Data File"
+          text="Upload a CSV, TXT, TSV, or PDF file and we'll use AI to extract and structure it into a new spreadsheet."
+          icon={
+            <span className="tables-upload__icon" role="img" aria-label="Chart" title="Chart">
+              📊
+            </span>
+          }
+          fileName={upload.fileName}
+          progress={upload.text}
+          onChoose={() => void chooseDataFile()}
+          onClose={() => {
+            setUploadOpen(false);
+            setUpload({ fileName: null, text: "" });
+          }}
+        />
+      )}
+      {drop.over && <DropOverlay />}
       <ConfirmDialog
         open={confirm !== null}
         title="Delete spreadsheet?"

@@ -3,6 +3,7 @@
 // calculation and the sheet's counts then look at those keys alone
 // instead of comparing two 100,000-entry maps after every keystroke.
 import type { CellMap } from "../sheets";
+import { takePreparedCopy } from "./preparedCopy";
 
 // The earlier map is known by a number, never held: holding it would keep
 // every earlier copy of a large sheet alive, one behind the other.
@@ -25,11 +26,14 @@ function numberOf(map: CellMap): number {
 }
 
 /**
- * A shallow copy of a cell map, to be written into. A key-by-key copy: V8
+ * A shallow copy of a cell map, to be written into: the one made ahead of
+ * time when there is one (preparedCopy.ts), else a key-by-key copy. V8
  * spreads an object of this many keys two to three times slower, and every
  * edit of a 100,000-cell sheet makes one.
  */
 export function copyCellMap(cells: CellMap): CellMap {
+  const ready = takePreparedCopy(cells);
+  if (ready) return ready;
   const out: CellMap = {};
   const keys = Object.keys(cells);
   for (let i = 0; i < keys.length; i++) out[keys[i]] = cells[keys[i]];

@@ -14,8 +14,13 @@ import {
   type UnreadableRecord,
   type Workbook,
 } from "../sheets";
+import { initialChartChoice, type ChartChoice } from "./chart/chartState";
+import { takeEarlyList } from "./earlyList";
 import { EMPTY_HISTORY, recordChange, renameInHistory, travel, type History } from "./history";
 import { flushSaves, onSaveState, onWorkbookIdChanged, saveSoon, setSaveScope, workbookSaves } from "./saving";
+
+/** How the studio shares its space between the grid and the chart. */
+export type StudioLayout = "sheet-only" | "split" | "chart-only";
 
 export interface LibraryState {
   spreadsheets: Workbook[];
@@ -27,6 +32,9 @@ export interface LibraryState {
   history: History;
   saves: Record<string, SaveState>;
   deleteError: string | null;
+  layout: StudioLayout;
+  chartShown: boolean;
+  chart: ChartChoice;
 }
 
 const INITIAL: LibraryState = {
@@ -39,7 +47,13 @@ const INITIAL: LibraryState = {
   history: EMPTY_HISTORY,
   saves: {},
   deleteError: null,
+  layout: "sheet-only",
+  chartShown: false,
+  chart: { type: "bar", palette: [] },
 };
+
+// A workbook opens, and the library is shown again, with the sheet alone.
+const SHEET_ONLY = { layout: "sheet-only", chartShown: false } as const;
 
 const withId = (wb: Workbook, oldId: string, newId: string) => (wb.id === oldId ? { ...wb, id: newId } : wb);
 
@@ -48,7 +62,7 @@ function replaceEntry(list: Workbook[], wb: Workbook): Workbook[] {
 }
 
 export function useWorkbookLibrary(projectId: string | null) {
-  const [state, setState] = useState<LibraryState>(INITIAL);
+  const [state, setState] = useState<LibraryState>(() => ({ ...INITIAL, chart: initialChartChoice() }));
   const ref = useRef(state);
   const set = useCallback((next: LibraryState | ((s: LibraryState) => LibraryState)) => {
     ref.current = typeof next === "function" ? next(ref.current) : next;
@@ -88,7 +102,10 @@ export function useWorkbookLibrary(projectId: string | null) {
   const reload = useCallback(async () => {
     const mine = ++loadSerial.current;
     try {
-      const list = await loadWorkbooks((args) => callBackend<SpreadsheetRecord[]>("get_spreadsheets", args), projectRef.current);
+      const list = await loadWorkbooks(
+        (args) => takeEarlyList<SpreadsheetRecord[]>(args) ?? callBackend<SpreadsheetRecord[]>("get_spreadsheets", args),
+        projectRef.current,
+      );
       if (mine !== loadSerial.current) return;
       // Read by the grid benchmark: when the list had arrived and been read.
       globalThis.performance?.mark?.("tables-list-loaded");
@@ -161,9 +178,9 @@ export function useWorkbookLibrary(projectId: string | null) {
     [set, save],
   );
 
-  const createNewSpreadsheet = useCallback(() => {
-    const wb = createWorkbook();
-    wb.scope_id = projectRef.current;
+  /** A workbook not stored yet (new, or made from a file) opens in the studio, first in the list, and is saved. */
+  const openNewWorkbook = useCallback((made: Workbook) => {
+    const wb = { ...made, scope_id: projectRef.current };
     workbookSaves.markNew(wb.id);
     set((s) => ({
       ...s,
@@ -175,14 +192,20 @@ export function useWorkbookLibrary(projectId: string | null) {
     save(wb);
   }, [set, save]);
 
+  const createNewSpreadsheet = useCallback(() => openNewWorkbook(createWorkbook()), [openNewWorkbook]);
+
   const openSpreadsheet = useCallback(
-    (wb: Workbook) => set((s) => ({ ...s, active: wb, viewMode: "editor" })),
+    (wb: Workbook) => set((s) => ({ ...s, active: wb, viewMode: "editor", ...SHEET_ONLY })),
     [set],
   );
 
   const closeEditor = useCallback(() => {
-    set((s) => ({ ...s, viewMode: "library", history: recordChange(s.history, s.active, null), active: null }));
+    set((s) => ({ ...s, viewMode: "library", history: recordChange(s.history, s.active, null), active: null, ...SHEET_ONLY }));
   }, [set]);
+
+  /** The studio's layout; the chart is shown in every layout but "sheet-only". */
+  const setLayout = useCallback((layout: StudioLayout) => set((s) => ({ ...s, layout, chartShown: layout !== "sheet-only" })), [set]);
+  const setChartChoice = useCallback((chart: ChartChoice) => set((s) => ({ ...s, chart })), [set]);
 
   /**
    * Removes the entry at once; a failed delete puts it back where it was
@@ -232,8 +255,11 @@ export function useWorkbookLibrary(projectId: string | null) {
     undo: useCallback(() => step("undo"), [step]),
     redo: useCallback(() => step("redo"), [step]),
     createNewSpreadsheet,
+    openNewWorkbook,
     openSpreadsheet,
     closeEditor,
+    setLayout,
+    setChartChoice,
     deleteSpreadsheet,
     dismissDeleteError,
   };

@@ -8,7 +8,7 @@
 "use strict";
 const assert = require("node:assert/strict");
 
-const { startApp, launchBrowser, openTab, invoke, results, check, shot, setTheme } = require("./harness.cjs");
+const { startApp, launchBrowser, openTab, invoke, results, check, shot, setTheme, runJourneys } = require("./harness.cjs");
 const { THEMES, auditBothThemes, focused } = require("./access_audit.cjs");
 
 const ago = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
@@ -37,7 +37,7 @@ async function openPanel(page, button) {
   await page.keyboard.press("Enter");
 }
 
-(async () => {
+runJourneys(async () => {
   // Short start-up waits: without a model server the runtime gives up in
   // about a second. This build names no update feed, so an installation
   // fails with the backend's own text.
@@ -201,9 +201,4 @@ async function openPanel(page, button) {
     await browser.close();
     app.stop();
   }
-  console.log(`${results.passed} passed, ${results.failed} failed, ${results.skipped} skipped`);
-  process.exit(results.failed === 0 ? 0 : 1);
-})().catch((err) => {
-  console.error(err);
-  process.exit(1);
 });

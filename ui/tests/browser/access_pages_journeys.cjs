@@ -8,18 +8,12 @@
 "use strict";
 const assert = require("node:assert/strict");
 
-const { startApp, launchBrowser, openTab, invoke, results, setDiagnose, check } = require("./harness.cjs");
+const { startApp, launchBrowser, openTab, invoke, results, setDiagnose, check, runJourneys, value } = require("./harness.cjs");
 const { auditBothThemes, focused } = require("./access_audit.cjs");
 const { typeCell } = require("./sheet_steps.cjs");
 
 const WAIT = { timeout: 20000 };
 const failWith = (error) => (route) => route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: false, error }) });
-
-async function value(page, cmd, args = {}) {
-  const r = await invoke(page, cmd, args);
-  assert.ok(r.ok, `${cmd}: ${JSON.stringify(r.e)}`);
-  return r.v;
-}
 
 // Tab from `start` round to `start` again (at most 60 presses), noting at
 // each stop its name and whether the focus shows: an outline or a ring, or
@@ -99,7 +93,7 @@ async function escapeReturns(page, opener, overlay, what) {
   assert.ok(back, `${what}: after Escape the focus is on ${await focused(page)}`);
 }
 
-(async () => {
+runJourneys(async () => {
   const app = await startApp({ LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100" });
   const browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
@@ -227,7 +221,7 @@ async function escapeReturns(page, opener, overlay, what) {
       assert.deepEqual(findings, [], JSON.stringify(findings, null, 1));
     });
 
-    await check("axe-core: Tables empty, failed, listed, a workbook with cells, find, menu and rule dialog, in both themes", async () => {
+    await check("axe-core: Tables empty, failed, listed, a workbook with cells, its chart, find, menus, rule and upload dialogs, in both themes", async () => {
       const findings = [];
       await go("tables");
       await page.getByText("No spreadsheets yet").waitFor(WAIT);
@@ -250,10 +244,25 @@ async function escapeReturns(page, opener, overlay, what) {
       await page.getByLabel("Cell editor").press("Escape");
       await page.waitForFunction(() => document.querySelector('[aria-label="Save state"]')?.textContent === "Saved", null, WAIT);
       await auditBothThemes(page, "a11y-tables-studio", findings);
+      await page.getByRole("button", { name: "Sheet + Chart", exact: true }).click();
+      await page.locator(".tables-chart .recharts-wrapper > svg").waitFor(WAIT);
+      await auditBothThemes(page, "a11y-tables-chart", findings);
+      await page.getByRole("button", { name: "Chart only", exact: true }).click();
+      await auditBothThemes(page, "a11y-tables-chart-only", findings);
+      await page.getByRole("button", { name: "Link to Document" }).click();
+      await page.getByRole("dialog", { name: "Connect to Document" }).waitFor(WAIT);
+      await auditBothThemes(page, "a11y-tables-chart-link", findings, { paint: true });
+      await page.getByRole("dialog", { name: "Connect to Document" }).getByRole("button", { name: "Close" }).click();
+      await page.getByRole("button", { name: "Sheet only", exact: true }).click();
       await page.locator('[data-cell="A3"]').click();
       await page.getByLabel("Cell editor").fill("=SUM(B1:B2)");
       await auditBothThemes(page, "a11y-tables-cell-editor", findings, { paint: true });
       await page.getByLabel("Cell editor").press("Escape");
+
+      await page.getByRole("button", { name: "Export" }).click();
+      await page.getByRole("menuitem", { name: "Export as Excel (.xlsx)" }).waitFor(WAIT);
+      await auditBothThemes(page, "a11y-tables-export", findings, { paint: true });
+      await page.keyboard.press("Escape");
 
       await page.getByRole("button", { name: "Find & replace" }).click();
       await page.getByLabel("Find", { exact: true }).fill("Food");
@@ -280,6 +289,10 @@ async function escapeReturns(page, opener, overlay, what) {
       await page.getByRole("dialog", { name: "Delete spreadsheet?" }).waitFor(WAIT);
       await auditBothThemes(page, "a11y-tables-delete", findings, { paint: true });
       await page.getByRole("button", { name: "Cancel" }).click();
+      await page.getByRole("button", { name: "Upload File" }).click();
+      await page.getByRole("dialog", { name: "Upload Data File" }).waitFor(WAIT);
+      await auditBothThemes(page, "a11y-tables-upload", findings, { paint: true });
+      await page.keyboard.press("Escape");
       assert.deepEqual(findings, [], JSON.stringify(findings, null, 1));
     });
 
@@ -301,7 +314,7 @@ async function escapeReturns(page, opener, overlay, what) {
         ["notes", "Notes", () => page.locator(".notes-card").nth(1).waitFor(WAIT),
           ["Grid view", "List view", "Search notes", "All Status", "All Types", "New Note", "Upload", "Open Seminar ideas", "Delete note"]],
         ["tables", "Tables", () => page.locator(".tables-entry").first().waitFor(WAIT),
-          ["Grid view", "List view", "Search tables", "+ New Table", "Open Budget", "Delete Budget"]],
+          ["Grid view", "List view", "Search tables", "Upload File", "+ New Table", "Open Budget", "Delete Budget"]],
       ];
       for (const [route, name, ready, expected] of walks) {
         await go(route);
@@ -319,7 +332,7 @@ async function escapeReturns(page, opener, overlay, what) {
       const walk = await tabWalk(page, page.getByLabel("Back to tables"));
       assertInOrder(
         walk,
-        ["Title", "Freeze rows", "Freeze cols", "Find & replace", "Merge cells", "Conditional formatting & validation", "Filter columns", "Formula bar", "Bold", "Number format 123", "Sheet", "Sheet 1", "Rename sheet Sheet 1", "Add sheet", "Assistant"],
+        ["Title", "Freeze rows", "Freeze cols", "Find & replace", "Merge cells", "Conditional formatting & validation", "Filter columns", "Import", "Export", "Print", "Formula bar", "Bold", "Number format 123", "Sheet", "Sheet 1", "Rename sheet Sheet 1", "Add sheet", "Assistant"],
         "workbook",
       );
       assert.equal(walk[walk.length - 1].name, "Back to tables", `never came round: ${JSON.stringify(walk.map((w) => w.name))}`);
@@ -349,6 +362,7 @@ async function escapeReturns(page, opener, overlay, what) {
         ]],
         ["tables", () => page.locator(".tables-entry").first().waitFor(WAIT), [
           ["delete confirmation", () => page.getByRole("button", { name: "Delete Budget", exact: true }), () => page.getByRole("dialog", { name: "Delete spreadsheet?" })],
+          ["upload dialog", () => page.getByRole("button", { name: "Upload File" }), () => page.getByRole("dialog", { name: "Upload Data File" })],
         ]],
       ];
       for (const [route, ready, overlays] of cases) {
@@ -375,6 +389,7 @@ async function escapeReturns(page, opener, overlay, what) {
         ["find", page.getByRole("button", { name: "Find & replace" }), page.getByRole("dialog", { name: "Find and replace" })],
         ["number formats", page.getByRole("button", { name: /^Number format/ }), page.getByRole("menu")],
         ["rule dialog", page.getByRole("button", { name: "Conditional formatting & validation" }), page.getByRole("dialog", { name: "Format rules & validation" })],
+        ["export menu", page.getByRole("button", { name: "Export" }), page.getByRole("menu")],
       ]) await escapeReturns(page, opener, overlay, `workbook ${what}`);
 
       // The grid's context menu takes the keyboard, walks with the arrows and
@@ -404,9 +419,4 @@ async function escapeReturns(page, opener, overlay, what) {
     await browser.close();
     app.stop();
   }
-  console.log(`${results.passed} passed, ${results.failed} failed, ${results.skipped} skipped`);
-  process.exit(results.failed === 0 ? 0 : 1);
-})().catch((err) => {
-  console.error(err);
-  process.exit(1);
 });

@@ -16,6 +16,7 @@ const zlib = require("node:zlib");
 
 const {
   startApp, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme,
+  runJourneys,
 } = require("./harness.cjs");
 
 const WAIT = { timeout: 20000 };
@@ -134,10 +135,10 @@ const idle = (page) => page.getByRole("button", { name: "Send message" }).waitFo
 // Two frames: whatever arrived has been drawn.
 const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
-(async () => {
+runJourneys(async () => {
   if (!process.env.LUMRA_TEST_PRIVATE_NET) {
     console.log("ok - chat journeys # SKIP needs a private network namespace (unshare)");
-    console.log("0 passed, 0 failed, 1 skipped");
+    results.skipped++;
     return;
   }
   const web = http.createServer((req, res) => {
@@ -356,9 +357,4 @@ const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimation
     web.close();
     fs.rmSync(work, { recursive: true, force: true });
   }
-  console.log(`${results.passed} passed, ${results.failed} failed, ${results.skipped} skipped`);
-  process.exit(results.failed === 0 ? 0 : 1);
-})().catch((err) => {
-  console.error(err);
-  process.exit(1);
 });

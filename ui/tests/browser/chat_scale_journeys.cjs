@@ -14,7 +14,7 @@ const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
 
-const { startApp, launchBrowser, openTab, results, setDiagnose, check, shot } = require("./harness.cjs");
+const { startApp, launchBrowser, openTab, results, setDiagnose, check, shot, runJourneys } = require("./harness.cjs");
 const { seedConversation, userText, answerWord } = require("./seed_conversation.cjs");
 
 const WAIT = { timeout: 30000 };
@@ -80,10 +80,10 @@ async function settle(page) {
   throw new Error("the list never came to rest");
 }
 
-(async () => {
+runJourneys(async () => {
   if (!process.env.LUMRA_TEST_PRIVATE_NET) {
     console.log("ok - long conversation journeys # SKIP needs a private network namespace (unshare)");
-    console.log("0 passed, 0 failed, 1 skipped");
+    results.skipped++;
     return;
   }
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-chat-scale-"));
@@ -254,9 +254,4 @@ async function settle(page) {
     app.stop();
     fs.rmSync(work, { recursive: true, force: true });
   }
-  console.log(`${results.passed} passed, ${results.failed} failed, ${results.skipped} skipped`);
-  process.exit(results.failed === 0 ? 0 : 1);
-})().catch((err) => {
-  console.error(err);
-  process.exit(1);
 });

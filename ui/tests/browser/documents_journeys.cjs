@@ -7,39 +7,12 @@
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const os = require("node:os");
-const path = require("node:path");
 
-const { startApp, stopAppGently, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme } = require("./harness.cjs");
+const { startApp, stopAppGently, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme, runJourneys, scriptedModelFolder, value, waitForModel, settle, shotBoth } = require("./harness.cjs");
 
 const WAIT = { timeout: 20000 };
 const MEETING_NOTES =
   "<h1>Meeting Notes</h1><p><strong>Date:</strong> </p><p><strong>Attendees:</strong> </p><h2>Agenda</h2><p></p><h2>Discussion</h2><p></p><h2>Decisions</h2><p></p><h2>Action Items</h2><ul><li></li></ul><h2>Next Steps</h2><p></p>";
-
-const settle = (page) => page.waitForTimeout(400);
-async function shotBoth(page, name) {
-  await settle(page);
-  await shot(page, `${name}-light`);
-  await setTheme(page, "dark");
-  await settle(page);
-  await shot(page, `${name}-dark`);
-  await setTheme(page, "light");
-}
-
-async function value(page, cmd, args = {}) {
-  const r = await invoke(page, cmd, args);
-  assert.ok(r.ok, `${cmd}: ${JSON.stringify(r.e)}`);
-  return r.v;
-}
-
-async function waitForModel(page) {
-  for (let i = 0; i < 200; i++) {
-    const r = await invoke(page, "is_model_ready");
-    if (r.ok && r.v === true) return;
-    await page.waitForTimeout(200);
-  }
-  throw new Error("the stand-in model never became ready");
-}
 
 const cards = (page) => page.locator(".docs-card");
 const editorId = (page) => page.evaluate(() => decodeURIComponent(location.pathname.replace(/^\/editor\//, "")));
@@ -48,20 +21,18 @@ async function backToDocuments(page) {
   await page.locator(".docs-library__controls").waitFor(WAIT);
 }
 
-(async () => {
+runJourneys(async () => {
   if (!process.env.LUMRA_TEST_PRIVATE_NET) {
     console.log("ok - documents journeys # SKIP needs a private network namespace (unshare)");
-    console.log("0 passed, 0 failed, 1 skipped");
+    results.skipped++;
     return;
   }
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-documents-journeys-"));
-  const scriptPath = path.join(work, "script.json");
-  fs.writeFileSync(
-    scriptPath,
-    JSON.stringify({ replies: [{ when: { contains: "QJUPLOADDOC" }, text: "# Quarterly figures\n\n| Q | Sales |\n|---|---|\n| Q3 | 12 |" }], default: { text: "ok" } }),
+  const { work, scriptPath, paths } = scriptedModelFolder(
+    "lumra-documents-journeys-",
+    [{ when: { contains: "QJUPLOADDOC" }, text: "# Quarterly figures\n\n| Q | Sales |\n|---|---|\n| Q3 | 12 |" }],
+    { "q3_sales-report.txt": "QJUPLOADDOC sales in the third quarter were twelve units.\n" },
   );
-  const upload = path.join(work, "q3_sales-report.txt");
-  fs.writeFileSync(upload, "QJUPLOADDOC sales in the third quarter were twelve units.\n");
+  const upload = paths["q3_sales-report.txt"];
 
   const app = await startApp({
     "LUMRA_LLAMA-SERVER": process.env.LUMRA_STANDIN,
@@ -215,9 +186,4 @@ async function backToDocuments(page) {
     await stopAppGently(app);
     fs.rmSync(work, { recursive: true, force: true });
   }
-  console.log(`${results.passed} passed, ${results.failed} failed, ${results.skipped} skipped`);
-  process.exitCode = results.failed > 0 ? 1 : 0;
-})().catch((err) => {
-  console.error(err);
-  process.exitCode = 1;
 });

@@ -1,37 +1,22 @@
 // The pieces every library page shares, walked in Debian's Chromium against
 // the real `lumra-ai --headless`: a download, an upload through the file
 // chooser and a hostile diagram. The page that drives them is the test's
-// own (tests/browser/pages), built with Vite and served on the
-// application's origin under /__journey/ with the application's own
-// script policy, so it reaches the real backend as a library page does.
+// own (see journey_pages.cjs).
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const { pathToFileURL } = require("node:url");
 
-const { startApp, launchBrowser, results, setDiagnose, check } = require("./harness.cjs");
+const { startApp, launchBrowser, results, setDiagnose, check, runJourneys } = require("./harness.cjs");
+const { buildJourneyPage, serveJourneyPages } = require("./journey_pages.cjs");
 
-const uiDir = process.env.LUMRA_UI_DIR || path.resolve(__dirname, "..", "..");
 const WAIT = { timeout: 20000 };
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".woff2": "font/woff2" };
 
-async function buildPage(outDir) {
-  const vite = await import(pathToFileURL(require.resolve("vite", { paths: [uiDir] })).href);
-  await vite.build({
-    configFile: false,
-    root: path.join(__dirname, "pages"),
-    base: "/__journey/",
-    logLevel: "warn",
-    build: { outDir, emptyOutDir: true, sourcemap: false, chunkSizeWarningLimit: 100000 },
-  });
-}
-
-(async () => {
+runJourneys(async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-foundations-"));
   const pageDir = path.join(work, "page");
-  await buildPage(pageDir);
+  await buildJourneyPage(pageDir);
   const upload = path.join(work, "Field notes.txt");
   fs.writeFileSync(upload, "Harbour walk, day two.\nThe river runs past two bridges.\n");
   const binary = path.join(work, "picture.txt");
@@ -41,18 +26,8 @@ async function buildPage(outDir) {
   const browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width: 1100, height: 760 }, acceptDownloads: true });
   try {
-    const policy = (await fetch(app.url)).headers.get("content-security-policy");
+    const policy = await serveJourneyPages(context, app, pageDir);
     assert.ok(policy && policy.includes("script-src"), `the application sends a script policy: ${policy}`);
-    await context.route(`${app.url}__journey/**`, (route) => {
-      const rel = decodeURIComponent(new URL(route.request().url()).pathname.slice("/__journey/".length)) || "index.html";
-      const file = path.join(pageDir, path.normalize(rel));
-      if (!file.startsWith(pageDir) || !fs.existsSync(file)) return route.fulfill({ status: 404, body: "" });
-      return route.fulfill({
-        status: 200,
-        headers: { "content-type": TYPES[path.extname(file)] || "application/octet-stream", "content-security-policy": policy },
-        body: fs.readFileSync(file),
-      });
-    });
     const ipc = [];
     const page = await context.newPage();
     page.on("request", (req) => {
@@ -136,9 +111,4 @@ async function buildPage(outDir) {
     app.stop();
     fs.rmSync(work, { recursive: true, force: true });
   }
-  console.log(`${results.passed} passed, ${results.failed} failed, ${results.skipped} skipped`);
-  process.exit(results.failed === 0 ? 0 : 1);
-})().catch((err) => {
-  console.error(err);
-  process.exit(1);
 });

@@ -153,6 +153,83 @@ async function setTheme(page, mode) {
   await page.waitForFunction((m) => document.documentElement.getAttribute("data-theme") === m, mode);
 }
 
+// A command's value; a failed command fails the journey with its error.
+async function value(page, cmd, args = {}) {
+  const r = await invoke(page, cmd, args);
+  if (!r.ok) throw new Error(`${cmd}: ${JSON.stringify(r.e)}`);
+  return r.v;
+}
+
+// Polls `fn` every 100 ms until it answers something truthy, which it returns.
+async function until(what, fn, ms = 10000) {
+  const end = Date.now() + ms;
+  let last;
+  while (Date.now() < end) {
+    last = await fn();
+    if (last) return last;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`gave up waiting for ${what}; last: ${JSON.stringify(last)}`);
+}
+
+// Until the stand-in model server answers as ready (at most 40 s).
+async function waitForModel(page) {
+  for (let i = 0; i < 200; i++) {
+    const r = await invoke(page, "is_model_ready");
+    if (r.ok && r.v === true) return;
+    await page.waitForTimeout(200);
+  }
+  throw new Error("the stand-in model never became ready");
+}
+
+// Long enough for the colour transitions to have run.
+const settle = (page) => page.waitForTimeout(400);
+
+// A screenshot in each theme, each after the colour transitions have run.
+// Over a dialog or menu the theme button cannot be reached: `overModal`
+// sets the root's theme directly.
+async function shotBoth(page, name, { overModal = false } = {}) {
+  const theme = (mode) =>
+    overModal ? page.evaluate((m) => document.documentElement.setAttribute("data-theme", m), mode) : setTheme(page, mode);
+  await settle(page);
+  await shot(page, `${name}-light`);
+  await theme("dark");
+  await settle(page);
+  await shot(page, `${name}-dark`);
+  await theme("light");
+}
+
+// A journey file's body, then the tally of its checks; the exit status says
+// whether every check passed (a body that throws fails the file).
+function runJourneys(body) {
+  body().then(
+    () => {
+      console.log(`${results.passed} passed, ${results.failed} failed, ${results.skipped} skipped`);
+      process.exit(results.failed === 0 ? 0 : 1);
+    },
+    (err) => {
+      console.error(err);
+      process.exit(1);
+    },
+  );
+}
+
+// A fresh work folder holding the stand-in model server's reply script
+// (`replies` answered by marker, anything else "ok") and the files named in
+// `files` (name → text). Answers the folder, the script's path and each file's path.
+function scriptedModelFolder(prefix, replies, files = {}) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const scriptPath = path.join(work, "script.json");
+  fs.writeFileSync(scriptPath, JSON.stringify({ replies, default: { text: "ok" } }));
+  const paths = {};
+  for (const [name, text] of Object.entries(files)) {
+    paths[name] = path.join(work, name);
+    fs.writeFileSync(paths[name], text);
+  }
+  return { work, scriptPath, paths };
+}
+
 module.exports = {
   startApp, spawnApp, endApp, stopAppGently, launchBrowser, openTab, invoke, Skip, results, setDiagnose, check, shot, setTheme,
+  runJourneys, scriptedModelFolder, value, until, waitForModel, settle, shotBoth,
 };

@@ -7,54 +7,15 @@
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const os = require("node:os");
-const path = require("node:path");
 
-const { startApp, stopAppGently, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme } = require("./harness.cjs");
+const { startApp, stopAppGently, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme, runJourneys, scriptedModelFolder, value, waitForModel, shotBoth } = require("./harness.cjs");
 
 const WAIT = { timeout: 20000 };
-
-// Each shot after the colour transitions have run.
-const settle = (page) => page.waitForTimeout(400);
-async function shotBoth(page, name) {
-  await settle(page);
-  await shot(page, `${name}-light`);
-  await setTheme(page, "dark");
-  await settle(page);
-  await shot(page, `${name}-dark`);
-  await setTheme(page, "light");
-}
-
-async function value(page, cmd, args = {}) {
-  const r = await invoke(page, cmd, args);
-  assert.ok(r.ok, `${cmd}: ${JSON.stringify(r.e)}`);
-  return r.v;
-}
-
-// Over a modal the theme button cannot be reached: the root's theme is set directly.
-async function shotBothOverModal(page, name) {
-  const setRoot = (mode) => page.evaluate((m) => document.documentElement.setAttribute("data-theme", m), mode);
-  await settle(page);
-  await shot(page, `${name}-light`);
-  await setRoot("dark");
-  await settle(page);
-  await shot(page, `${name}-dark`);
-  await setRoot("light");
-}
 
 const editorBox = (page) => page.locator(".notes-editor__content");
 const cards = (page) => page.locator(".notes-card");
 const cardTexts = (page) => page.locator(".notes-card").allTextContents();
 const backToNotes = (page) => page.getByRole("button", { name: "Back to notes" }).click();
-
-async function waitForModel(page) {
-  for (let i = 0; i < 200; i++) {
-    const r = await invoke(page, "is_model_ready");
-    if (r.ok && r.v === true) return;
-    await page.waitForTimeout(200);
-  }
-  throw new Error("the stand-in model never became ready");
-}
 
 // The HTTP bridge's calls by command name, with their arguments.
 function recordCalls(page) {
@@ -74,23 +35,18 @@ async function openNoteCard(page, text) {
   await page.locator(".docs-save-indicator", { hasText: "Saved" }).waitFor(WAIT);
 }
 
-(async () => {
+runJourneys(async () => {
   if (!process.env.LUMRA_TEST_PRIVATE_NET) {
     console.log("ok - notes journeys # SKIP needs a private network namespace (unshare)");
-    console.log("0 passed, 0 failed, 1 skipped");
+    results.skipped++;
     return;
   }
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-notes-journeys-"));
-  const scriptPath = path.join(work, "script.json");
-  fs.writeFileSync(
-    scriptPath,
-    JSON.stringify({
-      replies: [{ when: { contains: "QJUPLOADNOTE" }, text: "Key points\n- the harbour & the bridges\n- <b>not markup</b>" }],
-      default: { text: "ok" },
-    }),
+  const { work, scriptPath, paths } = scriptedModelFolder(
+    "lumra-notes-journeys-",
+    [{ when: { contains: "QJUPLOADNOTE" }, text: "Key points\n- the harbour & the bridges\n- <b>not markup</b>" }],
+    { "field_notes-day2.txt": "QJUPLOADNOTE Harbour walk, day two.\nThe river runs past two bridges.\n" },
   );
-  const upload = path.join(work, "field_notes-day2.txt");
-  fs.writeFileSync(upload, "QJUPLOADNOTE Harbour walk, day two.\nThe river runs past two bridges.\n");
+  const upload = paths["field_notes-day2.txt"];
 
   const app = await startApp({
     "LUMRA_LLAMA-SERVER": process.env.LUMRA_STANDIN,
@@ -305,7 +261,7 @@ async function openNoteCard(page, text) {
       await waitForModel(page);
       await page.getByRole("button", { name: "Upload" }).click();
       await page.getByText("Upload File as Note").waitFor(WAIT);
-      await shotBothOverModal(page, "notes-upload");
+      await shotBoth(page, "notes-upload", { overModal: true });
       const chooser = page.waitForEvent("filechooser", WAIT);
       await page.getByRole("button", { name: "Choose File" }).click();
       await (await chooser).setFiles(upload);
@@ -373,9 +329,4 @@ async function openNoteCard(page, text) {
     await stopAppGently(app);
     fs.rmSync(work, { recursive: true, force: true });
   }
-  console.log(`${results.passed} passed, ${results.failed} failed, ${results.skipped} skipped`);
-  process.exitCode = results.failed > 0 ? 1 : 0;
-})().catch((err) => {
-  console.error(err);
-  process.exitCode = 1;
 });

@@ -19,4 +19,7 @@ async function selectCell(page, key) {
   await page.getByLabel("Cell editor").press("Escape");
 }
 
-module.exports = { cell, typeCell, selectCell };
+/** A spreadsheet record's workbook, whether stored as JSON text or as a value. */
+const dataOf = (record) => (typeof record.data === "string" ? JSON.parse(record.data) : record.data);
+
+module.exports = { cell, typeCell, selectCell, dataOf };

@@ -10,6 +10,7 @@ const path = require("node:path");
 
 const {
   startApp, launchBrowser, openTab, invoke, Skip, results, check, shot, setTheme,
+  runJourneys,
 } = require("./harness.cjs");
 
 const GAVE_UP = "Your local model could not start. Everything else in LUMRA works normally — relaunch LUMRA to try again.";
@@ -38,7 +39,7 @@ async function typeQuickNote(page, text) {
   await page.keyboard.type(text);
 }
 
-(async () => {
+runJourneys(async () => {
   // Short start-up waits: without a model server the runtime gives up in
   // about a second instead of minutes.
   const app = await startApp({ LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100" });
@@ -204,9 +205,4 @@ async function typeQuickNote(page, text) {
     await browser.close();
     app.stop();
   }
-  console.log(`${results.passed} passed, ${results.failed} failed, ${results.skipped} skipped`);
-  process.exit(results.failed === 0 ? 0 : 1);
-})().catch((err) => {
-  console.error(err);
-  process.exit(1);
 });

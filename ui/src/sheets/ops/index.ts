@@ -3,6 +3,6 @@ export { shiftFormula, type LineChange, type Axis } from "./shift";
 export { mergeAnchor, mergeCells, unmergeCells } from "./merges";
 export { fillSeries } from "./fill";
 export { sortSheet, type SortDirection } from "./sort";
-export { extractTable, rowsToRecords, type ExtractedTable, type TableValue } from "./table";
+export { extractTable, tableOfValues, rowsToRecords, type ExtractedTable, type TableValue } from "./table";
 export { computeConditionalFormats, matchesRule, getValidation, type RuleStyle } from "./rules";
 export { usedRange, type UsedRange } from "./used";

@@ -14,9 +14,14 @@ export interface ExtractedTable {
 }
 
 export function extractTable(sheet: Sheet, sheets?: readonly Sheet[]): ExtractedTable {
+  if (!usedRange(sheet.cells)) return { headers: [], rows: [] };
+  return tableOfValues(sheet, computeValues(sheet.cells, sheets));
+}
+
+/** As `extractTable`, from values a calculation already holds (key → shown value). */
+export function tableOfValues(sheet: Sheet, values: Readonly<Record<string, string>>): ExtractedTable {
   const used = usedRange(sheet.cells);
   if (!used) return { headers: [], rows: [] };
-  const values = computeValues(sheet.cells, sheets);
   const value = (col: number, row: number) => values[cellKey({ col, row })] ?? "";
   const headers: string[] = [];
   for (let c = used.c0; c <= used.c1; c++) headers.push(value(c, used.r0) || colToLetter(c));
