@@ -16,13 +16,15 @@ build: setup
 run: build
 	@bash scripts/run.sh $(BUILD)
 
+# The browser journeys share one slot per two jobs (test_resources.sh).
 # A failed test's output is printed again at the end, where the log's tail
 # shows it. Then no program of the build that this run started may still be
 # running: a test that leaves one behind fails the run (ones an earlier run
 # left in the same build folder are only named).
 test: build
+	@bash scripts/test_resources.sh $(JOBS) >$(BUILD)/test-resources.json
 	@status=0; since=$$(bash scripts/leftover_processes.sh --now); \
-	  (cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600) || \
+	  (cd $(BUILD) && ctest -j $(JOBS) --resource-spec-file test-resources.json --output-on-failure --timeout 600) || \
 	  { status=1; bash scripts/failed_test_output.sh $(BUILD); }; \
 	  bash scripts/leftover_processes.sh $(BUILD) $$since || status=1; exit $$status
 

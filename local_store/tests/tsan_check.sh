@@ -21,8 +21,9 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     exit 1
   }
 fi
-# Two jobs: the check shares the machine with the rest of the suite.
-"$cmake" --build "$build_dir" --target "$target" -j 2
+# Two jobs, at a lower priority: the check shares the machine with the
+# rest of the suite, whose browser journeys wait on frames and timers.
+nice -n 10 "$cmake" --build "$build_dir" --target "$target" -j 2
 
 # A race report ends the run with a failure rather than a warning.
 TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" exec "$build_dir/local_store/$target"

@@ -66,10 +66,12 @@ targets=
 for p in $programs; do targets="$targets $(basename "$p")"; done
 # One job per core: the check starts first and is the suite's longest
 # step, so after the first minutes it has the machine to itself (on two
-# cores this is the two jobs it always had).
+# cores this is the two jobs it always had). At a lower priority: while the
+# browser journeys run beside it, their waits on frames and timers come
+# before the compiler.
 jobs=$(nproc 2>/dev/null || echo 2)
 # shellcheck disable=SC2086  # one argument per target
-"$cmake" --build "$build_dir" --target $targets -j "$jobs"
+nice -n 10 "$cmake" --build "$build_dir" --target $targets -j "$jobs"
 
 # Any report (a bad access, undefined behaviour, a leak) fails the run;
 # leaks are suppressed only inside system libraries (lsan_system.supp).

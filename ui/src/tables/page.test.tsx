@@ -1,15 +1,9 @@
 // @vitest-environment jsdom
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { MemoryRouter } from "react-router";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
-import { ChatProvider } from "../chat/ChatProvider";
-import { ToastProvider } from "../components";
-import { ActiveProjectProvider } from "../shell/activeProject";
-import { ShellChatProvider } from "../shell/shellChat";
-import { ThemeProvider } from "../shell/theme";
 import { testBridge } from "../test/fakeBridge";
-import TablesPage from "./TablesPage";
+import { renderTablesPage, sizeGridView } from "./testPage";
 
 const good = (id: string, title: string) => ({
   id,
@@ -18,23 +12,7 @@ const good = (id: string, title: string) => ({
   updated_at: "2026-01-05T10:00:00Z",
 });
 
-function page(path = "/tables") {
-  return render(
-    <MemoryRouter initialEntries={[path]}>
-      <ThemeProvider>
-        <ToastProvider>
-          <ChatProvider>
-            <ActiveProjectProvider>
-              <ShellChatProvider>
-                <TablesPage />
-              </ShellChatProvider>
-            </ActiveProjectProvider>
-          </ChatProvider>
-        </ToastProvider>
-      </ThemeProvider>
-    </MemoryRouter>,
-  );
-}
+const page = renderTablesPage;
 
 describe("tables library", () => {
   beforeEach(() => {
@@ -103,22 +81,11 @@ describe("tables library", () => {
 });
 
 describe("tables grid", () => {
-  // jsdom lays nothing out: the grid's scroll area gets a window-sized view.
-  const sized = (axis: "clientWidth" | "clientHeight", px: number) => {
-    const own = Object.getOwnPropertyDescriptor(Element.prototype, axis)!;
-    Object.defineProperty(Element.prototype, axis, {
-      configurable: true,
-      get(this: Element) {
-        return this.classList.contains("tg-scroll") ? px : own.get!.call(this);
-      },
-    });
-    return () => Object.defineProperty(Element.prototype, axis, own);
-  };
   let restore: (() => void)[] = [];
   beforeEach(() => {
     testBridge().reset();
     testBridge().on("get_projects", () => []);
-    restore = [sized("clientWidth", 1200), sized("clientHeight", 600)];
+    restore = sizeGridView();
   });
   afterEach(() => restore.forEach((r) => r()));
 
@@ -134,10 +101,15 @@ describe("tables grid", () => {
     const drawnRows = () => document.querySelectorAll(".tg-rowhead").length;
     expect(drawnRows()).toBeLessThan(100);
     expect(document.querySelector('[data-cell="A300"]')).toBeNull();
+    // The lines in view are kept as they are, not built again, when printing starts and ends.
+    const lineInView = () => document.querySelector('[data-cell="A2"]')?.closest(".tg-row");
+    const shownLine = lineInView();
+    expect(shownLine).toBeTruthy();
 
     act(() => void window.dispatchEvent(new Event("beforeprint")));
     // Every row at once, before the browser lays out the printed page.
     expect(drawnRows()).toBe(300);
+    expect(lineInView()).toBe(shownLine);
     expect(document.querySelectorAll('[data-cell^="A"]')).toHaveLength(300);
     expect(document.querySelectorAll('[data-cell$="300"]')).toHaveLength(document.querySelectorAll(".tg-colhead").length);
     await waitFor(() => expect(document.querySelector('[data-cell="B300"] .tg-cell__text')?.textContent).toBe("600"));
@@ -145,6 +117,7 @@ describe("tables grid", () => {
     act(() => void window.dispatchEvent(new Event("afterprint")));
     expect(drawnRows()).toBeLessThan(100);
     expect(document.querySelector('[data-cell="A300"]')).toBeNull();
+    expect(lineInView()).toBe(shownLine);
   });
 
   it("scrolling across hands a column's cells to the one coming in, each shown in its column's place", async () => {

@@ -6,8 +6,8 @@
 "use strict";
 const assert = require("node:assert/strict");
 
-const { startApp, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme } = require("./harness.cjs");
-const { cell, typeCell, selectCell } = require("./sheet_steps.cjs");
+const { startApp, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme, runJourneys, until } = require("./harness.cjs");
+const { cell, typeCell, selectCell, dataOf } = require("./sheet_steps.cjs");
 const { bigWorkbook, ROWS } = require("./big_workbook.cjs");
 
 const WAIT = { timeout: 20000 };
@@ -18,19 +18,7 @@ async function records(page) {
   return list.v;
 }
 
-const dataOf = (record) => (typeof record.data === "string" ? JSON.parse(record.data) : record.data);
 const cellsOf = (record) => dataOf(record).sheets[0].cells;
-
-async function until(what, fn, ms = 10000) {
-  const end = Date.now() + ms;
-  let last;
-  while (Date.now() < end) {
-    last = await fn();
-    if (last) return last;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`gave up waiting for ${what}; last: ${JSON.stringify(last)}`);
-}
 
 const cellText = (page, key) => cell(page, key).locator(".tg-cell__text").textContent();
 const saveState = (page) => page.locator('[aria-label="Save state"]');
@@ -50,7 +38,7 @@ async function recordTitled(page, title) {
   return until(`a record titled ${title}`, async () => (await records(page)).find((r) => r.title === title));
 }
 
-(async () => {
+runJourneys(async () => {
   const app = await startApp({ LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100" });
   const browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
@@ -383,8 +371,9 @@ async function recordTitled(page, title) {
       await page.goto(`${app.url}tables?sheet=${bigId}`);
       await cell(page, "A1").waitFor({ timeout: 30000 });
       await page.emulateMedia({ media: "print" });
+      // Drawing and laying out 100,000 cells takes about 8 s alone, several times that beside the rest of the suite.
       try {
-        await page.waitForFunction((rows) => document.querySelectorAll(".tg-rowhead").length === rows, ROWS, { timeout: 60000 });
+        await page.waitForFunction((rows) => document.querySelectorAll(".tg-rowhead").length === rows, ROWS, { timeout: 150000 });
         const drawn = await page.evaluate(() => ({
           first: Boolean(document.querySelector('[data-cell="A1"]')),
           middle: Boolean(document.querySelector('[data-cell="T2500"]')),
@@ -396,16 +385,12 @@ async function recordTitled(page, title) {
       } finally {
         await page.emulateMedia({ media: null });
       }
-      await page.waitForFunction(() => document.querySelectorAll("[data-cell]").length < 3000, null, { timeout: 20000 });
+      // Taking them out again costs about as much.
+      await page.waitForFunction(() => document.querySelectorAll("[data-cell]").length < 3000, null, { timeout: 150000 });
       assert.equal(await cell(page, `A${ROWS}`).count(), 0, "the last row is out of the DOM again");
     });
   } finally {
     await browser.close();
     app.stop();
   }
-  console.log(`${results.passed} passed, ${results.failed} failed, ${results.skipped} skipped`);
-  process.exit(results.failed === 0 ? 0 : 1);
-})().catch((err) => {
-  console.error(err);
-  process.exit(1);
 });
