@@ -45,6 +45,14 @@ async function auditBothThemes(page, name, findings, { paint = false } = {}) {
   else await setTheme(page, "light");
 }
 
+// Both themes painted (see paintTheme) with a screenshot of each, failing
+// on any serious or critical axe finding.
+async function assertAccessibleBothThemes(page, name) {
+  const findings = [];
+  await auditBothThemes(page, name, findings, { paint: true });
+  if (findings.length > 0) throw new Error(`axe-core findings: ${JSON.stringify(findings, null, 1)}`);
+}
+
 // What has the focus, in words: its accessible label, else its text, else its tag.
 const focused = (page) =>
   page.evaluate(() => {
@@ -53,4 +61,4 @@ const focused = (page) =>
     return (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || el.tagName).trim().slice(0, 60);
   });
 
-module.exports = { THEMES, axeFindings, paintTheme, auditBothThemes, focused };
+module.exports = { THEMES, axeFindings, paintTheme, auditBothThemes, assertAccessibleBothThemes, focused };

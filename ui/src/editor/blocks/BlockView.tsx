@@ -3,8 +3,10 @@ import type { BlockRenderProps } from "../nodes/render";
 import { Callout } from "./Callout";
 import { CodeBlock } from "./CodeBlock";
 import { Divider } from "./Divider";
-import { MathPreview } from "./MathPreview";
+import { ImageBlock } from "./image/ImageBlock";
+import { EquationBlock } from "./math/EquationBlock";
 import { Placeholder } from "./Placeholder";
+import { ShapeBlock } from "./shape/ShapeBlock";
 import { Toc } from "./Toc";
 import { Todo } from "./Todo";
 import { Toggle } from "./Toggle";
@@ -23,8 +25,12 @@ export function BlockView({ type, nodeKey, payload, editor }: BlockRenderProps) 
       return <Todo editor={editor} nodeKey={nodeKey} payload={payload} />;
     case "toc":
       return <Toc editor={editor} />;
+    case "shape-block":
+      return <ShapeBlock editor={editor} nodeKey={nodeKey} payload={payload} />;
+    case "image-block":
+      return <ImageBlock editor={editor} nodeKey={nodeKey} payload={payload} />;
     case "math-block":
-      return <MathPreview payload={payload} />;
+      return <EquationBlock editor={editor} nodeKey={nodeKey} payload={payload} />;
     default:
       return <Placeholder type={type} payload={payload} />;
   }

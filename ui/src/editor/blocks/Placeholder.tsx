@@ -1,9 +1,6 @@
 // Blocks whose editors come later draw as a plain box; their data stays as
-// stored. A picture loads only from the document itself or this
-// application: a remote one would tell its server the document was opened,
-// so it is offered as a link instead.
+// stored. (Pictures draw in image/ImageBlock, remote ones as a link.)
 import type { JsonObject } from "../format/json";
-import { imageSourceKind, isSafeLinkUrl } from "../format/links";
 import { chartConfigOf } from "../format/payloads";
 
 const LABELS: Record<string, string> = {
@@ -28,23 +25,7 @@ function detail(type: string, payload: JsonObject): string {
   return "";
 }
 
-function ImageView({ payload }: { payload: JsonObject }) {
-  const src = typeof payload.src === "string" ? payload.src : "";
-  const alt = typeof payload.alt === "string" ? payload.alt : "";
-  const kind = imageSourceKind(src, window.location.origin);
-  if (kind === "inline" || kind === "local") return <img className="editor-image" src={src} alt={alt} />;
-  if (kind === "remote" && isSafeLinkUrl(src)) {
-    return (
-      <a className="editor-image-link" href={src} target="_blank" rel="noreferrer noopener">
-        {alt !== "" ? `Picture: ${alt}` : "Picture from the web"} — open
-      </a>
-    );
-  }
-  return <div className="editor-placeholder">Image</div>;
-}
-
 export function Placeholder({ type, payload }: { type: string; payload: JsonObject }) {
-  if (type === "image-block" && (typeof payload.path !== "string" || payload.path === "")) return <ImageView payload={payload} />;
   const more = detail(type, payload);
   return (
     <div className="editor-placeholder" data-block={type}>

@@ -17,7 +17,11 @@ function load(): Promise<Katex> {
   return loading;
 }
 
+/** Longer expressions are refused rather than typeset: a pasted megabyte would stall the page. */
+export const MAX_EXPRESSION_LENGTH = 20_000;
+
 export async function renderMath(expression: string, displayMode: boolean): Promise<string> {
+  if (expression.length > MAX_EXPRESSION_LENGTH) throw new Error("The equation is too long to typeset.");
   const katex = await load();
   return katex.renderToString(expression, { displayMode, throwOnError: false, trust: false, strict: "ignore", maxExpand: 1000 });
 }

@@ -46,18 +46,24 @@ export class BlockNode extends DecoratorNode<ReactNode> {
   }
 
   createDOM(_config: EditorConfig): HTMLElement {
-    const div = document.createElement("div");
-    div.className = `editor-block editor-block-${this.getType()}`;
-    div.contentEditable = "false";
-    return div;
+    const element = blockElement(this.getType(), this.getPayload());
+    element.className = `editor-block editor-block-${this.getType()}`;
+    element.contentEditable = "false";
+    return element;
   }
 
-  updateDOM(): boolean {
-    return false;
+  // An equation that changes between inline and block needs the other
+  // element. The old node's own payload is read: its getPayload() would
+  // answer the latest version, which is this node.
+  updateDOM(prevNode: BlockNode): boolean {
+    if (this.getType() !== "math-block") return false;
+    return mathMode(readPayload("math-block", prevNode.__payload)) !== mathMode(this.getPayload());
   }
 
   // Block-level, so it may stand in the root, a page or a column item; a
-  // paragraph that holds one (an insertion at the caret) keeps it there.
+  // paragraph that holds one (an insertion at the caret) keeps it there. An
+  // inline equation stays block-level too, so a stored one in the root is
+  // never wrapped into a new paragraph; its element flows with the text.
   isInline(): boolean {
     return false;
   }
@@ -69,6 +75,29 @@ export class BlockNode extends DecoratorNode<ReactNode> {
   decorate(editor: LexicalEditor): ReactNode {
     return renderBlock({ type: this.getType(), nodeKey: this.getKey(), payload: this.getPayload(), editor });
   }
+}
+
+function mathMode(payload: JsonObject): "inline" | "block" {
+  return payload.mode === "block" ? "block" : "inline";
+}
+
+// Pictures and equations sit in a span so a paragraph may hold them; the
+// other blocks are divs of their own.
+function blockElement(type: string, payload: JsonObject): HTMLElement {
+  if (type === "image-block") {
+    const span = document.createElement("span");
+    span.style.display = "block";
+    span.setAttribute("data-image-block", "true");
+    return span;
+  }
+  if (type === "math-block") {
+    const mode = mathMode(payload);
+    const span = document.createElement("span");
+    span.style.display = mode === "block" ? "block" : "inline-block";
+    span.setAttribute("data-math-block", mode);
+    return span;
+  }
+  return document.createElement("div");
 }
 
 function defineBlock(type: BlockType, name: string): typeof BlockNode {

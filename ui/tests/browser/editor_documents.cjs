@@ -1,0 +1,25 @@
+// Stored editor documents for the block journeys: a page of blocks written
+// as the editor stores it, and a stored block's payload read back once a
+// save has reached the store.
+"use strict";
+const { value, until } = require("./harness.cjs");
+
+const text = (t) => ({ type: "text", version: 1, text: t, format: 0, mode: "normal", style: "", detail: 0 });
+const para = (t) => ({ type: "paragraph", version: 1, format: "", indent: 0, direction: "ltr", textFormat: 0, textStyle: "", children: t ? [text(t)] : [] });
+const docOf = (...children) =>
+  JSON.stringify({ root: { type: "root", version: 1, format: "", indent: 0, direction: "ltr", children: [{ type: "page", version: 1, format: "", indent: 0, direction: "ltr", page: {}, children }] } });
+
+async function storedChildren(page, id) {
+  const doc = await value(page, "get_document", { id });
+  return JSON.parse(doc.content).root.children[0].children;
+}
+
+// The payload of the first stored block of `type` once `test` holds for it.
+async function storedPayload(page, id, type, what, test) {
+  return until(what, async () => {
+    const block = (await storedChildren(page, id)).find((c) => c.type === type);
+    return block && test(block.payload) ? block.payload : null;
+  }, 20000);
+}
+
+module.exports = { para, docOf, storedChildren, storedPayload };

@@ -1,0 +1,165 @@
+// Pictures in the document editor, in Debian's Chromium against the real
+// `lumra-ai --headless`: a chosen file is saved to the image folder and
+// only its id and path are stored; the picture is drawn from the file after
+// a reload; the toolbar's layouts, a resize and the caption are stored; the
+// block is removed from its toolbar and from the keyboard.
+"use strict";
+const assert = require("node:assert/strict");
+const zlib = require("node:zlib");
+
+const { assertAccessibleBothThemes } = require("./access_audit.cjs");
+const { para, docOf, storedChildren, storedPayload } = require("./editor_documents.cjs");
+const { startApp, launchBrowser, openTab, setDiagnose, check, runJourneys, value, until } = require("./harness.cjs");
+
+const WAIT = { timeout: 20000 };
+
+// A small opaque PNG made here: 24 × 16 amber pixels.
+function amberPng(width = 24, height = 16) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4);
+    len.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([len, body, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8; // bit depth
+  header[9] = 2; // truecolour
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, Buffer.from([0xe7, 0xac, 0x1e]))]);
+  const pixels = zlib.deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", header), chunk("IDAT", pixels), chunk("IEND", Buffer.alloc(0))]);
+}
+
+// The first stored image block's payload once `test` holds for it.
+const storedImage = (page, id, what, test) => storedPayload(page, id, "image-block", what, test);
+
+async function openDocument(page, app, title, content) {
+  const id = (await value(page, "create_document", { title, docType: "document", content })).id;
+  await page.goto(`${app.url}editor/${encodeURIComponent(id)}`);
+  await page.locator(".editor-content").waitFor(WAIT);
+  return id;
+}
+
+// The theme is painted on the root directly (the editor page has no
+// sidebar); each view is screenshot and checked with axe-core.
+const shotBothThemes = assertAccessibleBothThemes;
+
+runJourneys(async () => {
+  const app = await startApp({ LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100" });
+  const browser = await launchBrowser();
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  let page = null;
+  setDiagnose(async () => (page ? `page text: ${(await page.locator("body").innerText()).slice(0, 600)}` : ""));
+  try {
+    page = await openTab(context, app, "chat");
+    await page.waitForFunction(() => window.__LUMRA_IPC__ !== undefined, null, WAIT);
+
+    await check("a chosen picture is saved, drawn from its file after a reload, laid out, captioned and removed", async () => {
+      const id = await openDocument(page, app, "Pictures", docOf(para("Before the picture."), { type: "image-block", version: 1, payload: {} }, para("After the picture.")));
+      const empty = page.getByRole("button", { name: "Click to add an image" });
+      await empty.waitFor(WAIT);
+      await shotBothThemes(page, "editor-image-empty");
+      const [chooser] = await Promise.all([page.waitForEvent("filechooser", WAIT), empty.click()]);
+      await chooser.setFiles({ name: "amber.png", mimeType: "image/png", buffer: amberPng() });
+      const saved = await storedImage(page, id, "the saved picture's reference", (p) => typeof p.path === "string" && p.path !== "");
+      assert.match(saved.src, /^img_[0-9a-f-]{36}$/, "src is the saved id");
+      assert.equal(saved.alt, "amber.png");
+      assert.ok(saved.path.endsWith(`${saved.src}.png`), saved.path);
+      assert.ok(!JSON.stringify(saved).includes("base64"), "no inline bytes are stored");
+
+      await page.reload();
+      const img = page.locator(".image-block img.image-block__img");
+      await img.waitFor(WAIT);
+      const drawn = await until("the picture drawn from its file", () =>
+        img.evaluate((el) => (el.complete && el.naturalWidth > 0 ? { src: el.getAttribute("src"), natural: [el.naturalWidth, el.naturalHeight], width: el.getBoundingClientRect().width } : null)),
+      );
+      assert.match(drawn.src, /^blob:/);
+      assert.deepEqual(drawn.natural, [24, 16]);
+      assert.ok(Math.abs(drawn.width - 320) < 1.5, `drawn 320 px wide, not ${drawn.width}`);
+      assert.equal(await page.locator(".image-block").getAttribute("data-layout"), "free");
+
+      const block = page.locator(".image-block");
+        // The toolbar shows while the pointer is over the block, which moves with each layout.
+      const layoutButton = async (title) => {
+        await block.hover();
+        return page.getByRole("button", { name: `Image layout: ${title}` });
+      };
+      await block.hover();
+      await (await layoutButton("Inline")).click();
+      let p = await storedImage(page, id, "layout inline", (q) => q.layout === "inline");
+      assert.equal(p.width, 320);
+      assert.deepEqual(p.freePosition, { x: 60, y: 60 }, "the free position is kept");
+      await shotBothThemes(page, "editor-image-inline");
+
+      // The right handle dragged 100 px right widens the picture by 100 px.
+      const handle = page.locator(".image-block__handle--right");
+      const box = await handle.boundingBox();
+      await page.mouse.move(box.x + 3, box.y + box.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(box.x + 53, box.y + box.height / 2, { steps: 4 });
+      await page.mouse.move(box.x + 103, box.y + box.height / 2, { steps: 4 });
+      await page.mouse.up();
+      p = await storedImage(page, id, "the wider picture", (q) => q.width === 420);
+      assert.equal(p.layout, "inline");
+
+      await block.hover();
+      await (await layoutButton("Full width")).click();
+      p = await storedImage(page, id, "layout full-width", (q) => q.layout === "full-width");
+      assert.equal(p.width, null);
+      await (await layoutButton("Wrap left")).click();
+      p = await storedImage(page, id, "layout wrap-left", (q) => q.layout === "wrap-left");
+      assert.equal(p.width, null);
+      await (await layoutButton("Free position")).click();
+      p = await storedImage(page, id, "layout free", (q) => q.layout === "free");
+      assert.deepEqual(p.freePosition, { x: 60, y: 60 });
+      await (await layoutButton("Wrap right")).click();
+      await storedImage(page, id, "layout wrap-right", (q) => q.layout === "wrap-right");
+
+      await page.getByPlaceholder("Add a caption…").click();
+      await page.keyboard.type("Amber at dawn");
+      await page.keyboard.press("Backspace");
+      p = await storedImage(page, id, "the caption", (q) => q.caption === "Amber at daw");
+      assert.equal((await storedChildren(page, id)).filter((c) => c.type === "image-block").length, 1, "Backspace in the caption keeps the block");
+      await block.hover();
+      await shotBothThemes(page, "editor-image-toolbar");
+
+      await page.getByRole("button", { name: "Remove" }).click();
+      await until("the block removed", async () => !(await storedChildren(page, id)).some((c) => c.type === "image-block"));
+      const left = (await storedChildren(page, id)).map((c) => c.type);
+      assert.deepEqual(left, ["paragraph", "paragraph"]);
+      assert.equal(await page.locator(".image-block").count(), 0);
+    });
+
+    await check("a picture selected with a press is deselected by Escape and removed by Backspace; the text around it stays", async () => {
+      const inline = `data:image/png;base64,${amberPng(8, 8).toString("base64")}`;
+      const id = await openDocument(page, app, "Keys", docOf(para("Text stays."), { type: "image-block", version: 1, payload: { src: inline, alt: "dot", layout: "inline", width: 200 } }, para("")));
+      const picture = page.locator(".image-block__picture");
+      await picture.waitFor(WAIT);
+      await page.locator(".editor-content p", { hasText: "Text stays." }).click();
+      await picture.click();
+      assert.equal(await page.locator(".image-block").getAttribute("data-selected"), "true");
+      await page.keyboard.press("Escape");
+      assert.equal(await page.locator(".image-block").getAttribute("data-selected"), null, "Escape deselects it");
+      await picture.click();
+      await page.keyboard.press("Backspace");
+      await until("the block removed", async () => !(await storedChildren(page, id)).some((c) => c.type === "image-block"));
+      assert.equal((await storedChildren(page, id))[0].children[0].text, "Text stays.", "Backspace did not reach the text");
+    });
+  } finally {
+    await browser.close().catch(() => {});
+    app.stop();
+  }
+});
