@@ -2,6 +2,7 @@
 // a text action on a piece of text, a chart definition or Mermaid code from
 // a description. Each fails with an error whose message the page reports.
 import { callBackend } from "../api";
+import type { ChartConfig } from "../charts/editor/chartConfig";
 import { sendOneShot, WARMING_ERROR } from "./oneShot";
 
 export type TextActionKey = "summarize" | "rewrite" | "expand" | "fix" | "shorten";
@@ -22,14 +23,7 @@ export const EMPTY_RESPONSE_ERROR = "Model returned empty response";
 export const INVALID_CHART_ERROR = "Invalid chart configuration returned by model";
 export const NO_DIAGRAM_ERROR = "Model did not return diagram code";
 
-export interface ChartConfig {
-  type: string;
-  title?: string;
-  data: Array<Record<string, unknown>>;
-  xKey?: string;
-  yKey?: string;
-  [key: string]: unknown;
-}
+export type { ChartConfig };
 
 export function textActionMessage(action: TextActionKey, text: string): string {
   return `${TEXT_ACTION_PROMPTS[action]}\n\n${text}`;

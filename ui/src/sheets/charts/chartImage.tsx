@@ -3,16 +3,10 @@
 // it drew is rasterised. The library and React's renderer load on first use.
 import type { ReactElement } from "react";
 
+import type { ChartConfig } from "../../charts/editor/chartConfig";
 import { rasterizeSvg, svgBlobUrl } from "./rasterize";
 
-export interface ChartConfig {
-  type?: string;
-  data?: Record<string, unknown>[];
-  xKey?: string;
-  yKey?: string;
-  colors?: string[];
-  [key: string]: unknown;
-}
+export type { ChartConfig };
 
 const DEFAULT_COLORS = ["#ff7a1a", "#10b981", "#f59e0b", "#ef4444", "#8b5cf6", "#06b6d4"];
 // A definition comes from documents and the model: past these it is refused.
@@ -45,7 +39,8 @@ export function readChartConfig(config: ChartConfig | string): ReadChart | null 
     }
   }
   if (typeof value !== "object" || value === null) return null;
-  const c = value as ChartConfig;
+  // Read as outside input: any field may be missing or of another type.
+  const c = value as Partial<Record<keyof ChartConfig, unknown>>;
   if (!Array.isArray(c.data) || c.data.length > MAX_CHART_RECORDS) return null;
   const colors = Array.isArray(c.colors) && c.colors.length > 0 && c.colors.every((x) => typeof x === "string") ? c.colors : DEFAULT_COLORS;
   return {

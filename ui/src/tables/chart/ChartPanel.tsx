@@ -1,11 +1,11 @@
 // The studio's chart of the shown sheet: a live preview, the chart type,
 // axes and palette, and the workbook's link to a document.
 import { AreaChart, BarChart3, Link2, LineChart, PieChart, ScatterChart, X } from "lucide-react";
-import { lazy, Suspense, useEffect, useMemo, useState, type Ref } from "react";
+import { lazy, Suspense, useMemo, useState, type Ref } from "react";
 
 import { callBackend } from "../../api";
 import { DocumentPickerModal } from "../../components";
-import { CHART_PALETTES, isPaletteChosen, type ExtractedTable, type Workbook } from "../../sheets";
+import { CHART_PALETTES, isPaletteChosen, useRootTheme, type ExtractedTable, type Workbook } from "../../sheets";
 import {
   CHART_TYPES,
   chartDataOf,
@@ -37,19 +37,6 @@ export interface ChartPanelProps {
   /** The element holding the drawn chart, for the PNG export. */
   previewRef: Ref<HTMLDivElement>;
   fullWidth: boolean;
-}
-
-// The theme palette's swatches follow the theme: drawn again when the root element's theme changes.
-function useRootTheme(): string | null {
-  const root = typeof document === "undefined" ? null : document.documentElement;
-  const [theme, setTheme] = useState(() => root?.getAttribute("data-theme") ?? null);
-  useEffect(() => {
-    if (!root || typeof MutationObserver === "undefined") return;
-    const watch = new MutationObserver(() => setTheme(root.getAttribute("data-theme")));
-    watch.observe(root, { attributes: true, attributeFilter: ["data-theme"] });
-    return () => watch.disconnect();
-  }, [root]);
-  return theme;
 }
 
 export function ChartPanel({ table, workbook, choice, onChoice, onClose, onLink, onUnlink, previewRef, fullWidth }: ChartPanelProps) {

@@ -1,16 +1,8 @@
 // What the studio's chart draws: the shown sheet's table as records, the
 // axes chosen from it, and the page's choice of chart type and palette.
-import { readNumber, rowsToRecords, themeChartColors, type ExtractedTable, type TableValue, type Workbook } from "../../sheets";
+import { readNumber, rowsToRecords, themeChartColors, type ChartType, type ExtractedTable, type TableValue, type Workbook } from "../../sheets";
 
-export type ChartType = "bar" | "line" | "pie" | "area" | "scatter";
-
-export const CHART_TYPES: readonly { type: ChartType; label: string }[] = [
-  { type: "bar", label: "Bar" },
-  { type: "line", label: "Line" },
-  { type: "pie", label: "Pie" },
-  { type: "area", label: "Area" },
-  { type: "scatter", label: "Scatter" },
-];
+export { CHART_TYPES, type ChartType } from "../../sheets";
 
 /** The page's chart choices, kept across workbooks while the page lives. */
 export interface ChartChoice {
