@@ -1,5 +1,1 @@
-import { PlaceholderPage } from "./PlaceholderPage";
-
-export default function ProjectsPage() {
-  return <PlaceholderPage title="Projects" />;
-}
+export { default } from "../projects/ProjectsPage";

@@ -296,9 +296,9 @@ runJourneys(async () => {
       assert.deepEqual(findings, [], JSON.stringify(findings, null, 1));
     });
 
-    await check("axe-core: Projects, Diagrams and Library, the pages still to come, in both themes", async () => {
+    await check("axe-core: Diagrams and Library, the pages still to come, in both themes", async () => {
       const findings = [];
-      for (const [route, title] of [["projects", "Projects"], ["diagrams", "Diagrams"], ["diagrams/d1", "Diagrams"], ["library", "Library"]]) {
+      for (const [route, title] of [["diagrams", "Diagrams"], ["diagrams/d1", "Diagrams"], ["library", "Library"]]) {
         await go(route);
         await page.getByRole("main").getByRole("heading", { name: title }).waitFor(WAIT);
         await auditBothThemes(page, `a11y-${route.replace("/", "-")}`, findings);

@@ -143,7 +143,10 @@ runJourneys(async () => {
       await row.waitFor();
       await shot(page, "reminders-light");
       await row.click();
-      await page.waitForFunction((pid) => location.pathname === "/projects" && new URLSearchParams(location.search).get("project") === pid, id);
+      // The Projects page opens the project named in ?project= and then drops the query.
+      await page.getByRole("heading", { name: "Thesis" }).waitFor({ timeout: 10000 });
+      await page.getByText("Send the draft").first().waitFor({ timeout: 10000 });
+      await page.waitForFunction(() => location.pathname === "/projects" && location.search === "");
     });
 
     await check("the Session Log and Research History panels open over the page", async () => {

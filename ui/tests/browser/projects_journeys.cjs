@@ -1,0 +1,148 @@
+// The Projects page walked as a user would, in Debian's Chromium against
+// the real `lumra-ai --headless` on a fresh data folder: a project made
+// with its profile and a key date, its tasks and calendar, the profile
+// edited, a link attached, everything read back after a reload, and the
+// project deleted through the confirmation dialog. axe-core runs over the
+// views in both themes. Screenshots go to LUMRA_SCREENSHOT_DIR when set.
+"use strict";
+const assert = require("node:assert/strict");
+
+const { startApp, launchBrowser, openTab, check, setDiagnose, runJourneys, value, shotBoth } = require("./harness.cjs");
+const { auditBothThemes } = require("./access_audit.cjs");
+
+const WAIT = { timeout: 20000 };
+
+const pad = (n) => String(n).padStart(2, "0");
+const iso = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+
+async function until(what, fn, ms = 10000) {
+  const end = Date.now() + ms;
+  let last;
+  while (Date.now() < end) {
+    last = await fn();
+    if (last) return last;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`gave up waiting for ${what}; last: ${JSON.stringify(last)}`);
+}
+
+runJourneys(async () => {
+  const app = await startApp({}, { withModel: false });
+  const browser = await launchBrowser();
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const findings = [];
+  try {
+    const page = await openTab(context, app, "projects");
+    setDiagnose(async () => page.evaluate(() => `${location.pathname}\n${document.querySelector(".projects-page")?.innerText.slice(0, 1500) ?? "(no projects page)"}`));
+    await page.getByText("No projects yet").waitFor(WAIT);
+
+    const today = new Date();
+    const keyDate = iso(new Date(today.getFullYear(), today.getMonth(), Math.min(today.getDate() + 3, 28)));
+    const taskDate = iso(today);
+    let projectId = "";
+    const tasks = () => value(page, "get_project_tasks", { scopeId: projectId });
+
+    await check("a project is made with its profile and a key date", async () => {
+      await page.getByRole("button", { name: "+ New Project" }).click();
+      await page.getByPlaceholder("e.g. PhD Thesis, Q3 Launch, Series A Due Diligence").fill("Harbour Study");
+      await page.getByPlaceholder("e.g. Cell Biology, Brand Identity, Investment Analysis").fill("Coastal ecology");
+      await page.getByPlaceholder("e.g. Academic Research, Marketing, FinTech").fill("Academic Research");
+      await page.getByRole("button", { name: "+ Add key date" }).click();
+      await page.getByLabel("Key date 1 label").fill("First draft due");
+      await page.getByLabel("Key date 1 date").fill(keyDate);
+      await auditBothThemes(page, "projects-form", findings);
+      await page.getByRole("button", { name: "Create Project" }).click();
+      await page.locator(".projects-card", { hasText: "Harbour Study" }).waitFor(WAIT);
+      const projects = await value(page, "get_projects");
+      assert.equal(projects.length, 1);
+      projectId = projects[0].id;
+      assert.equal(projects[0].domain, "Academic Research");
+      assert.equal(projects[0].model_context, '{"topic":"Coastal ecology","industry":"Academic Research","details":""}');
+      await until("the milestone task", async () => (await tasks()).length === 1);
+      await auditBothThemes(page, "projects-list", findings);
+    });
+
+    await check("opening the project shows its milestone under AI Generated", async () => {
+      await page.getByRole("button", { name: "Open Harbour Study" }).click();
+      const ai = page.getByRole("region", { name: "AI Generated" });
+      await ai.getByText("First draft due").waitFor(WAIT);
+      assert.match(await ai.innerText(), /Milestone/);
+      assert.equal(await page.locator(`.projects-calendar__cell[data-date="${keyDate}"] .projects-calendar__chip`).innerText(), "First draft due");
+    });
+
+    await check("a task with a deadline is added, ticked and given a priority", async () => {
+      await page.getByPlaceholder("Add a task...").fill("Call the harbour master");
+      await page.getByLabel("Deadline (optional)").fill(taskDate);
+      await page.getByRole("button", { name: "Add", exact: true }).click();
+      const manual = page.getByRole("region", { name: "Manual" });
+      await manual.getByText("Call the harbour master").waitFor(WAIT);
+      assert.equal(await page.locator(".projects-upcoming__due--today").innerText(), "Today");
+      await manual.getByRole("checkbox", { name: "Call the harbour master" }).check();
+      await manual.getByRole("button", { name: "Priority: Medium" }).click();
+      await page.getByRole("menuitemradio", { name: "Critical" }).click();
+      await manual.getByRole("button", { name: "Priority: Critical" }).waitFor(WAIT);
+      await until("the stored task", async () => {
+        const t = (await tasks()).find((x) => x.text === "Call the harbour master");
+        return t && t.done === true && t.priority === "critical" && t.deadline === taskDate && t.source === "Manual";
+      });
+      await shotBoth(page, "projects-tasks");
+    });
+
+    await check("the profile is edited and saved", async () => {
+      await page.getByRole("button", { name: "Edit M.R.A." }).click();
+      await page.getByPlaceholder("e.g. Non-profit").fill("Marine Science");
+      await page.getByRole("button", { name: "Save", exact: true }).click();
+      await page.locator(".projects-mra__saved", { hasText: "Saved" }).waitFor(WAIT);
+      const [p] = await value(page, "get_projects");
+      assert.equal(JSON.parse(p.model_context).industry, "Marine Science");
+    });
+
+    await check("a link is attached with the secure scheme put in front", async () => {
+      await page.getByRole("button", { name: "Add URL" }).click();
+      await page.getByLabel("Link to attach").fill("example.org/tides");
+      await page.getByLabel("Link to attach").press("Enter");
+      await page.locator(".projects-attach__name", { hasText: "https://example.org/tides" }).waitFor(WAIT);
+      await until("the stored attachment", async () => {
+        const stored = await value(page, "kv_get", { namespace: "scope_attachments", key: projectId });
+        return Array.isArray(stored) && stored.length === 1 && stored[0].value === "https://example.org/tides";
+      });
+      await auditBothThemes(page, "projects-detail", findings);
+    });
+
+    await check("after a reload the project opens from the address with everything stored", async () => {
+      await page.goto(`${app.url}projects?project=${encodeURIComponent(projectId)}#token=${app.token}`);
+      await page.getByRole("region", { name: "Manual" }).getByText("Call the harbour master").waitFor(WAIT);
+      assert.equal(new URL(page.url()).pathname, "/projects");
+      assert.equal(new URL(page.url()).search, "");
+      assert.equal(await page.getByRole("checkbox", { name: "Call the harbour master" }).isChecked(), true);
+      await page.getByRole("button", { name: "Priority: Critical" }).waitFor(WAIT);
+      assert.equal(await page.locator(`.projects-calendar__cell[data-date="${taskDate}"] .projects-calendar__chip--done`).count(), 1);
+      await page.getByText("Marine Science").waitFor(WAIT);
+      await page.locator(".projects-attach__name", { hasText: "https://example.org/tides" }).waitFor(WAIT);
+      await page.locator(".projects-side__count", { hasText: "1" }).waitFor(WAIT);
+    });
+
+    await check("the project is deleted only after the confirmation", async () => {
+      await page.getByRole("button", { name: "Back" }).click();
+      await page.locator(".projects-card--active", { hasText: "Harbour Study" }).waitFor(WAIT);
+      await page.locator(".projects-card").hover();
+      await page.getByRole("button", { name: "Delete project Harbour Study" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.waitFor(WAIT);
+      await auditBothThemes(page, "projects-delete", findings, { paint: true });
+      await dialog.getByRole("button", { name: "Cancel" }).click();
+      assert.equal((await value(page, "get_projects")).length, 1);
+      await page.getByRole("button", { name: "Delete project Harbour Study" }).click();
+      await page.getByRole("dialog").getByRole("button", { name: "Delete" }).click();
+      await page.getByText("No projects yet").waitFor(WAIT);
+      assert.equal((await value(page, "get_projects")).length, 0);
+    });
+
+    await check("axe-core finds no serious or critical violation in either theme", async () => {
+      assert.deepEqual(findings, []);
+    });
+  } finally {
+    await browser.close();
+    app.stop();
+  }
+});
