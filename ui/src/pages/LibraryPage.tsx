@@ -1,5 +1,3 @@
-import { PlaceholderPage } from "./PlaceholderPage";
+import { LibraryPage } from "../library/LibraryPage";
 
-export default function LibraryPage() {
-  return <PlaceholderPage title="Library" />;
-}
+export default LibraryPage;

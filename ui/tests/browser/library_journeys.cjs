@@ -1,0 +1,234 @@
+// The Library page walked as a user would, in Debian's Chromium against the
+// real `lumra-ai --headless` on a fresh data folder: a PDF, a DOCX and a PNG
+// made here are added through the page's file picker, each is previewed
+// (PDF pages drawn, DOCX text shown, image shown), one is removed, and an
+// entry the page cannot read survives in library.json. axe-core runs over
+// the views in both themes. Screenshots go to LUMRA_SCREENSHOT_DIR when set.
+"use strict";
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const zlib = require("node:zlib");
+
+const { startApp, launchBrowser, openTab, check, setDiagnose, runJourneys, value, until } = require("./harness.cjs");
+const { auditBothThemes } = require("./access_audit.cjs");
+
+const uiDir = process.env.LUMRA_UI_DIR || path.resolve(__dirname, "..", "..");
+const JSZip = require(path.join(uiDir, "node_modules", "jszip"));
+
+const WAIT = { timeout: 20000 };
+
+// A PDF of two pages, one line of text on each, with a correct cross-reference table.
+function twoPagePdf() {
+  const page = (text) => `BT /F1 28 Tf 72 700 Td (${text}) Tj ET`;
+  const objects = [
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 6 0 R >>",
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 7 0 R >>",
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ...["Harbour page one", "Harbour page two"].map((t) => `<< /Length ${page(t).length} >>\nstream\n${page(t)}\nendstream`),
+  ];
+  let out = "%PDF-1.4\n";
+  const offsets = [];
+  objects.forEach((body, i) => {
+    offsets.push(out.length);
+    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
+  });
+  const xref = out.length;
+  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const o of offsets) out += `${String(o).padStart(10, "0")} 00000 n \n`;
+  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(out, "latin1");
+}
+
+// The smallest DOCX the converter reads: the package parts and one document.
+async function minimalDocx() {
+  const zip = new JSZip();
+  zip.file(
+    "[Content_Types].xml",
+    '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+      '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+      '<Default Extension="xml" ContentType="application/xml"/>' +
+      '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
+  );
+  zip.file(
+    "_rels/.rels",
+    '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+      '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+  );
+  zip.file(
+    "word/document.xml",
+    '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>' +
+      "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Quarterly harbour survey</w:t></w:r></w:p>" +
+      "<w:p><w:r><w:t>Seals were counted on the north jetty.</w:t></w:r></w:p></w:body></w:document>",
+  );
+  return zip.generateAsync({ type: "nodebuffer" });
+}
+
+// A 40 × 30 PNG in one colour.
+function png(width, height, [r, g, b]) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const byte of buf) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4);
+    len.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([len, body, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 2;
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => [r, g, b]).flat())]);
+  const pixels = zlib.deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", header), chunk("IDAT", pixels), chunk("IEND", Buffer.alloc(0))]);
+}
+
+const cardNames = (page) => page.locator(".lib-doc-card .lib-doc-name").allTextContents();
+
+runJourneys(async () => {
+  const app = await startApp({}, { withModel: false });
+  // In the home folder itself: the files the desktop app's file-system scope lets the page read.
+  const files = {
+    pdf: path.join(app.home, "harbour-report.pdf"),
+    docx: path.join(app.home, "survey.docx"),
+    png: path.join(app.home, "jetty.png"),
+  };
+  fs.writeFileSync(files.pdf, twoPagePdf());
+  fs.writeFileSync(files.docx, await minimalDocx());
+  fs.writeFileSync(files.png, png(40, 30, [30, 120, 200]));
+
+  const browser = await launchBrowser();
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const findings = [];
+  const policyErrors = [];
+  const remoteRequests = [];
+  try {
+    const page = await openTab(context, app, "library");
+    page.on("console", (m) => {
+      if (/Content.Security.Policy|Refused to/i.test(m.text())) policyErrors.push(m.text());
+    });
+    page.on("request", (r) => {
+      const u = r.url();
+      if (!u.startsWith(app.url) && !u.startsWith("blob:") && !u.startsWith("data:")) remoteRequests.push(u);
+    });
+    setDiagnose(async () => page.evaluate(() => `${location.pathname}\n${document.querySelector(".lib-page")?.innerText.slice(0, 1500) ?? "(no library page)"}`));
+    await page.getByText('No files yet. Click "Add Files" to get started.').waitFor(WAIT);
+
+    await check("the empty library is titled and accessible in both themes", async () => {
+      assert.equal(await page.locator(".lib-title").textContent(), "Library");
+      await auditBothThemes(page, "library-empty", findings);
+    });
+
+    await check("Add Files puts the three picked files in library.json", async () => {
+      const chooser = page.waitForEvent("filechooser", WAIT);
+      await page.getByRole("button", { name: "Add Files" }).click();
+      await (await chooser).setFiles([files.pdf, files.docx, files.png]);
+      await until("three cards", async () => (await cardNames(page)).length === 3);
+      assert.deepEqual(await cardNames(page), ["harbour-report.pdf", "survey.docx", "jetty.png"]);
+      const stored = await until("the stored list", async () => {
+        const list = await value(page, "get_library_items");
+        return list.length === 3 && list;
+      });
+      // A browser tells the page no path: the entries keep the name only.
+      assert.deepEqual(stored.map((i) => [i.name, i.path, i.type]), [
+        ["harbour-report.pdf", "", "PDF"],
+        ["survey.docx", "", "DOCX"],
+        ["jetty.png", "", "Image"],
+      ]);
+      assert.equal(new Set(stored.map((i) => i.id)).size, 3);
+      await auditBothThemes(page, "library-list", findings);
+    });
+
+    await check("searching by type shows the image only", async () => {
+      await page.getByPlaceholder("Search files...").fill("image");
+      assert.deepEqual(await cardNames(page), ["jetty.png"]);
+      await page.getByPlaceholder("Search files...").fill("");
+    });
+
+    await check("the PDF preview draws both pages", async () => {
+      await page.getByRole("button", { name: "Open harbour-report.pdf" }).click();
+      await page.locator(".lib-pdf-page").nth(1).waitFor(WAIT);
+      assert.equal(await page.locator(".lib-pdf-page").count(), 2);
+      // Each canvas has ink on it: the page's text was drawn, not only the white sheet.
+      const inked = await until("drawn pages", () =>
+        page.evaluate(() =>
+          [...document.querySelectorAll("canvas.lib-pdf-page")].every((c) => {
+            const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+            let dark = 0;
+            for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0 && data[i] < 100) dark++;
+            return dark > 50;
+          }),
+        ),
+      );
+      assert.ok(inked);
+      const width = await page.locator(".lib-pdf-page").first().evaluate((c) => c.getBoundingClientRect().width);
+      assert.equal(Math.round(width), 700);
+      await auditBothThemes(page, "library-pdf", findings);
+      await page.getByRole("button", { name: "Back" }).click();
+    });
+
+    await check("the DOCX preview shows the converted text", async () => {
+      await page.getByRole("button", { name: "Open survey.docx" }).click();
+      await page.locator(".lib-docx").getByText("Quarterly harbour survey").waitFor(WAIT);
+      assert.match(await page.locator(".lib-docx").innerText(), /Seals were counted on the north jetty\./);
+      await auditBothThemes(page, "library-docx", findings);
+      await page.getByRole("button", { name: "Back" }).click();
+    });
+
+    await check("the image preview shows the picture", async () => {
+      await page.getByRole("button", { name: "Open jetty.png" }).click();
+      const img = page.getByAltText("jetty.png");
+      await img.waitFor(WAIT);
+      await until("the decoded image", () => img.evaluate((el) => el.complete && el.naturalWidth === 40 && el.naturalHeight === 30));
+      await auditBothThemes(page, "library-image", findings);
+      await page.getByRole("button", { name: "Back" }).click();
+    });
+
+    await check("an entry with a disk path fails its preview with the reason, and unreadable entries survive a remove", async () => {
+      const list = await value(page, "get_library_items");
+      const onDisk = { id: "disk-1", name: "on-disk.pdf", path: files.pdf, type: "PDF", color: "#ff4466", dateAdded: "1/1/2026" };
+      await value(page, "save_library_items", { items: [...list, onDisk, 42, { note: "from an older version" }] });
+      await page.reload();
+      await until("four cards", async () => (await cardNames(page)).length === 4);
+      await page.getByRole("button", { name: "Open on-disk.pdf" }).click();
+      const alert = page.getByRole("alert");
+      await alert.getByText("Failed to load PDF").waitFor(WAIT);
+      assert.match(await alert.innerText(), /only in the desktop app/);
+      await auditBothThemes(page, "library-pdf-failed", findings);
+      await page.getByRole("button", { name: "Back" }).click();
+
+      await page.getByRole("button", { name: "Delete jetty.png" }).click();
+      await until("three cards", async () => (await cardNames(page)).length === 3);
+      const stored = await until("the saved list", async () => {
+        const now = await value(page, "get_library_items");
+        return now.length === 5 && now;
+      });
+      assert.deepEqual(stored.map((e) => (typeof e === "object" && e && e.name) || e), ["harbour-report.pdf", "survey.docx", "on-disk.pdf", 42, { note: "from an older version" }]);
+    });
+
+    await check("no content-policy refusals and no request leaves the application", async () => {
+      assert.deepEqual(policyErrors, []);
+      assert.deepEqual(remoteRequests, []);
+    });
+
+    await check("no serious or critical accessibility findings", async () => {
+      assert.deepEqual(findings, []);
+    });
+  } finally {
+    await browser.close();
+    app.stop();
+  }
+});
