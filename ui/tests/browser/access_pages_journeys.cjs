@@ -1,8 +1,8 @@
 // The library pages for keyboard and screen-reader users, in Debian's
 // Chromium against the real `lumra-ai --headless` (no model server):
-// axe-core over Documents, Notes, Tables, the document editor and the
-// pages still to come, each in its main states and in both themes; then a
-// keyboard walk of each page (the order Tab takes, a focus that shows,
+// axe-core over Documents, Notes, Tables and the document editor, each in
+// its main states and in both themes (the other pages' journeys check their
+// own); then a keyboard walk of each page (the order Tab takes, a focus that shows,
 // Escape closing what it opened and the focus going back, no trap).
 // Screenshots go to LUMRA_SCREENSHOT_DIR when it is set.
 "use strict";
@@ -293,16 +293,6 @@ runJourneys(async () => {
       await page.getByRole("dialog", { name: "Upload Data File" }).waitFor(WAIT);
       await auditBothThemes(page, "a11y-tables-upload", findings, { paint: true });
       await page.keyboard.press("Escape");
-      assert.deepEqual(findings, [], JSON.stringify(findings, null, 1));
-    });
-
-    await check("axe-core: Diagrams and Library, the pages still to come, in both themes", async () => {
-      const findings = [];
-      for (const [route, title] of [["diagrams", "Diagrams"], ["diagrams/d1", "Diagrams"], ["library", "Library"]]) {
-        await go(route);
-        await page.getByRole("main").getByRole("heading", { name: title }).waitFor(WAIT);
-        await auditBothThemes(page, `a11y-${route.replace("/", "-")}`, findings);
-      }
       assert.deepEqual(findings, [], JSON.stringify(findings, null, 1));
     });
 
