@@ -81,13 +81,19 @@ function mathMode(payload: JsonObject): "inline" | "block" {
   return payload.mode === "block" ? "block" : "inline";
 }
 
-// Pictures and equations sit in a span so a paragraph may hold them; the
+// Pictures, canvases and equations sit in a span so a paragraph may hold them; the
 // other blocks are divs of their own.
 function blockElement(type: string, payload: JsonObject): HTMLElement {
   if (type === "image-block") {
     const span = document.createElement("span");
     span.style.display = "block";
     span.setAttribute("data-image-block", "true");
+    return span;
+  }
+  if (type === "canvas-block") {
+    const span = document.createElement("span");
+    span.style.display = "block";
+    span.setAttribute("data-canvas-block", "true");
     return span;
   }
   if (type === "math-block") {

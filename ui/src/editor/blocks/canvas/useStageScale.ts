@@ -1,0 +1,26 @@
+// The drawing scale of a stage: its measured width over the canvas width,
+// measured again whenever the stage changes size. Before the stage has a
+// width (not yet laid out) the surface is drawn at its own size.
+import { useLayoutEffect, useRef, useState, type RefObject } from "react";
+
+export function useStageScale(stage: RefObject<HTMLElement | null>, canvasWidth: number): number {
+  const [width, setWidth] = useState(0);
+  const measured = useRef(0);
+  useLayoutEffect(() => {
+    const el = stage.current;
+    if (!el) return;
+    const measure = () => {
+      const w = el.getBoundingClientRect().width;
+      if (w !== measured.current) {
+        measured.current = w;
+        setWidth(w);
+      }
+    };
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const watch = new ResizeObserver(measure);
+    watch.observe(el);
+    return () => watch.disconnect();
+  }, [stage]);
+  return width > 0 && canvasWidth > 0 ? width / canvasWidth : 1;
+}
