@@ -22,4 +22,12 @@ async function storedPayload(page, id, type, what, test) {
   }, 20000);
 }
 
-module.exports = { para, docOf, storedChildren, storedPayload };
+// A new document holding `content`, opened in the editor; answers its id.
+async function openDocument(page, app, title, content) {
+  const id = (await value(page, "create_document", { title, docType: "document", content })).id;
+  await page.goto(`${app.url}editor/${encodeURIComponent(id)}`);
+  await page.locator(".editor-content").waitFor({ timeout: 20000 });
+  return id;
+}
+
+module.exports = { para, docOf, storedChildren, storedPayload, openDocument };

@@ -5,53 +5,19 @@
 // block is removed from its toolbar and from the keyboard.
 "use strict";
 const assert = require("node:assert/strict");
-const zlib = require("node:zlib");
 
+const { solidPng } = require("./png_fixture.cjs");
 const { assertAccessibleBothThemes } = require("./access_audit.cjs");
-const { para, docOf, storedChildren, storedPayload } = require("./editor_documents.cjs");
+const { para, docOf, storedChildren, storedPayload, openDocument } = require("./editor_documents.cjs");
 const { startApp, launchBrowser, openTab, setDiagnose, check, runJourneys, value, until } = require("./harness.cjs");
 
 const WAIT = { timeout: 20000 };
 
 // A small opaque PNG made here: 24 × 16 amber pixels.
-function amberPng(width = 24, height = 16) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const len = Buffer.alloc(4);
-    len.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-    const sum = Buffer.alloc(4);
-    sum.writeUInt32BE(crc(body));
-    return Buffer.concat([len, body, sum]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8; // bit depth
-  header[9] = 2; // truecolour
-  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, Buffer.from([0xe7, 0xac, 0x1e]))]);
-  const pixels = zlib.deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", header), chunk("IDAT", pixels), chunk("IEND", Buffer.alloc(0))]);
-}
+const amberPng = (width = 24, height = 16) => solidPng(width, height, [0xe7, 0xac, 0x1e]);
 
 // The first stored image block's payload once `test` holds for it.
 const storedImage = (page, id, what, test) => storedPayload(page, id, "image-block", what, test);
-
-async function openDocument(page, app, title, content) {
-  const id = (await value(page, "create_document", { title, docType: "document", content })).id;
-  await page.goto(`${app.url}editor/${encodeURIComponent(id)}`);
-  await page.locator(".editor-content").waitFor(WAIT);
-  return id;
-}
 
 // The theme is painted on the root directly (the editor page has no
 // sidebar); each view is screenshot and checked with axe-core.

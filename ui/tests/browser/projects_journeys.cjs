@@ -7,24 +7,13 @@
 "use strict";
 const assert = require("node:assert/strict");
 
-const { startApp, launchBrowser, openTab, check, setDiagnose, runJourneys, value, shotBoth } = require("./harness.cjs");
+const { startApp, launchBrowser, openTab, check, setDiagnose, runJourneys, value, shotBoth, until } = require("./harness.cjs");
 const { auditBothThemes } = require("./access_audit.cjs");
 
 const WAIT = { timeout: 20000 };
 
 const pad = (n) => String(n).padStart(2, "0");
 const iso = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-
-async function until(what, fn, ms = 10000) {
-  const end = Date.now() + ms;
-  let last;
-  while (Date.now() < end) {
-    last = await fn();
-    if (last) return last;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`gave up waiting for ${what}; last: ${JSON.stringify(last)}`);
-}
 
 runJourneys(async () => {
   const app = await startApp({}, { withModel: false });

@@ -1,9 +1,10 @@
 // The rendered view of a diagram the canvas cannot edit. Drawing goes
 // through the interface's one Mermaid renderer, which loads Mermaid on first
 // use and sanitises the picture.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef } from "react";
 
-import { renderDiagram, type DiagramLook } from "../../graphics/mermaid";
+import type { DiagramLook } from "../../graphics/mermaid";
+import { useDiagramDrawing } from "../../graphics/useDiagramDrawing";
 
 const PREVIEW_LOOK: DiagramLook = {
   theme: "dark",
@@ -11,25 +12,10 @@ const PREVIEW_LOOK: DiagramLook = {
   idPrefix: "mermaid-preview-",
 };
 
-type Drawn = { code: string; svg: string } | { code: string; error: string };
-
 export function MermaidPreview({ code }: { code: string }) {
-  const [drawn, setDrawn] = useState<Drawn | null>(null);
+  const drawn = useDiagramDrawing(code, PREVIEW_LOOK);
   const box = useRef<HTMLDivElement>(null);
   const blank = code.trim() === "";
-
-  useEffect(() => {
-    if (blank) return;
-    let current = true;
-    renderDiagram(code, PREVIEW_LOOK).then(
-      (svg) => current && setDrawn({ code, svg }),
-      (err: unknown) => current && setDrawn({ code, error: err instanceof Error ? err.message : String(err) }),
-    );
-    // A render for a text that has changed meanwhile is dropped.
-    return () => {
-      current = false;
-    };
-  }, [code, blank]);
 
   const shown = drawn && drawn.code === code ? drawn : null;
 
