@@ -15,6 +15,8 @@ import { BlockView } from "./blocks/BlockView";
 import { isSafeLinkUrl } from "./format/links";
 import { EDITOR_NODES } from "./nodes/registry";
 import { setBlockRenderer } from "./nodes/render";
+import { FirstPageWrap } from "./paging/FirstPageWrap";
+import { PageReflow } from "./paging/PageReflow";
 import { SafetyPlugin } from "./SafetyPlugin";
 import "./editor.css";
 
@@ -58,6 +60,8 @@ export function EditorView({ initialState, onChange }: EditorViewProps) {
       <CheckListPlugin />
       <LinkPlugin validateUrl={isSafeLinkUrl} />
       <SafetyPlugin />
+      <FirstPageWrap />
+      <PageReflow />
       <OnChangePlugin onChange={changed} ignoreSelectionChange />
     </LexicalComposer>
   );

@@ -45,6 +45,13 @@ runJourneys(async () => {
       await page.goto(`${app.url}editor/${encodeURIComponent(id)}`);
       const stage = page.locator(".canvas-stage");
       await stage.waitFor(WAIT);
+      // The canvas is taller than a page's text area: the page flow gives it a
+      // page of its own after the opening paragraph. Measure once it is there.
+      await page.waitForFunction(() => {
+        const pages = [...document.querySelectorAll(".editor-page")];
+        const holder = document.querySelector("[data-canvas-block=true]")?.closest(".editor-page");
+        return pages.length >= 2 && holder === pages[1];
+      }, null, WAIT);
       assert.equal(await page.locator("[data-canvas-block=true] .canvas-el").count(), 5);
       assert.equal(await page.locator(".canvas-block__status span").innerText(), "816 × 1056 · 5 elements");
       const stageBox = await stage.boundingBox();
@@ -57,6 +64,9 @@ runJourneys(async () => {
       await assertAccessibleBothThemes(page, "editor-canvas-stored");
 
       // A drag of 60 × 30 screen pixels moves the rectangle by that over the scale.
+      // The canvas, taller than a page's text area, has meanwhile been moved on
+      // to a page of its own: bring it back into view first.
+      await page.locator('[data-element-id="rect-1"]').scrollIntoViewIfNeeded();
       let box = await page.locator('[data-element-id="rect-1"]').boundingBox();
       await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
       await page.mouse.down();

@@ -9,9 +9,11 @@ const para = (t) => ({ type: "paragraph", version: 1, format: "", indent: 0, dir
 const docOf = (...children) =>
   JSON.stringify({ root: { type: "root", version: 1, format: "", indent: 0, direction: "ltr", children: [{ type: "page", version: 1, format: "", indent: 0, direction: "ltr", page: {}, children }] } });
 
+// The stored blocks in reading order: every page's in turn (the editor moves
+// blocks that do not fit on to the next page), and any standing in the root.
 async function storedChildren(page, id) {
   const doc = await value(page, "get_document", { id });
-  return JSON.parse(doc.content).root.children[0].children;
+  return JSON.parse(doc.content).root.children.flatMap((c) => (c.type === "page" ? c.children : [c]));
 }
 
 // The payload of the first stored block of `type` once `test` holds for it.
