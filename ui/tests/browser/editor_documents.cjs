@@ -2,7 +2,7 @@
 // as the editor stores it, and a stored block's payload read back once a
 // save has reached the store.
 "use strict";
-const { value, until } = require("./harness.cjs");
+const { startApp, launchBrowser, openTab, setDiagnose, runJourneys, value, until } = require("./harness.cjs");
 
 const text = (t) => ({ type: "text", version: 1, text: t, format: 0, mode: "normal", style: "", detail: 0 });
 const para = (t) => ({ type: "paragraph", version: 1, format: "", indent: 0, direction: "ltr", textFormat: 0, textStyle: "", children: t ? [text(t)] : [] });
@@ -32,4 +32,26 @@ async function openDocument(page, app, title, content) {
   return id;
 }
 
-module.exports = { para, docOf, storedChildren, storedPayload, openDocument };
+const pageText = async (page) => `page text: ${(await page.locator("body").innerText()).slice(0, 800)}`;
+
+// One application and one browser for an editor journey file: `body(page,
+// app)` runs its checks on a tab whose bridge is up; both close after.
+function runEditorJourney(body, diagnose = pageText) {
+  runJourneys(async () => {
+    const app = await startApp({ LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100" });
+    const browser = await launchBrowser();
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    let page = null;
+    setDiagnose(async () => (page ? diagnose(page) : ""));
+    try {
+      page = await openTab(context, app, "chat");
+      await page.waitForFunction(() => window.__LUMRA_IPC__ !== undefined, null, { timeout: 20000 });
+      await body(page, app);
+    } finally {
+      await browser.close().catch(() => {});
+      app.stop();
+    }
+  });
+}
+
+module.exports = { para, docOf, storedChildren, storedPayload, openDocument, runEditorJourney };

@@ -6,8 +6,8 @@
 const assert = require("node:assert/strict");
 
 const { assertAccessibleBothThemes } = require("./access_audit.cjs");
-const { para, docOf, openDocument } = require("./editor_documents.cjs");
-const { startApp, launchBrowser, openTab, setDiagnose, check, runJourneys, value, until } = require("./harness.cjs");
+const { para, docOf, openDocument, runEditorJourney } = require("./editor_documents.cjs");
+const { check, value, until } = require("./harness.cjs");
 
 const WAIT = { timeout: 20000 };
 const line = (i) => `Line ${i}: the quick brown fox jumps over the lazy dog while the editor keeps its pages in order.`;
@@ -19,63 +19,51 @@ async function storedPages(page, id) {
   return JSON.parse(doc.content).root.children.map((p) => (p.children ?? []).map(texts));
 }
 
-runJourneys(async () => {
-  const app = await startApp({ LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100" });
-  const browser = await launchBrowser();
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  let page = null;
-  setDiagnose(async () => (page ? `pages: ${JSON.stringify(await page.evaluate(() => [...document.querySelectorAll(".editor-page")].map((p) => [p.offsetHeight, p.children.length, getComputedStyle(p.children[1] || p).position])))}` : ""));
-  try {
-    page = await openTab(context, app, "chat");
-    await page.waitForFunction(() => window.__LUMRA_IPC__ !== undefined, null, WAIT);
+runEditorJourney(async (page, app) => {
 
-    await check("overflowing text flows onto a new page, typing keeps flowing, and deleting pulls it back", async () => {
-      const lines = Array.from({ length: 70 }, (_, i) => line(i + 1));
-      const id = await openDocument(page, app, "Paged", docOf(...lines.map(para)));
-      const pages = await until("two stored pages", async () => {
-        const stored = await storedPages(page, id);
-        return stored.length === 2 ? stored : null;
-      }, 20000);
-      assert.deepEqual(pages.flat().filter((t) => t !== "").join(" "), lines.join(" "), "no text lost or reordered");
-      assert.ok(pages[1].some((t) => t.includes("Line 70")), "the last line is on the second page");
-      await page.locator(".editor-page").nth(1).waitFor(WAIT);
-      await page.locator(".editor-page").nth(1).scrollIntoViewIfNeeded();
-      await assertAccessibleBothThemes(page, "editor-paging-two-pages");
+  await check("overflowing text flows onto a new page, typing keeps flowing, and deleting pulls it back", async () => {
+    const lines = Array.from({ length: 70 }, (_, i) => line(i + 1));
+    const id = await openDocument(page, app, "Paged", docOf(...lines.map(para)));
+    const pages = await until("two stored pages", async () => {
+      const stored = await storedPages(page, id);
+      return stored.length === 2 ? stored : null;
+    }, 20000);
+    assert.deepEqual(pages.flat().filter((t) => t !== "").join(" "), lines.join(" "), "no text lost or reordered");
+    assert.ok(pages[1].some((t) => t.includes("Line 70")), "the last line is on the second page");
+    await page.locator(".editor-page").nth(1).waitFor(WAIT);
+    await page.locator(".editor-page").nth(1).scrollIntoViewIfNeeded();
+    await assertAccessibleBothThemes(page, "editor-paging-two-pages");
 
-      // Each page's content stays within its page.
-      const overflowing = await page.evaluate(() =>
-        [...document.querySelectorAll(".editor-page")].filter((p) => p.scrollHeight > p.clientHeight + 1).length,
-      );
-      assert.equal(overflowing, 0, "no page overflows");
+    // Each page's content stays within its page.
+    const overflowing = await page.evaluate(() =>
+      [...document.querySelectorAll(".editor-page")].filter((p) => p.scrollHeight > p.clientHeight + 1).length,
+    );
+    assert.equal(overflowing, 0, "no page overflows");
 
-      await page.locator(".editor-content p", { hasText: "Line 70" }).click();
-      await page.keyboard.press("End");
-      for (let i = 0; i < 30; i++) {
-        await page.keyboard.press("Enter");
-        await page.keyboard.type(`Typed ${i + 1} more words at the end of the document.`);
-      }
-      const grown = await until("three stored pages holding the typed text", async () => {
-        const stored = await storedPages(page, id);
-        return stored.length === 3 && stored[2].some((t) => t.includes("Typed 30")) ? stored : null;
-      }, 20000);
-      assert.ok(grown[0].some((t) => t.includes("Line 1:")));
+    await page.locator(".editor-content p", { hasText: "Line 70" }).click();
+    await page.keyboard.press("End");
+    for (let i = 0; i < 30; i++) {
+      await page.keyboard.press("Enter");
+      await page.keyboard.type(`Typed ${i + 1} more words at the end of the document.`);
+    }
+    const grown = await until("three stored pages holding the typed text", async () => {
+      const stored = await storedPages(page, id);
+      return stored.length === 3 && stored[2].some((t) => t.includes("Typed 30")) ? stored : null;
+    }, 20000);
+    assert.ok(grown[0].some((t) => t.includes("Line 1:")));
 
-      // Deleting the stored lines frees the first page: the typed ones are pulled back.
-      await page.locator(".editor-content p", { hasText: "Line 1:" }).click();
-      await page.keyboard.press("Home");
-      await page.locator(".editor-content p", { hasText: "Line 70:" }).click({ modifiers: ["Shift"] });
-      await page.keyboard.press("Shift+End");
-      await page.keyboard.press("Backspace");
-      const pulled = await until("the text pulled back onto the first page", async () => {
-        const stored = await storedPages(page, id);
-        const last = stored.flat().filter((t) => t !== "");
-        return stored[0].some((t) => t.includes("Typed 30")) && !last.some((t) => t.includes("Line 70:")) ? stored : null;
-      }, 20000);
-      assert.ok(pulled.slice(1).every((p) => p.every((t) => t === "")), "later pages hold no text");
-      await assertAccessibleBothThemes(page, "editor-paging-pulled-back");
-    });
-  } finally {
-    await browser.close().catch(() => {});
-    app.stop();
-  }
-});
+    // Deleting the stored lines frees the first page: the typed ones are pulled back.
+    await page.locator(".editor-content p", { hasText: "Line 1:" }).click();
+    await page.keyboard.press("Home");
+    await page.locator(".editor-content p", { hasText: "Line 70:" }).click({ modifiers: ["Shift"] });
+    await page.keyboard.press("Shift+End");
+    await page.keyboard.press("Backspace");
+    const pulled = await until("the text pulled back onto the first page", async () => {
+      const stored = await storedPages(page, id);
+      const last = stored.flat().filter((t) => t !== "");
+      return stored[0].some((t) => t.includes("Typed 30")) && !last.some((t) => t.includes("Line 70:")) ? stored : null;
+    }, 20000);
+    assert.ok(pulled.slice(1).every((p) => p.every((t) => t === "")), "later pages hold no text");
+    await assertAccessibleBothThemes(page, "editor-paging-pulled-back");
+  });
+}, async (page) => `pages: ${JSON.stringify(await page.evaluate(() => [...document.querySelectorAll(".editor-page")].map((p) => [p.offsetHeight, p.children.length, getComputedStyle(p.children[1] || p).position])))}`);

@@ -3,6 +3,7 @@
 import { useRef } from "react";
 
 import { countLabel, type Canvas, type CanvasElement, type CanvasElementType } from "./model";
+import { PictureInput } from "../image/PictureInput";
 import { PopMenu } from "./PopMenu";
 
 export const INSERT_KINDS: { type: CanvasElementType; label: string }[] = [
@@ -90,19 +91,7 @@ export function CanvasToolbar({ canvas, selected, onInsert, onConvert, onDelete,
             />
           </>
         )}
-        <input
-          ref={chooser}
-          type="file"
-          accept="image/*"
-          hidden
-          data-testid="canvas-image-input"
-          onChange={(e) => {
-            const file = e.target.files?.[0];
-            // Cleared, so the same file can be chosen again.
-            e.target.value = "";
-            if (file) void choose(file);
-          }}
-        />
+        <PictureInput inputRef={chooser} testId="canvas-image-input" onPick={(file) => void choose(file)} />
       </div>
       <div className="docs-toolbar__right">
         {selected ? <span className="canvas-block__type">{selected.type}</span> : null}

@@ -27,6 +27,7 @@ import {
 import { SourcePicture } from "./SourcePicture";
 import { storePicture } from "./store";
 import { useSavedPicture } from "./useSavedPicture";
+import { PictureInput } from "./PictureInput";
 import "./image.css";
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
@@ -72,21 +73,7 @@ export function ImageBlock({ editor, nodeKey, payload }: { editor: LexicalEditor
     startDrag(e, (dx, dy) => change({ freePosition: { x: at.x + dx, y: at.y + dy } }));
   };
 
-  const fileInput = (
-    <input
-      ref={chooser}
-      type="file"
-      accept="image/*"
-      hidden
-      data-testid="image-file-input"
-      onChange={(e) => {
-        const file = e.target.files?.[0];
-        // Cleared, so the same file can be chosen again.
-        e.target.value = "";
-        if (file) void choose(file);
-      }}
-    />
-  );
+  const fileInput = <PictureInput inputRef={chooser} testId="image-file-input" onPick={(file) => void choose(file)} />;
 
   if (src === "") {
     return (
