@@ -40,7 +40,7 @@ function(lumra_wanted dir out)
     foreach(prefix ${LUMRA_ONLY})
       string(FIND "${dir}/" "${prefix}/" at)
       # A folder that holds a wanted folder is entered too (e.g. "app" for
-      # "app/src/lib"); its CMakeLists.txt then picks the wanted modules.
+      # "app/src/main"); its CMakeLists.txt then picks the wanted modules.
       string(FIND "${prefix}/" "${dir}/" inner)
       if(at EQUAL 0 OR inner EQUAL 0)
         set(${out} TRUE PARENT_SCOPE)
@@ -116,14 +116,15 @@ std::span<const std::byte> ${_fn}() { return {${_label}_begin, ${_label}_end}; }
 endfunction()
 
 # lumra_fuzz_target(NAME SOURCES a.cpp b.cpp INCLUDES dir1 dir2 SEEDS dir
-#                   [MAX_LEN n] [FLAGS f1 f2])
+#                   [MAX_LEN n] [FLAGS f1 f2] [LIBS l1 l2])
 # A libFuzzer target built with clang 16 directly from its sources, whatever
-# compiler builds the rest, and a ctest run of 15 s (label fuzz) that starts
-# from the seed corpus and adds what it finds to a folder in the build tree.
-# Without clang 16 the target is skipped. Run it longer by hand:
-#   build/<dir>/<NAME>er -max_total_time=600 <seed dir>
+# compiler builds the rest (FLAGS before the sources, LIBS after them), and
+# a ctest run of 15 s (label fuzz) that starts from the seed corpus and adds
+# what it finds to a folder in the build tree. Without clang 16 the target
+# is skipped. `make fuzz` runs every target longer (scripts/fuzz.sh), from
+# the description each one leaves in <build>/fuzz_targets.
 function(lumra_fuzz_target name)
-  cmake_parse_arguments(F "" "SEEDS;MAX_LEN" "SOURCES;INCLUDES;FLAGS" ${ARGN})
+  cmake_parse_arguments(F "" "SEEDS;MAX_LEN" "SOURCES;INCLUDES;FLAGS;LIBS" ${ARGN})
   find_program(LUMRA_CLANGXX16 NAMES clang++-16)
   if(NOT LUMRA_CLANGXX16)
     message(STATUS "clang++-16 not found: the fuzz target ${name} is not built")
@@ -148,7 +149,7 @@ function(lumra_fuzz_target name)
     COMMAND ${LUMRA_CLANGXX16} -std=c++2b -O1 -g -fno-omit-frame-pointer
       -U__cpp_concepts -D__cpp_concepts=202002L
       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-      ${_includes} ${F_FLAGS} ${F_SOURCES} -o ${_bin}
+      ${_includes} ${F_FLAGS} ${F_SOURCES} -o ${_bin} ${F_LIBS}
     DEPENDS ${F_SOURCES} ${_headers}
     COMMENT "Building the fuzz target ${name} with clang 16"
     VERBATIM)
@@ -160,4 +161,8 @@ function(lumra_fuzz_target name)
       ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus ${F_SEEDS})
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   set_tests_properties(${name}_smoke PROPERTIES LABELS fuzz TIMEOUT 60 COST 17)
+  # One line of shell words for scripts/fuzz.sh: the program, the folder it
+  # adds to, the seed corpus and the longest input.
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets/${name}
+    "${_bin}\n${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus\n${F_SEEDS}\n${F_MAX_LEN}\n")
 endfunction()

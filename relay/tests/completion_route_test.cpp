@@ -119,6 +119,8 @@ TEST_F(CompletionRelayTest, ModelServerFailuresAnswer500WithAPlainText) {
       {"no message", {{"body", R"({"choices":[{"text":"x"}]})"}}, "no message"},
       {"message not an object", {{"body", R"({"choices":[{"message":"x"}]})"}}, "no message"},
       {"connection cut mid-body", {{"text", "cut short"}, {"drop", true}}, "model server"},
+      {"an error naming the request", {{"status", 400}, {"body", R"({"error":{"code":400,"message":"too long","prompt":"SECRET conversation"}})"}},
+       "model server answered status 400: too long"},
   };
   json replies = json::array();
   for (const auto& c : cases) replies.push_back(c.reply);
@@ -128,8 +130,20 @@ TEST_F(CompletionRelayTest, ModelServerFailuresAnswer500WithAPlainText) {
     EXPECT_EQ(response.status, 500) << c.name;
     EXPECT_TRUE(response.content_type.starts_with("text/plain")) << c.name;
     EXPECT_NE(response.body.find(c.says), std::string::npos) << c.name << ": " << response.body;
+    EXPECT_EQ(response.body.find("SECRET"), std::string::npos) << c.name << ": " << response.body;
   }
   EXPECT_EQ(http_post(relay->chat_url(), kBody).status, 200);
+}
+
+// A reply whose bytes are not all UTF-8 is answered with U+FFFD in their
+// place, not refused as unreadable.
+TEST_F(CompletionRelayTest, RawBytesThatAreNotUtf8BecomeReplacementCharacters) {
+  // {"choices":[{"message":{"role":"assistant","content":"caf\u00e9 <ff> and <e2 82> more"}}]}
+  start(json{{"replies", {{{"body_hex", "7b 22 63 68 6f 69 63 65 73 22 3a 5b 7b 22 6d 65 73 73 61 67 65 22 3a 7b 22 72 6f 6c 65 22 3a 22 61 73 73 69 73 74 61 6e 74 22 2c 22 63 6f 6e 74 65 6e 74 22 3a 22 63 61 66 c3 a9 20 ff 20 61 6e 64 20 e2 82 20 6d 6f 72 65 22 7d 7d 5d 7d"}}}}});
+  auto response = http_post(relay->chat_url(), kBody);
+  ASSERT_EQ(response.status, 200) << response.body;
+  EXPECT_EQ(json::parse(response.body)["choices"][0]["message"]["content"],
+            "caf\u00e9 \ufffd and \ufffd more");
 }
 
 TEST(CompletionRelay, AnUnreachableOrSilentModelServerIs500) {

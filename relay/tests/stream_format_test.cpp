@@ -47,6 +47,9 @@ TEST(StreamLine, KeepsOnlyNonEmptyContentFragments) {
       {R"(data: {"choices":[{"delta":{"content":"x"}}],"deep":)" + deep + "}", StreamLine::kIgnore, ""},
       {R"(data:{"choices":[{"delta":{"content":" x "}}]}   )", StreamLine::kFragment, " x "},
       {R"(data: {"choices":[{"delta":{"content":"\u00e9"}}]})", StreamLine::kFragment, "\xC3\xA9"},
+      // Raw bytes that are not UTF-8: one U+FFFD a broken sequence.
+      {"data: {\"choices\":[{\"delta\":{\"content\":\"a\xFF" "b\xE2\x82\"}}]}", StreamLine::kFragment,
+       "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
       {"data: [DONE]", StreamLine::kDone, ""},
       {"data:[DONE]  ", StreamLine::kDone, ""},
       {"", StreamLine::kIgnore, ""},

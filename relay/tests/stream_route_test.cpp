@@ -260,6 +260,18 @@ TEST_F(StreamRelayTest, AFailingModelServerEndsTheStreamWithItsStatusAndMessage)
       {"an error event mid-stream",
        {{"steps", {{{"delta", "Hel"}}, {{"raw", mid_stream_error}}, {{"delta", "never"}}, {{"done", true}}}}},
        chunk(R"("Hel")"), {{"message", "boom mid-stream"}, {"type", "server_error"}, {"code", 500}}},
+      // Older llama.cpp servers end a failed stream with an "error:" line.
+      {"an error line of an older server",
+       {{"steps",
+         {{{"delta", "Hel"}},
+          {{"raw", "error: {\"code\":500,\"message\":\"the request exceeds the available context size\",\"type\":\"server_error\"}\n\n"}}}}},
+       chunk(R"("Hel")"),
+       {{"message", "the request exceeds the available context size"}, {"type", "server_error"}, {"code", 500}}},
+      // The message only, bounded: never a body that echoes the request.
+      {"a long message", {{"status", 400}, {"message", std::string(2000, 'm')}}, "",
+       {{"message", std::string(300, 'm') + "\xE2\x80\xA6"}, {"type", "server_error"}, {"code", 400}}},
+      {"a long plain-text body", {{"status", 500}, {"body", std::string(5000, 'b')}}, "",
+       {{"message", std::string(300, 'b') + "\xE2\x80\xA6"}, {"type", "server_error"}, {"code", 500}}},
   };
   json replies = json::array();
   for (const auto& c : cases) replies.push_back(c.reply);
@@ -353,6 +365,31 @@ TEST_F(StreamRelayTest, ALoneSurrogateInADeltaBecomesAReplacementCharacter) {
   auto response = http_post(relay->chat_url(), kStreamBody);
   EXPECT_TRUE(response.complete()) << response.error;
   EXPECT_EQ(response.body, chunk(R"("\ufffd")") + chunk(R"("a\ufffdb\ud83d\ude00c")") + chunk(R"("\ufffd end")") + kDone);
+}
+
+// Raw bytes that are not UTF-8 inside a delta read as U+FFFD, one for each
+// broken sequence, and the rest of the fragment comes through, as when the
+// application reads the model server directly.
+TEST_F(StreamRelayTest, RawBytesThatAreNotUtf8InADeltaBecomeReplacementCharacters) {
+  const std::string open = R"(data: {"choices":[{"delta":{"content":")";
+  const std::string close = "\"}}]}\n\n";
+  start(json{{"replies", {{{"steps",
+                            {{{"raw", open + "ab"}},
+                             {{"hex", "ff"}},
+                             {{"raw", "cd" + close}},
+                             // A character cut short, then a valid one after it.
+                             {{"raw", open + "x"}},
+                             {{"hex", "e2 82 c3 a9"}},
+                             {{"raw", "y" + close}},
+                             {{"raw", open}},
+                             {{"hex", "c0 af"}},
+                             {{"raw", close}},
+                             {{"delta", "tail"}},
+                             {{"done", true}}}}}}}});
+  auto response = http_post(relay->chat_url(), kStreamBody);
+  EXPECT_TRUE(response.complete()) << response.error;
+  EXPECT_EQ(response.body, chunk(R"("ab\ufffdcd")") + chunk(R"("x\ufffd\u00e9y")") + chunk(R"("\ufffd\ufffd")") +
+                               chunk(R"("tail")") + kDone);
 }
 
 TEST_F(StreamRelayTest, StopsReadingWhenTheClientHangsUp) {

@@ -41,10 +41,10 @@ local_store/store_tool_audit_test
 # The folders these programs need, and no more: the interface and the
 # window shell are left out. The command table links every command family,
 # so all of them are in.
-folders="common;local_store;test_support;relay;manifest;app/src/lib;app/src/state;app/src/platform"
+folders="common;local_store;test_support;relay;manifest;app/src/main;app/src/dispatch;app/src/state;app/src/platform"
 folders="$folders;app/src/mlx;app/src/model_notes;app/src/commands/chat;app/src/commands/tools"
 folders="$folders;app/src/commands/workspace;app/src/content;app/src/pdf;app/src/files;app/src/web"
-folders="$folders;app/src/charts;app/src/image_ops;app/src/reward_verifier;app/src/bridge;app/src/assets"
+folders="$folders;app/src/charts;app/src/image_ops;app/src/bridge;app/src/assets"
 folders="$folders;app/src/encoding;app/src/voice;app/src/updater;app/src/commands/app_shell;app/src/generation"
 settings="-DCMAKE_BUILD_TYPE=Asan -DLUMRA_ONLY=$folders -DCMAKE_C_COMPILER=$4 -DCMAKE_CXX_COMPILER=$5"
 

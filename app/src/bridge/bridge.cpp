@@ -31,7 +31,7 @@ std::string dump(const ordered_json& value) {
   return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-std::string envelope(const lib::Answer& answer) {
+std::string envelope(const dispatch::Answer& answer) {
   ordered_json out;
   if (answer) {
     out["ok"] = true;
@@ -102,7 +102,7 @@ Result<BridgeOptions> options_from_env(const std::filesystem::path& data_dir) {
     unsigned value = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || ptr != text.data() + text.size() || value > 65535)
-      return fail("LUMRA_BRIDGE_PORT must be a port number (0 to 65535), not \"" + lib::short_prefix(text) + "\"");
+      return fail("LUMRA_BRIDGE_PORT must be a port number (0 to 65535), not \"" + dispatch::short_prefix(text) + "\"");
     options.port = static_cast<uint16_t>(value);
   }
   const char* token = std::getenv("LUMRA_BRIDGE_TOKEN");
@@ -113,7 +113,7 @@ Result<BridgeOptions> options_from_env(const std::filesystem::path& data_dir) {
   return options;
 }
 
-Bridge::Bridge(lib::Dispatcher& dispatcher, const manifest::EmbeddedAssets& assets, state::EventSink& events,
+Bridge::Bridge(dispatch::Dispatcher& dispatcher, const manifest::EmbeddedAssets& assets, state::EventSink& events,
                BridgeOptions options)
     : dispatcher_(dispatcher),
       assets_(assets),
@@ -192,12 +192,12 @@ void Bridge::install_routes() {
     if (!payload) return refuse_envelope(res, 400, payload.error());
 
     const std::string name = req.matches[1];
-    auto answer = std::make_shared<std::promise<lib::Answer>>();
+    auto answer = std::make_shared<std::promise<dispatch::Answer>>();
     auto answered = answer->get_future();
-    auto reply = [answer](lib::Answer a) { answer->set_value(std::move(a)); };
-    const lib::CommandInfo* info = lib::Dispatcher::info(name);
+    auto reply = [answer](dispatch::Answer a) { answer->set_value(std::move(a)); };
+    const dispatch::CommandInfo* info = dispatcher_.info(name);
     bool known = true;
-    if (info && info->mode == lib::Mode::Now) {
+    if (info && info->mode == dispatch::Mode::Now) {
       // Now-commands run one at a time on the bridge's serial thread.
       now_executor_->spawn([this, name, payload = std::move(*payload), reply]() mutable {
         dispatcher_.invoke(name, std::move(payload), reply);
@@ -206,7 +206,7 @@ void Bridge::install_routes() {
       known = dispatcher_.invoke(name, std::move(*payload), reply);
     }
     res.set_header("Cache-Control", "no-store");
-    send_plain(res, envelope(known ? answered.get() : lib::Answer(fail(lib::command_not_found(name)))),
+    send_plain(res, envelope(known ? answered.get() : dispatch::Answer(fail(dispatch::command_not_found(name)))),
                "application/json");
   });
 

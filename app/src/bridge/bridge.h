@@ -37,7 +37,7 @@
 #include <string>
 #include <thread>
 
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "manifest/embedded_assets.h"
 #include "state/event_sink.h"
 #include "common/result.h"
@@ -75,7 +75,7 @@ class EventFanout;
 
 class Bridge {
  public:
-  Bridge(lib::Dispatcher& dispatcher, const manifest::EmbeddedAssets& assets, state::EventSink& events,
+  Bridge(dispatch::Dispatcher& dispatcher, const manifest::EmbeddedAssets& assets, state::EventSink& events,
          BridgeOptions options);
   ~Bridge();
   Bridge(const Bridge&) = delete;
@@ -92,7 +92,7 @@ class Bridge {
  private:
   void install_routes();
 
-  lib::Dispatcher& dispatcher_;
+  dispatch::Dispatcher& dispatcher_;
   const manifest::EmbeddedAssets& assets_;
   state::EventSink& events_;
   BridgeOptions options_;

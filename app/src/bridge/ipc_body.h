@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "lib/args.h"
+#include "dispatch/args.h"
 #include "common/result.h"
 
 namespace lumra::bridge {
 
 // "invalid JSON body: not valid JSON" or "invalid JSON body: nested deeper
 // than 512 levels" on failure.
-Result<lib::Payload> read_ipc_payload(std::string_view content_type, std::string body);
+Result<dispatch::Payload> read_ipc_payload(std::string_view content_type, std::string body);
 
 }  // namespace lumra::bridge

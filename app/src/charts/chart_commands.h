@@ -1,9 +1,9 @@
 #pragma once
 // The interface's chart command: generate_chart_config.
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 
 namespace lumra::charts {
 
-void register_chart_commands(lib::CommandTable& table);
+void register_chart_commands(dispatch::CommandTable& table);
 
 }  // namespace lumra::charts

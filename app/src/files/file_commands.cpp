@@ -6,8 +6,8 @@
 namespace lumra::files {
 namespace {
 
-using lib::Answer;
-using lib::CommandContext;
+using dispatch::Answer;
+using dispatch::CommandContext;
 
 // The rule of this process, with the running state's data folder closed too.
 Sandbox command_sandbox(const CommandContext& ctx) {
@@ -17,34 +17,38 @@ Sandbox command_sandbox(const CommandContext& ctx) {
 
 }  // namespace
 
-void register_file_commands(lib::CommandTable& table) {
-  (void)table.set("list_directory", [](CommandContext& ctx) -> Answer {
+void register_file_commands(dispatch::CommandTable& table) {
+  using enum dispatch::ArgKind;
+  using enum dispatch::Mode;
+  (void)table.add({"find_files", Task, {{"directory", Text}, {"pattern", OptText}, {"extensions", OptTexts}}},
+                  [](CommandContext& ctx) -> Answer {
+                    auto entries = find_files(command_sandbox(ctx), ctx.args.text("directory"),
+                                              ctx.args.opt_text("pattern"), ctx.args.opt_texts("extensions"));
+                    if (!entries) return fail(entries.error());
+                    return to_json(*entries);
+                  });
+
+  (void)table.add({"list_directory", Task, {{"path", Text}}}, [](CommandContext& ctx) -> Answer {
     auto entries = list_directory(command_sandbox(ctx), ctx.args.text("path"));
     if (!entries) return fail(entries.error());
     return to_json(*entries);
   });
 
-  (void)table.set("find_files", [](CommandContext& ctx) -> Answer {
-    auto entries = find_files(command_sandbox(ctx), ctx.args.text("directory"), ctx.args.opt_text("pattern"),
-                              ctx.args.opt_texts("extensions"));
-    if (!entries) return fail(entries.error());
-    return to_json(*entries);
-  });
-
-  (void)table.set("read_file", [](CommandContext& ctx) -> Answer {
+  (void)table.add({"read_file", Task, {{"path", Text}, {"maxBytes", OptU64}}}, [](CommandContext& ctx) -> Answer {
     auto file = read_file(command_sandbox(ctx), ctx.args.text("path"),
                           ctx.args.opt_u64("maxBytes").value_or(kDefaultReadLimit));
     if (!file) return fail(file.error());
     return nlohmann::ordered_json(to_json(*file));
   });
 
-  (void)table.set("extract_file_text", [](CommandContext& ctx) -> Answer {
-    auto text = picked_file_text(ctx.args.text("bytesBase64"), ctx.args.text("fileName"));
-    if (!text) return fail(text.error());
-    nlohmann::ordered_json out;
-    out["text"] = std::move(*text);
-    return out;
-  });
+  (void)table.add({"extract_file_text", Task, {{"bytesBase64", Text}, {"fileName", Text}}},
+                  [](CommandContext& ctx) -> Answer {
+                    auto text = picked_file_text(ctx.args.text("bytesBase64"), ctx.args.text("fileName"));
+                    if (!text) return fail(text.error());
+                    nlohmann::ordered_json out;
+                    out["text"] = std::move(*text);
+                    return out;
+                  });
 }
 
 }  // namespace lumra::files

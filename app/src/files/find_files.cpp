@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "files/file_ops.h"
 #include "files/open_place.h"
+#include "files/other_homes.h"
 #include "files/unique_fd.h"
 #include "files/path_resolve.h"
 
@@ -25,6 +26,9 @@ struct Walk {
   // data folder under ~/Documents, ~/Library/Keychains under home): their
   // entries are neither listed nor entered.
   std::vector<std::string> closed_inside;
+  // Set when the walk is outside the user's home: other homes it reaches
+  // keep their closed places out of the walk too.
+  OtherHomes* other_homes = nullptr;
   std::vector<DirectoryEntry> found;
 
   bool closed(const std::string& physical) const {
@@ -79,6 +83,7 @@ struct Walk {
       if (type != DT_DIR && type != DT_REG) continue;  // links and the rest are neither listed nor followed
       const std::string child_physical = physical == "/" ? "/" + std::string(raw) : physical + "/" + std::string(raw);
       if (!closed_inside.empty() && closed(child_physical)) continue;
+      if (other_homes && other_homes->closed(child_physical)) continue;
       const bool wanted = matches(raw) && (!extensions || (type == DT_REG && extension_listed(text::utf8_lossy(raw))));
       if (wanted) {
         if (!have_stat && ::fstatat(dir_fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -110,11 +115,13 @@ Result<std::vector<DirectoryEntry>> find_files(const Sandbox& sandbox, std::stri
   if (!judged || !allowed_judged(sandbox, *judged)) return fail("Access denied: " + expanded);
   auto place = open_place(*judged);
   if (!place) return fail("Path does not exist: " + expanded);
-  Walk walk{pattern ? std::optional<std::string>(text::to_lower(*pattern)) : std::nullopt, extensions, {}, {}, {}};
+  Walk walk{pattern ? std::optional<std::string>(text::to_lower(*pattern)) : std::nullopt, extensions, {}, nullptr, {}, {}};
   if (!S_ISDIR(place->st.st_mode)) return walk.found;
   for (const auto* list : {&sandbox.private_dirs, &sandbox.denied})
     for (const auto& root : *list)
       if (lies_within(root, *judged) && root != *judged) walk.closed_inside.push_back(root);
+  OtherHomes other_homes(sandbox);
+  if (sandbox.home && !lies_within(*judged, *sandbox.home)) walk.other_homes = &other_homes;
   auto folder = open_for_reading(*place);
   if (!folder) return walk.found;
   walk.walk_dir(std::move(*folder), std::filesystem::path(expanded), *judged, 0);

@@ -5,7 +5,7 @@
 #include "common/text.h"
 #include "encoding/base64.h"
 #include "files/file_ops.h"
-#include "lib/args.h"
+#include "dispatch/args.h"
 #include "pdf/extract.h"
 
 namespace lumra::files {
@@ -35,7 +35,7 @@ Result<std::string> picked_file_text(std::string_view bytes_base64, std::string_
   if (is_pdf_extension(file_extension(file_name).value_or(""))) {
     // The name is the page's text: it is quoted shortened in the error.
     auto text = pdf::extract_text_from_bytes(std::vector<char>(bytes->begin(), bytes->end()),
-                                             lib::short_prefix(file_name));
+                                             dispatch::short_prefix(file_name));
     if (!text) return fail("Could not extract PDF text: " + text.error());
     return std::move(*text);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "files/other_homes.h"
 #include "files/path_resolve.h"
 #include "platform/paths.h"
 #include "store/local_store.h"
@@ -104,7 +105,9 @@ bool allowed_judged(const Sandbox& sandbox, std::string_view judged) {
     // Hidden entries inside an allowed folder are open; a folder that leads
     // to a hidden place of the home is not.
     if (lies_within(dir, home) && has_hidden_component(std::string_view(dir).substr(home.size()))) return false;
-    return true;
+    // A folder that leads to another user's home opens none of that home's
+    // closed places.
+    return !closed_in_other_home(sandbox, judged);
   }
   if (!lies_within(judged, home)) return false;
   return !has_hidden_component(judged.substr(home.size()));

@@ -32,6 +32,9 @@ struct Sandbox {
   // The application's own data and library folders: closed even where they
   // lie inside an allowed folder.
   std::vector<std::string> private_dirs;
+  // The account database whose homes count as homes beside the user's, for
+  // the closed places of other homes an allowed folder reaches.
+  std::string accounts_file = "/etc/passwd";
 };
 
 // `home` as the system gives it; `private_dirs` are the application's own

@@ -72,8 +72,12 @@ nlohmann::ordered_json model_startup_status(const state::AppState& state) {
   nlohmann::ordered_json answer;
   // Chat goes through the relay's port too: not ready while it is down.
   answer["chat_ready"] = llama_ready().load() && !relay_down().load();
+  // Read once: the stage and its failure belong together.
+  const std::optional<StartupFailure> failure = startup_failure();
+  if (failure) answer["failure"] = failure->reason;
   answer["server_ready"] = state.server_ready.load(std::memory_order_acquire);
-  answer["stage"] = std::string(stage_command_name(startup_status()));
+  answer["stage"] = failure ? std::string("failed") : std::string(stage_command_name(startup_status()));
+  if (failure) answer["will_retry"] = failure->will_retry;
   return answer;
 }
 

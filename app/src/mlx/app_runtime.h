@@ -31,7 +31,8 @@ void app_startup_inference_task(state::AppHandle app);
 void app_llama_watchdog(state::AppHandle app);
 
 // {"chat_ready": LLAMA_READY unless the relay is down, "server_ready": ...,
-//  "stage": "loading"}
+//  "stage": "loading"}; at "failed" also "failure" (why the latest start
+// failed) and "will_retry" (another attempt follows), keys in order.
 nlohmann::ordered_json model_startup_status(const state::AppState& state);
 // The state's `server_ready`.
 nlohmann::ordered_json is_model_ready(const state::AppState& state);

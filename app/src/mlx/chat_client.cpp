@@ -37,9 +37,10 @@ Result<std::string> chat_completion(const HttpClient& client, const std::string&
   auto response = http_post_json(client, completions_url(base_url),
                                  chat_request_body(messages, temperature, max_tokens, false), bound);
   if (!response) return fail(response.error());
-  std::string text = text::utf8_lossy(response->body);
   if (response->status < 200 || response->status > 299)
-    return fail("Inference error (" + status_text(response->status) + "): " + text);
+    return fail("Inference error (" + status_text(response->status) +
+                "): " + server_error_of_body(response->body, response->status).message);
+  std::string text = text::utf8_lossy(response->body);
   auto parsed = common::parse_bounded_lossy(text);
   if (parsed.error == common::ParseError::kTooDeep)
     return fail("model response is " + common::describe_parse_error(parsed.error));
@@ -75,6 +76,7 @@ bool SseTextStream::feed(std::string_view piece) {
       text_ += *reading.delta;
       if (on_delta_) on_delta_(*reading.delta);
     }
+    note_counts(reading.counts);
     if (reading.error) {
       error_ = std::move(reading.error);
       return !(stopped_ = true);
@@ -93,13 +95,16 @@ void SseTextStream::finish() {
     text_ += *reading.delta;
     if (on_delta_) on_delta_(*reading.delta);
   }
+  note_counts(reading.counts);
   error_ = std::move(reading.error);
 }
 
-std::string stream_error_text(const SseError& error) {
-  std::string text = "Inference stream error";
-  if (error.code > 0) text += " (" + status_text(error.code) + ")";
-  return text + ": " + (error.message.empty() ? "the server reported an error in its stream" : error.message);
+void SseTextStream::note_counts(const ServerCounts& counts) {
+  if (counts.predicted_tokens) {
+    counts_.predicted_tokens = counts.predicted_tokens;
+    counts_.predicted_ms = counts.predicted_ms;
+  }
+  if (counts.completion_tokens) counts_.completion_tokens = counts.completion_tokens;
 }
 
 Result<std::string> chat_stream_text(const HttpClient& client, const std::string& base_url,
@@ -107,8 +112,16 @@ Result<std::string> chat_stream_text(const HttpClient& client, const std::string
                                      const std::function<void(const std::string&)>& on_delta,
                                      const std::atomic<bool>& cancel_flag,
                                      const std::optional<size_t>& rollback_point,
-                                     std::chrono::milliseconds silence_bound) {
+                                     std::chrono::milliseconds silence_bound, ServerCounts* counts) {
   SseTextStream stream(on_delta, &cancel_flag, &rollback_point);
+  // The counts of whatever was read, also when the stream ends early.
+  struct CountsOut {
+    const SseTextStream& stream;
+    ServerCounts* out;
+    ~CountsOut() {
+      if (out) *out = stream.counts();
+    }
+  } counts_out{stream, counts};
   // No bound on the whole stream: a silence bound instead.
   auto outcome = http_post_stream(
       client, completions_url(base_url), chat_request_body(messages, temperature, max_tokens, true),
@@ -121,7 +134,7 @@ Result<std::string> chat_stream_text(const HttpClient& client, const std::string
   }
   if (outcome->stopped) return stream.text();
   if (outcome->status < 200 || outcome->status > 299)
-    return fail("Inference stream error (" + status_text(outcome->status) + "): " + text::utf8_lossy(outcome->error_body));
+    return fail(stream_error_text(server_error_of_body(outcome->error_body, outcome->status)));
   stream.finish();
   if (stream.error()) return fail(stream_error_text(*stream.error()));
   return stream.text();

@@ -30,7 +30,8 @@ inline constexpr std::chrono::seconds kChatRequestTimeout{180};
 // streamed form. The temperature goes out as its exact double widening.
 std::string chat_request_body(const ChatMessages& messages, float temperature, uint32_t max_tokens, bool stream);
 
-// The reply text at "/choices/0/message/content".
+// The reply text at "/choices/0/message/content". An answer outside 2xx
+// fails with "Inference error ({status}): {the server's message}".
 Result<std::string> chat_completion(const HttpClient& client, const std::string& base_url,
                                     const ChatMessages& messages, float temperature, uint32_t max_tokens,
                                     std::chrono::milliseconds bound = kChatRequestTimeout);
@@ -53,32 +54,36 @@ class SseTextStream {
   const std::string& text() const { return text_; }
   bool stopped() const { return stopped_; }
   // The failure the server reported inside the stream; reading stops there.
-  const std::optional<SseError>& error() const { return error_; }
+  const std::optional<ServerError>& error() const { return error_; }
+  // The server's own counts, from the last event that carried them.
+  const ServerCounts& counts() const { return counts_; }
 
  private:
   bool stop_requested() const;
+  void note_counts(const ServerCounts& counts);
 
   std::function<void(const std::string&)> on_delta_;
   const std::atomic<bool>* cancel_flag_;
   const std::optional<size_t>* rollback_point_;
   SseSplitter splitter_;
   std::string text_;
-  std::optional<SseError> error_;
+  std::optional<ServerError> error_;
+  ServerCounts counts_;
   bool stopped_ = false;
 };
 
-// "Inference stream error (500 Internal Server Error): model exploded", as
-// for an error status before the stream began.
-std::string stream_error_text(const SseError& error);
-
 // One streamed completion; returns every fragment handed to `on_delta`,
 // concatenated. `on_delta` may fill `rollback_point` to stop the stream.
+// A failure the server reports, before the stream or inside it, reads as
+// stream_error_text says (its message, never its whole body). `counts`,
+// when given, gets the server's own counts of the answer.
 Result<std::string> chat_stream_text(const HttpClient& client, const std::string& base_url,
                                      const ChatMessages& messages, float temperature, uint32_t max_tokens,
                                      const std::function<void(const std::string&)>& on_delta,
                                      const std::atomic<bool>& cancel_flag,
                                      const std::optional<size_t>& rollback_point,
-                                     std::chrono::milliseconds silence_bound = kChatRequestTimeout);
+                                     std::chrono::milliseconds silence_bound = kChatRequestTimeout,
+                                     ServerCounts* counts = nullptr);
 
 // The one-token warm-up sent to a freshly started model server.
 inline constexpr const char* kWarmupUrl = "http://127.0.0.1:8090/v1/chat/completions";

@@ -37,8 +37,11 @@ void reap(const std::shared_ptr<ChildState>& state) {
   while (::waitid(P_PID, static_cast<id_t>(state->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
   }
   std::lock_guard<std::mutex> guard(state->mutex);
-  while (::waitpid(state->pid, nullptr, 0) < 0 && errno == EINTR) {
+  int status = 0;
+  pid_t got = -1;
+  while ((got = ::waitpid(state->pid, &status, 0)) < 0 && errno == EINTR) {
   }
+  if (got == state->pid) state->wait_status = status;
   state->reaped = true;
   state->exited->store(true, std::memory_order_release);
 }
@@ -49,6 +52,14 @@ void ChildHandle::kill() const {
   if (!state) return;
   std::lock_guard<std::mutex> guard(state->mutex);
   if (!state->reaped) ::kill(state->pid, SIGKILL);
+}
+
+std::string ChildHandle::stop_reason() const {
+  if (!state) return "";
+  std::lock_guard<std::mutex> guard(state->mutex);
+  std::string reason = failure_reason(state->recent.lines());
+  if (reason.empty() && state->wait_status) reason = exit_description(*state->wait_status);
+  return reason;
 }
 
 bool ChildHandle::exited() const {
@@ -79,10 +90,14 @@ Result<ChildHandle> spawn_child(const ChildLaunch& launch, LogPump pump) {
   state->pid = pid;
   const int read_fd = pipe_fds[0];
   std::thread([state, read_fd, pump] {
+    const LineKeeper keep = [&state](std::string_view line) {
+      std::lock_guard<std::mutex> guard(state->mutex);
+      state->recent.add(line);
+    };
     if (pump == LogPump::LlamaServer)
-      llama_log_pump(read_fd);
+      llama_log_pump(read_fd, keep);
     else
-      relay_log_pump(read_fd);
+      relay_log_pump(read_fd, keep);
     reap(state);
   }).detach();
   return ChildHandle{state};

@@ -7,11 +7,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/result.h"
+#include "mlx/program_failure.h"
 
 namespace lumra::mlx {
 
@@ -25,6 +27,9 @@ struct ChildState {
   // Mirrors `reaped` for holders that only see the application state's
   // record of the process.
   std::shared_ptr<std::atomic<bool>> exited = std::make_shared<std::atomic<bool>>(false);
+  // The last lines of its error output, and its wait status once reaped.
+  RecentLines recent;
+  std::optional<int> wait_status;
 };
 
 // Copies share the same process. Dropping a handle neither kills nor waits.
@@ -35,6 +40,9 @@ struct ChildHandle {
   // Signal 9 unless the exit has been collected; failures are ignored.
   void kill() const;
   bool exited() const;
+  // Why it stopped, from its last error lines (or how it ended when it
+  // wrote none); meant for a child that has exited.
+  std::string stop_reason() const;
 };
 
 // The model server and the relay, in that order.

@@ -1,11 +1,14 @@
 #include "mlx/http.h"
 
+#include <algorithm>
 #include <map>
 
 #include "mlx/curl_library.h"
 
 namespace lumra::mlx {
 namespace {
+
+constexpr size_t kMaxErrorBodyBytes = 64 * 1024;
 
 // One transfer with the settings every request shares.
 struct Transfer {
@@ -109,7 +112,9 @@ size_t stream_piece(char* data, size_t size, size_t count, void* user) {
     ctx.status_known = true;
   }
   if (ctx.outcome.status < 200 || ctx.outcome.status > 299) {
-    ctx.outcome.error_body.append(data, n);
+    // Only the start of an error answer is read into its text.
+    const size_t room = kMaxErrorBodyBytes - std::min(kMaxErrorBodyBytes, ctx.outcome.error_body.size());
+    ctx.outcome.error_body.append(data, std::min(n, room));
     return n;
   }
   if ((ctx.stop && ctx.stop->load(std::memory_order_relaxed)) || !(*ctx.on_piece)(std::string_view(data, n))) {

@@ -36,7 +36,7 @@ Result<HttpResponse> http_post_json(const HttpClient& client, const std::string&
 // Why a streamed POST ended without a transport error.
 struct StreamOutcome {
   long status = 0;
-  std::string error_body;  // the whole body when the status is not 2xx
+  std::string error_body;  // the body's first 64 KiB when the status is not 2xx
   bool stopped = false;    // `on_piece` or the stop flag asked to stop
 };
 

@@ -19,7 +19,7 @@ Result<ChildHandle> spawn_relay(const std::string& backend_url) {
   const std::string found = find_sidecar("blockrelay");
   const fs::path base = dev_base_dir();
   const bool dev_base_trusted = base.is_absolute();
-  const auto override_value = env_text(sidecar_override_variable("blockrelay").c_str());
+  const auto override_value = sidecar_override("blockrelay");
 
   // Only a path the user named, or one the lookup found at an absolute
   // place, is run: never a file that merely sits in the working directory.

@@ -4,13 +4,14 @@
 
 namespace lumra::mlx {
 
-void register_runtime_commands(lib::CommandTable& table) {
-  (void)table.set("model_startup_status", [](lib::CommandContext& ctx) -> lib::Answer {
+void register_runtime_commands(dispatch::CommandTable& table) {
+  using enum dispatch::Mode;
+  (void)table.add({"model_startup_status", Now, {}}, [](dispatch::CommandContext& ctx) -> dispatch::Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
     return model_startup_status(**state);
   });
-  (void)table.set("is_model_ready", [](lib::CommandContext& ctx) -> lib::Answer {
+  (void)table.add({"is_model_ready", Now, {}}, [](dispatch::CommandContext& ctx) -> dispatch::Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
     return is_model_ready(**state);

@@ -1,6 +1,8 @@
 #include "mlx/sidecar.h"
 
 #include "mlx/log.h"
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -21,6 +23,20 @@ std::string sidecar_override_variable(std::string_view name) {
       .toUpper(icu::Locale::getRoot())
       .toUTF8String(upper);
   return "LUMRA_" + upper;
+}
+
+std::vector<std::string> sidecar_override_variables(std::string_view name) {
+  std::vector<std::string> names{sidecar_override_variable(name)};
+  std::string shell_form = names.front();
+  std::replace(shell_form.begin(), shell_form.end(), '-', '_');
+  if (shell_form != names.front()) names.push_back(std::move(shell_form));
+  return names;
+}
+
+std::optional<std::string> sidecar_override(std::string_view name) {
+  for (const std::string& variable : sidecar_override_variables(name))
+    if (auto value = env_text(variable.c_str()); value && path_exists(*value)) return value;
+  return std::nullopt;
 }
 
 std::optional<fs::path> current_executable() {
@@ -58,8 +74,7 @@ std::vector<InstallFolder> install_folders(const std::optional<fs::path>& exe) {
 
 std::string find_sidecar_from(std::string_view name, const std::optional<fs::path>& exe) {
   const std::string label(name);
-  if (auto value = env_text(sidecar_override_variable(name).c_str()); value && path_exists(*value))
-    return *value;
+  if (auto value = sidecar_override(name)) return *value;
 
   for (const auto& [dir, relative] : install_folders(exe)) {
     fs::path candidate = dir / label;

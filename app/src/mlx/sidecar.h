@@ -16,6 +16,14 @@ bool path_exists(const std::filesystem::path& path);
 // "LUMRA_" + the name upper-cased ("llama-server" -> "LUMRA_LLAMA-SERVER").
 std::string sidecar_override_variable(std::string_view name);
 
+// The override variables in the order they are read: the one above, then
+// for a name with a hyphen the same with "_" in its place
+// ("LUMRA_LLAMA_SERVER"), a name a POSIX shell can `export`.
+std::vector<std::string> sidecar_override_variables(std::string_view name);
+
+// The first override that is set (valid UTF-8) and names an existing path.
+std::optional<std::string> sidecar_override(std::string_view name);
+
 // In order: the override variable, the install folder beside the running
 // executable, "bin" and "mlx-server/bin" of the development base directory,
 // else the bare name (resolved on PATH when started).

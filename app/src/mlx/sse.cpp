@@ -10,21 +10,50 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Calls `visit(payload)` for each "data:" line's trimmed payload until it
-// returns true.
+// Calls `visit(line)` for each line, trimmed, until it returns true.
 template <class Visit>
-void for_each_payload(std::string_view text, Visit&& visit) {
+void for_each_line(std::string_view text, Visit&& visit) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t nl = text.find('\n', start);
     std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = text::trim(line);
-    if (line.size() >= 5 && line.starts_with("data:")) {
-      if (visit(text::trim(line.substr(5)))) return;
-    }
+    if (visit(text::trim(line))) return;
     if (nl == std::string_view::npos) break;
     start = nl + 1;
+  }
+}
+
+// Calls `visit(payload)` for each "data:" line's trimmed payload until it
+// returns true.
+template <class Visit>
+void for_each_payload(std::string_view text, Visit&& visit) {
+  for_each_line(text, [&](std::string_view line) {
+    return line.size() >= 5 && line.starts_with("data:") && visit(text::trim(line.substr(5)));
+  });
+}
+
+// An "error:" line: the error object after the prefix, or its text.
+ServerError error_line(std::string_view payload) {
+  auto parsed = common::parse_bounded_lossy(payload);
+  if (parsed) {
+    if (auto error = server_error_of(parsed.value, true)) return *error;
+  }
+  return server_error_of_body(payload, 0);
+}
+
+void read_counts(const Json& value, ServerCounts& counts) {
+  if (auto timings = value.find("timings"); timings != value.end() && timings->is_object()) {
+    auto n = timings->find("predicted_n");
+    auto ms = timings->find("predicted_ms");
+    if (n != timings->end() && n->is_number_unsigned() && ms != timings->end() && ms->is_number()) {
+      counts.predicted_tokens = n->get<uint64_t>();
+      counts.predicted_ms = ms->get<double>();
+    }
+  }
+  if (auto usage = value.find("usage"); usage != value.end() && usage->is_object()) {
+    auto tokens = usage->find("completion_tokens");
+    if (tokens != usage->end() && tokens->is_number_unsigned()) counts.completion_tokens = tokens->get<uint64_t>();
   }
 }
 
@@ -39,27 +68,6 @@ const Json* at_pointer(const Json& value, const char* first, const char* second)
   if (!outer->is_object()) return nullptr;
   auto inner = outer->find(second);
   return inner == outer->end() ? nullptr : &*inner;
-}
-
-std::optional<SseError> reported_error(const Json& value) {
-  if (!value.is_object()) return std::nullopt;
-  auto found = value.find("error");
-  if (found == value.end()) return std::nullopt;
-  SseError error;
-  if (found->is_string()) {
-    error.message = found->get<std::string>();
-  } else if (found->is_object()) {
-    auto message = found->find("message");
-    if (message != found->end() && message->is_string()) error.message = message->get<std::string>();
-    auto code = found->find("code");
-    if (code != found->end() && code->is_number_integer()) {
-      const auto status = code->get<int64_t>();
-      if (status >= 100 && status <= 599) error.code = static_cast<long>(status);
-    }
-  } else {
-    return std::nullopt;
-  }
-  return error;
 }
 
 }  // namespace
@@ -112,16 +120,22 @@ void SseSplitter::append(std::string_view bytes) {
 SseReading read_sse_event(std::string_view event) {
   SseReading out;
   bool delta_done = false;  // [DONE] or a first fragment ends the delta scan
-  for_each_payload(event, [&](std::string_view payload) {
+  for_each_line(event, [&](std::string_view line) {
+    if (line.starts_with("error:")) {
+      out.error = error_line(text::trim(line.substr(6)));
+      return true;
+    }
+    if (line.size() < 5 || !line.starts_with("data:")) return false;
+    const std::string_view payload = text::trim(line.substr(5));
     if (payload == "[DONE]") {
       delta_done = true;
-      return out.finish_reason.has_value();
+      return false;
     }
-    if (payload.empty()) return delta_done && out.finish_reason.has_value();
+    if (payload.empty()) return false;
     auto parsed = common::parse_bounded_lossy(payload);
     if (!parsed) return false;  // not JSON, or nested past the limit
     const Json& value = parsed.value;
-    if ((out.error = reported_error(value))) return true;
+    if ((out.error = server_error_of(value))) return true;
     if (!delta_done) {
       const Json* content = at_pointer(value, "delta", "content");
       if (content && content->is_string() && !content->get_ref<const std::string&>().empty()) {
@@ -133,7 +147,8 @@ SseReading read_sse_event(std::string_view event) {
       const Json* reason = at_pointer(value, "finish_reason", nullptr);
       if (reason && reason->is_string()) out.finish_reason = reason->get<std::string>();
     }
-    return delta_done && out.finish_reason.has_value();
+    if (value.is_object()) read_counts(value, out.counts);
+    return false;
   });
   return out;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Readers of the model server's server-sent events and the splitter that
 // cuts a byte stream into events.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "mlx/server_error.h"
 
 namespace lumra::mlx {
 
@@ -15,21 +18,25 @@ std::optional<std::string> parse_sse_delta(std::string_view event);
 // and "[DONE]" payloads are skipped.
 std::optional<std::string> sse_finish_reason(std::string_view event);
 
-// A failure the server reports inside its stream, as OpenAI-style servers
-// and the relay write it: {"error": {"message": …, "code": …}} (or
-// {"error": "text"}). `code` is the HTTP status it names, zero for none.
-struct SseError {
-  long code = 0;
-  std::string message;
+// What the server says about its own decoding, in the last event of an
+// answer: llama.cpp's "timings" (tokens predicted and the time they took)
+// or an OpenAI-style "usage" (completion tokens).
+struct ServerCounts {
+  std::optional<uint64_t> predicted_tokens;
+  std::optional<double> predicted_ms;
+  std::optional<uint64_t> completion_tokens;
 };
 
 // Both readings of one event from a single pass, each with its own rule
 // (the same results as the two functions above; each JSON line is parsed
-// once), and the first error the event reports.
+// once), the first error the event reports (in a "data:" line, or an
+// "error:" line as older llama.cpp servers write one) and the server's
+// counts when it sends them.
 struct SseReading {
   std::optional<std::string> delta;
   std::optional<std::string> finish_reason;
-  std::optional<SseError> error;
+  std::optional<ServerError> error;
+  ServerCounts counts;
 };
 SseReading read_sse_event(std::string_view event);
 

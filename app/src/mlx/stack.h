@@ -21,9 +21,11 @@ struct StackConfig {
 
 // Moves the stage Starting -> Loading -> Ready (or Failed) and answers the
 // pair once both servers answered their health endpoint. On failure the
-// processes it started are killed and the error text is returned for the
-// caller to log.
-Result<ServerChildren> spawn_inference_stack(const StackConfig& config);
+// processes it started are killed, the stage records the error text (and
+// `retry_follows`, for pollers) and the text is returned for the caller to
+// log. A server that exits while it is waited for fails the start at once,
+// with the reason from its last error lines.
+Result<ServerChildren> spawn_inference_stack(const StackConfig& config, bool retry_follows = false);
 
 // The one lock of stack starts. A starter holds it from the check whether a
 // pair is already held until it has stored its own, so the start-up task

@@ -9,6 +9,7 @@ namespace {
 
 std::mutex stage_mutex;
 StartupStage current_stage = StartupStage::Starting;
+std::optional<StartupFailure> current_failure;
 
 }  // namespace
 
@@ -36,9 +37,25 @@ void set_stage(StartupStage stage) {
   {
     std::lock_guard<std::mutex> guard(stage_mutex);
     current_stage = stage;
+    if (stage != StartupStage::Failed) current_failure.reset();
   }
   if (stage == StartupStage::Starting) relay_down().store(false);
   logger()->info("Startup stage: {}", stage_log_name(stage));
+}
+
+void set_stage_failed(StartupFailure failure) {
+  {
+    std::lock_guard<std::mutex> guard(stage_mutex);
+    current_stage = StartupStage::Failed;
+    current_failure = std::move(failure);
+  }
+  logger()->info("Startup stage: {}", stage_log_name(StartupStage::Failed));
+}
+
+std::optional<StartupFailure> startup_failure() {
+  std::lock_guard<std::mutex> guard(stage_mutex);
+  if (current_stage != StartupStage::Failed) return std::nullopt;
+  return current_failure;
 }
 
 StartupStage startup_status() {

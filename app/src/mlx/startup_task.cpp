@@ -27,12 +27,11 @@ void startup_inference_task(const StackConfig& config, const RuntimeSlots& slots
       logger()->info("Inference stack already running; start-up attempt {} not needed", attempt);
       return;
     }
-    auto children = spawn_inference_stack(config);
+    auto children = spawn_inference_stack(config, attempt < attempts);
     if (!children) {
       logger()->warn("Inference stack attempt {} failed: {}", attempt, children.error());
-      // The stage is reset while the lock is held, so it never overwrites
-      // the stage of a start that runs in the pause.
-      if (attempt < attempts) set_stage(StartupStage::Starting);
+      // The stage stays Failed, with its reason, through the pause: the
+      // next attempt sets Starting itself when it begins.
       starting.unlock();
       if (attempt < attempts) {
         std::this_thread::sleep_for(config.timings.startup_retry_pause);

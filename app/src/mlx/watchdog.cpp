@@ -23,8 +23,11 @@ Result<ChildHandle> respawn_llama_server(const StackConfig& config) {
   auto llama = spawn_llama_server(*model);
   if (!llama) return fail(llama.error());
   const HttpClient readiness{config.timings.readiness_request, std::chrono::milliseconds{0}};
-  if (!wait_for_health(readiness, llama_server_url(), config.timings)) {
+  if (const HealthWait outcome = wait_for_child_health(readiness, llama_server_url(), config.timings, *llama);
+      outcome != HealthWait::Ready) {
     llama->kill();
+    if (outcome == HealthWait::Exited)
+      return fail("respawned llama-server exited before it was ready: " + llama->stop_reason());
     return fail("respawned llama-server did not become ready");
   }
   llama_ready().store(true);
@@ -39,8 +42,11 @@ Result<ChildHandle> respawn_relay(const StackConfig& config) {
   auto relay = spawn_relay(llama_server_url());
   if (!relay) return fail(relay.error());
   const HttpClient readiness{config.timings.readiness_request, std::chrono::milliseconds{0}};
-  if (!wait_for_health(readiness, server_url(), config.timings)) {
+  if (const HealthWait outcome = wait_for_child_health(readiness, server_url(), config.timings, *relay);
+      outcome != HealthWait::Ready) {
     relay->kill();
+    if (outcome == HealthWait::Exited)
+      return fail("restarted blockrelay exited before it was ready: " + relay->stop_reason());
     return fail("restarted SDAR server did not become ready");
   }
   logger()->info("SDAR server restarted by watchdog on port {}", kFixedRelayPort);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/http_client.h"
@@ -31,8 +32,8 @@
 
 namespace lumra::state {
 
-// The library database, or nothing when it could not be opened. Taken
-// with `lock_store` (first come, first served) before each store operation.
+// The library database, or nothing when it could not be opened. Borrowed
+// only through `with_store` and its kin below, one operation at a time.
 struct StoreSlot {
   FifoMutex mutex;
   std::optional<store::LocalStore> store;
@@ -94,14 +95,45 @@ Result<std::shared_ptr<AppState>> create_app_state(AppStateOptions options = {})
 // letter case.
 bool chat_backend_is_relay(const char* value);
 
-// Runs `body(store)` under the store lock; "Local store not initialized"
-// when there is no store.
+// The one way to borrow the store: runs `body(store)` under the store
+// lock (first come, first served), or, when no library is open, answers
+// `absent()` instead, still under the lock.
+template <class F, class G>
+auto with_store_or(StoreSlot& slot, F&& body, G&& absent) -> decltype(body(std::declval<store::LocalStore&>())) {
+  std::lock_guard guard(slot.mutex);
+  if (!slot.store) return absent();
+  return body(*slot.store);
+}
+
+// The same where no library answers "Local store not initialized", or,
+// for a body that answers nothing, skips the body.
+template <class F>
+auto with_store(StoreSlot& slot, F&& body) -> decltype(body(std::declval<store::LocalStore&>())) {
+  using Answer = decltype(body(std::declval<store::LocalStore&>()));
+  if constexpr (std::is_void_v<Answer>) {
+    with_store_or(slot, std::forward<F>(body), [] {});
+  } else {
+    return with_store_or(slot, std::forward<F>(body), []() -> Answer { return fail("Local store not initialized"); });
+  }
+}
+
+// The same on the state's slot, kept alive while the body runs.
 template <class F>
 auto with_store(AppState& state, F&& body) -> decltype(body(std::declval<store::LocalStore&>())) {
   std::shared_ptr<StoreSlot> slot = state.store;
-  std::lock_guard guard(slot->mutex);
-  if (!slot->store) return fail("Local store not initialized");
-  return body(*slot->store);
+  return with_store(*slot, std::forward<F>(body));
+}
+
+// The same for a caller that must not wait: `body` runs only when the
+// store is free at once (held by no one, with no one waiting) and a
+// library is open. True when it ran.
+template <class F>
+bool try_with_store(AppState& state, F&& body) {
+  std::shared_ptr<StoreSlot> slot = state.store;
+  std::unique_lock lock(slot->mutex, std::try_to_lock);
+  if (!lock.owns_lock() || !slot->store) return false;
+  body(*slot->store);
+  return true;
 }
 
 }  // namespace lumra::state

@@ -8,12 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "commands/chat/session_message.h"
+#include "state/session_message.h"
 
 namespace lumra::state {
-
-// One entry of a chat tab's in-memory history: the chat text core's record.
-using chat::SessionMessage;
 
 // An update that the update check found.
 struct AvailableUpdate {

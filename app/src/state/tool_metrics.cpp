@@ -1,17 +1,10 @@
 #include "state/tool_metrics.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
 namespace lumra::state {
-
-const std::array<DisabledTool, 3> kDisabledTools = {{
-    {"write_file", "Removed — use create_document or create_note instead"},
-    {"execute_code", "Not available — LUMRA does not execute code"},
-    {"edit_image", "Not available in this version"},
-}};
 
 std::string now_rfc3339() {
   using namespace std::chrono;
@@ -36,14 +29,6 @@ void ToolMetrics::record_hallucination(std::string_view tool_name) {
 std::vector<HallucinationRecord> ToolMetrics::hallucinations_snapshot() {
   std::lock_guard guard(hallucinations_mutex);
   return {hallucinations.begin(), hallucinations.end()};
-}
-
-ToolValidation validate_tool(std::string_view name) {
-  if (chat::is_known_tool(name)) return {};
-  for (const auto& disabled : kDisabledTools)
-    if (disabled.name == name)
-      return {ToolValidationKind::Disabled, std::string(name), std::string(disabled.refusal)};
-  return {ToolValidationKind::Unknown, std::string(name), {}};
 }
 
 }  // namespace lumra::state

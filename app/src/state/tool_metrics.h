@@ -1,6 +1,5 @@
 #pragma once
-// Counters of the chat agent's tool calls and the check of a tool name.
-#include <array>
+// Counters of the chat agent's tool calls.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -8,8 +7,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "commands/chat/known_tools.h"
 
 namespace lumra::state {
 
@@ -35,25 +32,6 @@ struct ToolMetrics {
   void record_hallucination(std::string_view tool_name);
   std::vector<HallucinationRecord> hallucinations_snapshot();
 };
-
-enum class ToolValidationKind { Valid, Unknown, Disabled };
-
-struct ToolValidation {
-  ToolValidationKind kind = ToolValidationKind::Valid;
-  std::string name;     // for Unknown and Disabled
-  std::string refusal;  // for Disabled
-};
-
-inline constexpr const auto& kKnownTools = chat::KNOWN_TOOL_NAMES;
-
-struct DisabledTool {
-  std::string_view name;
-  std::string_view refusal;
-};
-extern const std::array<DisabledTool, 3> kDisabledTools;
-
-// Byte-exact match against the known and then the disabled names.
-ToolValidation validate_tool(std::string_view name);
 
 // Current UTC time as RFC 3339 text with microseconds.
 std::string now_rfc3339();

@@ -20,10 +20,7 @@ void keep_pending(state::AppState& state, const state::AvailableUpdate& update) 
 }  // namespace
 
 std::optional<nlohmann::json> settings_get(state::AppState& state, std::string_view key) {
-  std::shared_ptr<state::StoreSlot> slot = state.store;
-  std::lock_guard guard(slot->mutex);
-  if (!slot->store) return std::nullopt;
-  auto value = store::kv_get(*slot->store, kNamespace, key);
+  auto value = state::with_store(state, [&](store::LocalStore& db) { return store::kv_get(db, kNamespace, key); });
   if (!value) return std::nullopt;
   return *value;
 }
@@ -41,13 +38,8 @@ std::int64_t settings_get_i64(state::AppState& state, std::string_view key, std:
 }
 
 void kv_set(state::AppState& state, std::string_view key, const nlohmann::json& value) {
-  std::shared_ptr<state::StoreSlot> slot = state.store;
   Status written;
-  {
-    std::lock_guard guard(slot->mutex);
-    if (!slot->store) return;
-    written = store::kv_set(*slot->store, kNamespace, key, value);
-  }
+  state::with_store(state, [&](store::LocalStore& db) { written = store::kv_set(db, kNamespace, key, value); });
   if (!written) logger()->debug("kv_set({}) failed: {}", key, written.error());
 }
 

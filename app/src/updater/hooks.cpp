@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "lib/exit_handling.h"
+#include "dispatch/exit_handling.h"
 #include "platform/logging.h"
 #include "platform/restart.h"
 
@@ -22,7 +22,7 @@ UpdaterHooks with_defaults(UpdaterHooks hooks) {
     // the installed program starts in this process's place.
     hooks.restart = [] {
       log::get("lumra::updater")->info("Restarting into the installed update");
-      lib::on_exit();
+      dispatch::on_exit();
       return platform::restart_in_place();
     };
   }

@@ -4,12 +4,14 @@
 
 namespace lumra::updater {
 
-using lib::Answer;
-using lib::CommandContext;
+using dispatch::Answer;
+using dispatch::CommandContext;
 
-void register_update_commands(lib::CommandTable& table, UpdaterHooks given) {
+void register_update_commands(dispatch::CommandTable& table, UpdaterHooks given) {
+  using enum dispatch::ArgKind;
+  using enum dispatch::Mode;
   const UpdaterHooks hooks = with_defaults(std::move(given));
-  (void)table.set("check_for_updates", [hooks](CommandContext& ctx) -> Answer {
+  (void)table.add({"check_for_updates", Task, {}}, [hooks](CommandContext& ctx) -> Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
     auto found = check_for_updates(**state, hooks);
@@ -17,20 +19,20 @@ void register_update_commands(lib::CommandTable& table, UpdaterHooks given) {
     if (!*found) return nullptr;
     return update_json(**found);
   });
-  (void)table.set("dismiss_update", [hooks](CommandContext& ctx) -> Answer {
+  (void)table.add({"dismiss_update", Task, {{"version", Text}}}, [hooks](CommandContext& ctx) -> Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
     dismiss_update(**state, ctx.args.text("version"), hooks);
     return nullptr;
   });
-  (void)table.set("get_pending_update", [](CommandContext& ctx) -> Answer {
+  (void)table.add({"get_pending_update", Now, {}}, [](CommandContext& ctx) -> Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
     auto taken = take_pending_update(**state);
     if (!taken) return nullptr;
     return update_json(*taken);
   });
-  (void)table.set("install_update", [hooks](CommandContext& ctx) -> Answer {
+  (void)table.add({"install_update", Task, {}}, [hooks](CommandContext& ctx) -> Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
     // Never answered on success: the process restarts into the update.

@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "encoding/base64.h"
 #include "mlx/log.h"
+#include "mlx/program_failure.h"
 #include "platform/write_file.h"
 #include "voice/programs.h"
 #include "voice/transcript.h"
@@ -42,6 +43,15 @@ Result<Result<ProgramEnd>> run_whisper_on_pool(const state::AppHandle& app, std:
   } catch (const std::exception& e) {
     return fail(e.what());
   }
+}
+
+// Its error lines, bounded (a failed run prints its whole set-up first),
+// or how it ended when it printed none.
+std::string whisper_failure(const ProgramEnd& end) {
+  std::string reason = mlx::failure_reason_of_output(end.err);
+  if (!reason.empty()) return reason;
+  if (end.exit_status >= 0) return "whisper-cli exited with status " + std::to_string(end.exit_status);
+  return "whisper-cli was stopped by a signal";
 }
 
 }  // namespace
@@ -96,7 +106,7 @@ Result<nlohmann::ordered_json> transcribe(const state::AppHandle& app, const std
   if (!whisper)
     return fail("Failed to start transcription engine: " + whisper.error() +
                 ". Please reinstall LUMRA voice components.");
-  if (!whisper->success) return fail("Transcription failed: " + text::utf8_lossy(whisper->err));
+  if (!whisper->success) return fail("Transcription failed: " + whisper_failure(*whisper));
   std::string text = clean_transcript(whisper->out);
   if (text.empty()) return fail("No speech detected in audio");
 

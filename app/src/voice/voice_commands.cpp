@@ -7,8 +7,8 @@
 namespace lumra::voice {
 namespace {
 
-using lib::Answer;
-using lib::CommandContext;
+using dispatch::Answer;
+using dispatch::CommandContext;
 
 template <class T>
 Answer answer(Result<T> result) {
@@ -18,24 +18,34 @@ Answer answer(Result<T> result) {
 
 }  // namespace
 
-void register_voice_commands(lib::CommandTable& table) {
-  (void)table.set("voice_transcribe", [](CommandContext& ctx) -> Answer {
-    auto state = ctx.state();
-    if (!state) return fail(state.error());
-    return answer(transcribe(ctx.app, ctx.args.text("audioBase64"), ctx.args.opt_text("voiceMode")));
-  });
-  (void)table.set("voice_get_modes", [](CommandContext&) -> Answer { return voice_modes_json(); });
-  (void)table.set("voice_save_note", [](CommandContext& ctx) -> Answer {
-    auto state = ctx.state();
-    if (!state) return fail(state.error());
-    VoiceNoteRequest request;
-    request.audio_base64 = ctx.args.text("audioBase64");
-    request.transcription = ctx.args.text("transcription");
-    request.title = ctx.args.opt_text("title");
-    request.voice_mode = ctx.args.opt_text("voiceMode");
-    // "projectId" is accepted but the note belongs to no project.
-    return answer(save_voice_note(**state, request));
-  });
+void register_voice_commands(dispatch::CommandTable& table) {
+  using enum dispatch::ArgKind;
+  using enum dispatch::Mode;
+  (void)table.add({"voice_transcribe", Task, {{"audioBase64", Text}, {"voiceMode", OptText}}},
+                  [](CommandContext& ctx) -> Answer {
+                    auto state = ctx.state();
+                    if (!state) return fail(state.error());
+                    return answer(transcribe(ctx.app, ctx.args.text("audioBase64"), ctx.args.opt_text("voiceMode")));
+                  });
+  (void)table.add({"voice_get_modes", Now, {}}, [](CommandContext&) -> Answer { return voice_modes_json(); });
+  (void)table.add({"voice_save_note",
+                   Task,
+                   {{"audioBase64", Text},
+                    {"transcription", Text},
+                    {"title", OptText},
+                    {"voiceMode", OptText},
+                    {"projectId", OptText}}},
+                  [](CommandContext& ctx) -> Answer {
+                    auto state = ctx.state();
+                    if (!state) return fail(state.error());
+                    VoiceNoteRequest request;
+                    request.audio_base64 = ctx.args.text("audioBase64");
+                    request.transcription = ctx.args.text("transcription");
+                    request.title = ctx.args.opt_text("title");
+                    request.voice_mode = ctx.args.opt_text("voiceMode");
+                    // "projectId" is accepted but the note belongs to no project.
+                    return answer(save_voice_note(**state, request));
+                  });
 }
 
 }  // namespace lumra::voice

@@ -4,8 +4,10 @@
 
 namespace lumra::web {
 
-void register_web_commands(lib::CommandTable& table) {
-  (void)table.set("web_search", [](lib::CommandContext& ctx) -> lib::Answer {
+void register_web_commands(dispatch::CommandTable& table) {
+  using enum dispatch::ArgKind;
+  using enum dispatch::Mode;
+  (void)table.add({"web_search", Task, {{"query", Text}}}, [](dispatch::CommandContext& ctx) -> dispatch::Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
     auto results = web_search_command(**state, ctx.args.text("query"));

@@ -1,9 +1,9 @@
 #pragma once
 // The interface's web search command.
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 
 namespace lumra::web {
 
-void register_web_commands(lib::CommandTable& table);
+void register_web_commands(dispatch::CommandTable& table);
 
 }  // namespace lumra::web

@@ -104,9 +104,9 @@ ToolAnswer read_url_tool(const std::optional<std::string>& url) {
 }
 
 void record_research_entry(state::StoreSlot& slot, const ResearchRecord& r) {
-  std::lock_guard guard(slot.mutex);
-  if (!slot.store) return;
-  (void)store::research_add(*slot.store, r.kind, std::nullopt, r.query, r.url, r.title, r.snippet);
+  state::with_store(slot, [&](store::LocalStore& db) {
+    (void)store::research_add(db, r.kind, std::nullopt, r.query, r.url, r.title, r.snippet);
+  });
 }
 
 std::chrono::milliseconds search_cooldown(state::AppState& state) {

@@ -5,12 +5,14 @@
 #include "store/json_text.h"
 #include "store/rows.h"
 #include "store/sqlite.h"
+#include "store/write_stamp.h"
 
 namespace lumra::store {
 
 namespace {
 
 constexpr std::string_view kDocumentSource = "document";
+constexpr std::string_view kDocumentKind = "document";
 
 Result<Document> get_document_locked(sqlite3* db, std::string_view id) {
   auto st = Stmt::prepare(db,
@@ -86,38 +88,44 @@ Result<Document> doc_get(const LocalStore& store, std::string_view id) {
 }
 
 Result<Document> doc_update(const LocalStore& store, std::string_view id, const std::optional<std::string>& title,
-                            const std::optional<std::string>& content, const std::optional<std::string>& status) {
-  std::string now = now_rfc3339();
+                            const std::optional<std::string>& content, const std::optional<std::string>& status,
+                            const std::optional<std::string>& expected_updated_at) {
   return with_lock(store, [&](sqlite3* db) -> Result<Document> {
     auto missing = [&] {
       return fail("document '" + std::string(id) +
                   "' does not exist \u2014 look up the real document_id with list_documents before editing");
     };
-    auto check = Stmt::prepare(db, "SELECT 1 FROM documents WHERE id = ?1");
+    // One transaction: a failing statement leaves the document as it was,
+    // and the stamp checked is the one the write replaces.
+    auto txn = Transaction::begin(db);
+    if (!txn) return fail(txn.error());
+    auto check = Stmt::prepare(db, "SELECT updated_at FROM documents WHERE id = ?1");
     if (!check) return missing();
     check->bind(1, id);
     auto found = check->step();
     if (!found || !*found) return missing();
+    auto stored = check->text(0);
+    if (!stored) return fail(stored.error());
+    auto now = stamp_checked_write(*stored, expected_updated_at, kDocumentKind);
+    if (!now) return fail(now.error());
     if (!title && !content && !status) return get_document_locked(db, id);
-    // One transaction: a failing statement leaves the document as it was.
-    auto txn = Transaction::begin(db);
-    if (!txn) return fail(txn.error());
     if (title) {
-      if (auto s = update_field(db, "UPDATE documents SET title = ?1, updated_at = ?2 WHERE id = ?3", *title, now, id);
+      if (auto s = update_field(db, "UPDATE documents SET title = ?1, updated_at = ?2 WHERE id = ?3", *title, *now,
+                                id);
           !s) {
         return fail(s.error());
       }
     }
     if (content) {
       if (auto s = update_field(db, "UPDATE documents SET content = ?1, updated_at = ?2 WHERE id = ?3", *content,
-                                now, id);
+                                *now, id);
           !s) {
         return fail(s.error());
       }
     }
     if (status) {
-      if (auto s = update_field(db, "UPDATE documents SET status = ?1, updated_at = ?2 WHERE id = ?3", *status, now,
-                                id);
+      if (auto s = update_field(db, "UPDATE documents SET status = ?1, updated_at = ?2 WHERE id = ?3", *status,
+                                *now, id);
           !s) {
         return fail(s.error());
       }

@@ -46,9 +46,15 @@ Result<Document> doc_create(const LocalStore& store, std::string_view title, std
 // Unknown id: "Query returned no rows".
 Result<Document> doc_get(const LocalStore& store, std::string_view id);
 // Unknown id: "document '<id>' does not exist — look up the real document_id
-// with list_documents before editing"; nothing is written.
+// with list_documents before editing"; nothing is written. With
+// `expected_updated_at` (the updated_at the writer last saw) a document
+// stamped otherwise is left alone and the write fails with "Changed
+// elsewhere: the stored document is newer than the copy being saved."; the
+// check and the write are one operation. Every write moves updated_at
+// forward.
 Result<Document> doc_update(const LocalStore& store, std::string_view id, const std::optional<std::string>& title,
-                            const std::optional<std::string>& content, const std::optional<std::string>& status);
+                            const std::optional<std::string>& content, const std::optional<std::string>& status,
+                            const std::optional<std::string>& expected_updated_at = std::nullopt);
 // True when a document has the id (doc_delete treats an unknown id as no
 // error; a caller that must report it asks first).
 Result<bool> doc_exists(const LocalStore& store, std::string_view id);

@@ -6,6 +6,7 @@
 #include "store/json_text.h"
 #include "store/rows.h"
 #include "store/sqlite.h"
+#include "store/write_stamp.h"
 
 namespace lumra::store {
 
@@ -38,12 +39,16 @@ Result<Note> get_note_locked(sqlite3* db, std::string_view id) {
   });
 }
 
-Result<bool> exists_locked(sqlite3* db, std::string_view id) {
-  auto st = Stmt::prepare(db, "SELECT 1 FROM notes WHERE id = ?1");
+// The note's updated_at; no row fails with "Query returned no rows".
+Result<std::string> updated_at_locked(sqlite3* db, std::string_view id) {
+  auto st = Stmt::prepare(db, "SELECT updated_at FROM notes WHERE id = ?1");
   if (!st) return fail(st.error());
   st->bind(1, id);
-  return st->step();
+  if (auto s = st->first_row(); !s) return fail(s.error());
+  return st->text(0);
 }
+
+constexpr std::string_view kNoteKind = "note";
 
 }  // namespace
 
@@ -92,24 +97,26 @@ Result<Note> note_get(const LocalStore& store, std::string_view id) {
 }
 
 Result<Note> note_update(const LocalStore& store, std::string_view id, const std::optional<std::string>& title,
-                         const std::optional<std::string>& content) {
-  std::string now = now_rfc3339();
+                         const std::optional<std::string>& content,
+                         const std::optional<std::string>& expected_updated_at) {
   return with_lock(store, [&](sqlite3* db) -> Result<Note> {
-    if (!title && !content) return get_note_locked(db, id);
-    // One transaction: a failing statement leaves the note as it was.
+    // One transaction: a failing statement leaves the note as it was, and
+    // the stamp checked is the one the write replaces.
     auto txn = Transaction::begin(db);
     if (!txn) return fail(txn.error());
-    auto found = exists_locked(db, id);
-    if (!found) return fail(found.error());
-    if (!*found) return fail("Query returned no rows");
+    auto stored = updated_at_locked(db, id);
+    if (!stored) return fail(stored.error());
+    auto now = stamp_checked_write(*stored, expected_updated_at, kNoteKind);
+    if (!now) return fail(now.error());
+    if (!title && !content) return get_note_locked(db, id);
     if (title) {
-      if (auto s = update_field(db, "UPDATE notes SET title = ?1, updated_at = ?2 WHERE id = ?3", *title, now, id);
+      if (auto s = update_field(db, "UPDATE notes SET title = ?1, updated_at = ?2 WHERE id = ?3", *title, *now, id);
           !s) {
         return fail(s.error());
       }
     }
     if (content) {
-      if (auto s = update_field(db, "UPDATE notes SET content = ?1, updated_at = ?2 WHERE id = ?3", *content, now,
+      if (auto s = update_field(db, "UPDATE notes SET content = ?1, updated_at = ?2 WHERE id = ?3", *content, *now,
                                 id);
           !s) {
         return fail(s.error());
@@ -122,11 +129,14 @@ Result<Note> note_update(const LocalStore& store, std::string_view id, const std
 }
 
 Result<Note> note_set_scope(const LocalStore& store, std::string_view id, const std::optional<std::string>& scope_id) {
-  std::string now = now_rfc3339();
   return with_lock(store, [&](sqlite3* db) -> Result<Note> {
+    auto stored = updated_at_locked(db, id);
+    if (!stored) return fail(stored.error());
+    auto now = stamp_checked_write(*stored, std::nullopt, kNoteKind);
+    if (!now) return fail(now.error());
     auto st = Stmt::prepare(db, "UPDATE notes SET scope_id = ?1, updated_at = ?2 WHERE id = ?3");
     if (!st) return fail(st.error());
-    st->bind(1, scope_id).bind(2, now).bind(3, id);
+    st->bind(1, scope_id).bind(2, *now).bind(3, id);
     if (auto s = st->run(); !s) return fail(s.error());
     return get_note_locked(db, id);
   });

@@ -42,9 +42,14 @@ Result<Note> note_create(const LocalStore& store, std::string_view title, std::s
 // Unknown id: "Query returned no rows".
 Result<Note> note_get(const LocalStore& store, std::string_view id);
 // Writes the given fields and re-chunks a new body; an unknown id writes
-// nothing and fails with "Query returned no rows".
+// nothing and fails with "Query returned no rows". With
+// `expected_updated_at` (the updated_at the writer last saw) a note stamped
+// otherwise is left alone and the write fails with "Changed elsewhere: the
+// stored note is newer than the copy being saved."; the check and the write
+// are one operation. Every write moves updated_at forward.
 Result<Note> note_update(const LocalStore& store, std::string_view id, const std::optional<std::string>& title,
-                         const std::optional<std::string>& content);
+                         const std::optional<std::string>& content,
+                         const std::optional<std::string>& expected_updated_at = std::nullopt);
 Result<Note> note_set_scope(const LocalStore& store, std::string_view id, const std::optional<std::string>& scope_id);
 // Answers the new pin flag; updated_at stays.
 Result<bool> note_toggle_pin(const LocalStore& store, std::string_view id);

@@ -15,8 +15,9 @@ namespace {
 
 // A reply body larger than this is a broken model server, not an answer.
 constexpr std::size_t kMaxReplyBytes = 256u << 20;
-// How much of an error reply goes into the error text.
-constexpr std::size_t kMaxErrorBodyBytes = 1000;
+// How much of an error reply is read for its message (a JSON error object
+// cut short would not parse; the message itself is bounded further).
+constexpr std::size_t kMaxErrorBodyBytes = 64u << 10;
 
 struct Transfer {
   CURL* curl = nullptr;
@@ -84,18 +85,16 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
 }
 
 // The model server's error answer: its own message when its body is a
-// JSON error object, else the body's text, else the status alone.
+// JSON error object, else the body's text, else the status alone; never
+// the whole body, which may echo the request.
 std::unexpected<UpstreamError> status_failure(long status, const std::string& body) {
   UpstreamError error;
-  error.text = fmt::format("model server answered status {}: {}", status, body);
   error.client.code = static_cast<int>(status);
   auto parsed = common::parse_bounded_lossy(body);
   if (auto own = parsed ? upstream_error(parsed.value, error.client.code) : std::nullopt) error.client = std::move(*own);
-  if (error.client.message.empty()) {
-    const auto first = body.find_first_not_of(" \t\r\n");
-    error.client.message = first == std::string::npos ? fmt::format("model server answered status {}", status)
-                                                      : body.substr(first, body.find_last_not_of(" \t\r\n") - first + 1);
-  }
+  if (error.client.message.empty()) error.client.message = bounded_error_message(body);
+  if (error.client.message.empty()) error.client.message = fmt::format("model server answered status {}", status);
+  error.text = fmt::format("model server answered status {}: {}", status, error.client.message);
   return std::unexpected(std::move(error));
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/bounded_json.h"
+#include "common/text.h"
 #include "relay/backend_client.h"
 #include "relay/stream_format.h"
 
@@ -59,6 +60,8 @@ Upstream<Generation> generate_with_denoising(const RelayContext& context, const 
                               context.settings.backend_timeout_s);
   if (!reply_text) return std::unexpected(std::move(reply_text.error()));
 
+  // Bytes that are not UTF-8 read as U+FFFD, as in the streamed events.
+  if (!text::is_valid_utf8(*reply_text)) *reply_text = text::utf8_lossy(*reply_text);
   auto parsed = common::parse_bounded_lossy<Json>(*reply_text);
   if (parsed.error == common::ParseError::kTooDeep)
     return upstream_failure("model server reply is " + common::describe_parse_error(parsed.error));
@@ -119,6 +122,10 @@ Upstream<StreamEnd> generate_stream(const RelayContext& context, Json body,
   int fragments = 0;
   LineSplitter lines;
   auto on_line = [&](std::string_view line) {
+    if (auto error = stream_error_line(line)) {
+      reported = std::move(error);
+      return false;
+    }
     StreamLine parsed = classify_stream_line(line);
     if (parsed.kind == StreamLine::kError) {
       reported = std::move(parsed.error);

@@ -68,7 +68,7 @@ std::optional<StreamError> upstream_error(const nlohmann::json& value, int code)
   StreamError error;
   error.code = code;
   if (found->is_string()) {
-    error.message = found->get<std::string>();
+    error.message = bounded_error_message(found->get_ref<const std::string&>());
     return error;
   }
   if (!found->is_object()) return std::nullopt;
@@ -76,13 +76,35 @@ std::optional<StreamError> upstream_error(const nlohmann::json& value, int code)
     auto it = found->find(name);
     return it != found->end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
   };
-  if (auto* message = text("message")) error.message = *message;
+  if (auto* message = text("message")) error.message = bounded_error_message(*message);
   if (auto* type = text("type"); type && !type->empty()) error.type = *type;
   // Only a number that is an HTTP error status stands for the code.
   if (auto it = found->find("code"); it != found->end() && it->is_number_integer()) {
     const auto status = it->get<std::int64_t>();
     if (status >= 400 && status <= 599) error.code = static_cast<int>(status);
   }
+  return error;
+}
+
+std::string bounded_error_message(std::string_view text) {
+  const std::string whole = text::utf8_lossy(text::trim(text));
+  if (text::char_count(whole) <= kMaxErrorMessageChars) return whole;
+  return std::string(text::trim_end(text::first_chars(whole, kMaxErrorMessageChars))) + "\xE2\x80\xA6";
+}
+
+std::optional<StreamError> stream_error_line(std::string_view line) {
+  if (!line.starts_with("error:")) return std::nullopt;
+  const std::string_view payload = text::trim_ascii(line.substr(6));
+  auto parsed = common::parse_bounded_lossy(payload);
+  std::optional<StreamError> error;
+  if (parsed && parsed.value.is_object()) {
+    error = upstream_error(parsed.value, 500);
+    // Older servers write the error object itself after the prefix.
+    if (!error && parsed.value.contains("message"))
+      error = upstream_error(nlohmann::json{{"error", parsed.value}}, 500);
+  }
+  if (!error) error = StreamError{500, "server_error", bounded_error_message(payload)};
+  if (error->message.empty()) error->message = "model server reported an error in its stream";
   return error;
 }
 
@@ -104,6 +126,11 @@ StreamLine classify_stream_line(std::string_view line) {
     done.kind = StreamLine::kDone;
     return done;
   }
+  // Raw bytes that are not UTF-8 read as U+FFFD, as the application reads
+  // the model server directly: the rest of the fragment is kept rather
+  // than the whole event failing to parse.
+  const std::string repaired = text::is_valid_utf8(payload) ? std::string() : text::utf8_lossy(payload);
+  if (!repaired.empty()) payload = repaired;
   auto parsed = common::parse_bounded_lossy(payload);
   if (!parsed || !parsed.value.is_object()) return {};
   const nlohmann::json& event = parsed.value;

@@ -45,7 +45,19 @@ struct StreamLine {
 // The model server's own account of a failure in a JSON error body or
 // event ({"error": {"message", "type", "code"}} or {"error": "text"});
 // `code` is used when it names none. None when `value` holds no error.
+// The message is bounded as below.
 std::optional<StreamError> upstream_error(const nlohmann::json& value, int code);
+
+// The longest error message passed on, in characters; longer ones are cut
+// and end in "…".
+inline constexpr std::size_t kMaxErrorMessageChars = 300;
+// `text` trimmed (invalid UTF-8 replaced) and cut to that length.
+std::string bounded_error_message(std::string_view text);
+
+// An "error:" line, as older llama.cpp servers end a failed stream with
+// one (the error object after the prefix, or a text); none for any other
+// line.
+std::optional<StreamError> stream_error_line(std::string_view line);
 StreamLine classify_stream_line(std::string_view line);
 
 // Cuts a byte stream into lines at "\n", "\r\n" or "\r"; a fragment split

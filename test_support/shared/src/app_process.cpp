@@ -165,7 +165,7 @@ std::string AppProcess::ipc_text(const std::string& command, const std::string& 
   drain(err_fd_, err_, 0);
   httplib::Client client("127.0.0.1", port_);
   // Long enough for a command that waits on the model or a child program.
-  client.set_read_timeout(std::chrono::seconds(60));
+  client.set_read_timeout(ipc_timeout_);
   auto res = client.Post("/ipc/" + command, {{"Authorization", "Bearer " + token_}}, args, "application/json");
   if (!res) throw std::runtime_error("no answer for " + command);
   if (res->status != 200)

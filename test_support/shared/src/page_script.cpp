@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 namespace lumra::shell::testing {
@@ -21,6 +22,18 @@ struct Shot {
 };
 
 }  // namespace
+
+WebKitWebView* window_view(const char* title) {
+  WebKitWebView* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* l = windows; l; l = l->next) {
+    const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+    if (t && std::strcmp(t, title) == 0 && child && WEBKIT_IS_WEB_VIEW(child)) found = WEBKIT_WEB_VIEW(child);
+  }
+  g_list_free(windows);
+  return found;
+}
 
 bool wait_until(const std::function<bool()>& done, int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -10,7 +10,7 @@
 #include "bridge/bridge.h"
 #include "bridge/event_fanout.h"
 #include "bridge/request_guard.h"
-#include "lib/command_families.h"
+#include "main/command_families.h"
 #include "test_support/temp_dir.h"
 
 namespace lumra::bridge {
@@ -20,7 +20,7 @@ TEST(BridgeEvents, EveryClientReceivesEveryEventInOrder) {
   lumra::testing::TempDir temp;
   const std::filesystem::path dir = temp.path();
   state::Runtime runtime;
-  lib::Dispatcher dispatcher(lib::build_command_table(), runtime);
+  dispatch::Dispatcher dispatcher(main::build_command_table(), runtime);
   state::EventSink events;
   manifest::EmbeddedAssets assets{};
   Bridge bridge(dispatcher, assets, events, {0, "secret", dir});

@@ -154,9 +154,13 @@ TEST(HeadlessBridge, AnswersAreSentAsTheyAreEvenWhenTheBrowserAcceptsCompression
   ASSERT_TRUE(page);
   EXPECT_FALSE(page->has_header("Content-Encoding"));
   EXPECT_NE(page->body.find("<title>LUMRA AI</title>"), std::string::npos);
-  std::smatch script;
-  ASSERT_TRUE(std::regex_search(page->body, script, std::regex(R"(/assets/[^"]+\.js)")));
-  auto js = client.Get(script.str().c_str(), accepts);
+  // The entry is the page's last script (a small early module comes first).
+  const std::regex script_ref(R"re(<script[^>]* src="(/assets/[^"]+\.js)")re");
+  std::string entry;
+  for (auto it = std::sregex_iterator(page->body.begin(), page->body.end(), script_ref); it != std::sregex_iterator(); ++it)
+    entry = (*it)[1].str();
+  ASSERT_FALSE(entry.empty());
+  auto js = client.Get(entry.c_str(), accepts);
   ASSERT_TRUE(js);
   EXPECT_EQ(js->status, 200);
   EXPECT_FALSE(js->has_header("Content-Encoding"));

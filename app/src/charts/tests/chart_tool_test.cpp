@@ -9,7 +9,7 @@
 #include "charts/chart_commands.h"
 #include "charts/chart_config.h"
 #include "commands/tools/file_web_chart_tools.h"
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "standin_harness/standin_process.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_dir.h"
@@ -118,14 +118,14 @@ TEST(ChartConfig, TheCommandAsksTheChatServerAndPassesItsErrorsOn) {
   env.unset("LUMRA_CHAT_BACKEND");
   auto app = *state::create_app_state(options);
   state::Runtime runtime;
-  lib::CommandTable table;
+  dispatch::CommandTable table;
   register_chart_commands(table);
-  lib::Dispatcher dispatcher(std::move(table), runtime);
+  dispatch::Dispatcher dispatcher(std::move(table), runtime);
   dispatcher.manage(app);
   auto call = [&](const json& args) {
-    std::promise<lib::Answer> answer;
-    dispatcher.invoke("generate_chart_config", lib::Payload::json(args),
-                      [&](lib::Answer a) { answer.set_value(std::move(a)); });
+    std::promise<dispatch::Answer> answer;
+    dispatcher.invoke("generate_chart_config", dispatch::Payload::json(args),
+                      [&](dispatch::Answer a) { answer.set_value(std::move(a)); });
     return answer.get_future().get();
   };
   auto first = call({{"description", "sales by quarter"}});

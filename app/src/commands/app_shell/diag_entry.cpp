@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "lib/args.h"
+#include "dispatch/args.h"
 
 namespace lumra::app_shell {
 namespace {
@@ -15,13 +15,13 @@ Result<int64_t> signed_whole_number(const nlohmann::json& value) {
     return static_cast<int64_t>(n);
   }
   if (value.is_number_integer()) return value.get<int64_t>();
-  return fail(lib::invalid_type(value, "i64"));
+  return fail(dispatch::invalid_type(value, "i64"));
 }
 
 }  // namespace
 
 Result<DiagEntry> read_diag_entry(const nlohmann::json& value) {
-  if (!value.is_object()) return fail(lib::invalid_type(value, "struct DiagEntry"));
+  if (!value.is_object()) return fail(dispatch::invalid_type(value, "struct DiagEntry"));
   DiagEntry entry;
   bool has_type = false, has_message = false;
   // Members in the order the reader meets them; missing ones are reported
@@ -30,7 +30,7 @@ Result<DiagEntry> read_diag_entry(const nlohmann::json& value) {
     const std::string& key = it.key();
     const nlohmann::json& member = it.value();
     if (key == "type" || key == "message" || key == "stack") {
-      if (!member.is_string()) return fail(lib::invalid_type(member, "a string"));
+      if (!member.is_string()) return fail(dispatch::invalid_type(member, "a string"));
       std::string text = member.get<std::string>();
       if (key == "type") {
         entry.type = std::move(text);

@@ -1,8 +1,8 @@
 #pragma once
 // Tidying a model's answer: a later round that opens with the first
 // round's sentence again, a closing acknowledgement ("On it.") after the
-// work is done, words broken across lines, and markup or instruction
-// phrases inside tool results that go back to the model.
+// work is done, stray blanks in prose, and markup or instruction phrases
+// inside tool results that go back to the model.
 #include <string>
 #include <string_view>
 
@@ -21,10 +21,12 @@ std::string strip_repeated_ack(std::string_view text, std::string_view first_rou
 // mark; the end mark itself stays.
 std::string strip_trailing_ack(std::string_view text);
 
-// Joins lower-case words broken by a line feed, squeezes runs of spaces and
-// tabs to one space and trims both ends, outside fenced code only: a fenced
-// block (to its closing fence, or to the end while it is open) stays byte
-// for byte.
+// The answer as the model wrote it, tidied: white space at both ends goes
+// and a run of spaces and tabs inside a prose line becomes one space. Every
+// line break stays (two words on two lines are never glued), and so do the
+// indentation of every line, the blanks of tables and indented code, and
+// fenced blocks byte for byte (to the closing fence, or to the end while
+// one is open).
 std::string clean_stream_text(std::string_view text);
 
 // Wraps every markup or instruction phrase as "[FILTERED: phrase]".

@@ -5,6 +5,7 @@
 
 #include "commands/chat/message_phrases.h"
 #include "commands/chat/tool_call_parser.h"
+#include "commands/tools/tool_table.h"
 #include "common/text.h"
 
 namespace lumra::chat {
@@ -54,11 +55,8 @@ bool is_casual_message(std::string_view message) {
 }
 
 bool is_casual_probe(const nlohmann::json& call) {
-  const std::string name = tool_call_name(call);
-  if (name.empty()) return false;
-  for (std::string_view probe : PROBE_TOOLS)
-    if (name == probe) return true;
-  return false;
+  const tools::ToolFacts* facts = tools::tool_facts(tool_call_name(call));
+  return facts && facts->probe;
 }
 
 bool is_web_research(std::string_view message) {

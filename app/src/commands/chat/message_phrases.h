@@ -59,12 +59,6 @@ inline constexpr std::array<SmallTalkEntry, 25> SMALL_TALK_REPLIES = {{
 inline constexpr std::array<std::string_view, 7> GREETING_WORDS = {
     "hi", "yo", "hey", "sup", "hello", "howdy", "greetings"};
 
-inline constexpr std::array<std::string_view, 9> PROBE_TOOLS = {
-    "read_file",      "find_files",       "list_scopes",        "read_document",
-    "list_directory", "list_documents",   "read_spreadsheet",   "list_project_tasks",
-    "list_presentations",
-};
-
 inline constexpr std::array<std::string_view, 10> LOCAL_OBJECT_WORDS = {
     "document", "note",        "file",         "folder", "project",
     "workspace", "spreadsheet", "presentation", "chart",  "report",

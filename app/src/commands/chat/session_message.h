@@ -1,16 +1,10 @@
 #pragma once
-// One entry of a tab's in-memory chat history. The application state keeps
-// these per tab and the chat text core reads them, so the record lives in
-// this header alone, which needs nothing else.
-#include <string>
+// The chat code's name for one entry of a tab's history; the record itself
+// belongs to the application state, which keeps the histories.
+#include "state/session_message.h"
 
 namespace lumra::chat {
 
-struct SessionMessage {
-  std::string id;         // UUID version 4
-  std::string role;       // "user" or "assistant" ("system" is skipped by readers)
-  std::string content;
-  std::string timestamp;  // RFC 3339 UTC, "+00:00"
-};
+using state::SessionMessage;
 
 }  // namespace lumra::chat

@@ -8,17 +8,17 @@
 
 namespace lumra::chat {
 
-static_assert(tools::count_tools_where(&tools::ToolFacts::scrubbed) == 30);
-const std::array<std::string_view, 30> SCRUBBED_TOOL_NAMES = tools::tool_names_where<30>(&tools::ToolFacts::scrubbed);
-
 namespace {
 
-constexpr std::size_t LONGEST_NAME = std::ranges::max(tools::tool_names_where<30>(&tools::ToolFacts::scrubbed), {},
+constexpr std::size_t LONGEST_NAME = std::ranges::max(SCRUBBED_TOOL_NAMES, {},
                                                       &std::string_view::size)
                                          .size();
 // Characters of context on each side of a name that tidying may touch.
 constexpr std::size_t CONTEXT_CHARS = 4;
 constexpr int MAX_TIDY_STEPS = 3;
+// The most tidying context (backticks, spaces, "(") that ends the output
+// and is held back for the tidying of a name that may follow.
+constexpr std::size_t MAX_HELD_TAIL = 4096;
 
 bool is_name_char(std::string_view text, std::size_t at) {
   const text::DecodedChar c = text::decode_at(text, at);
@@ -40,12 +40,14 @@ bool may_grow_into_name(std::string_view run) {
   return false;
 }
 
+// The characters before a removal that tidying looks at or drops.
+bool is_tidy_context(char c) { return c == ' ' || c == '`' || c == '('; }
+
 // Where the characters before `at` that tidying a following removal may
 // look at or drop begin: the spaces, backticks and "(" right before it.
 std::size_t tidy_context_start(std::string_view text, std::size_t at) {
   for (std::size_t k = 0; k < CONTEXT_CHARS && at > 0; ++k) {
-    const char c = text[at - 1];
-    if (c != ' ' && c != '`' && c != '(') break;
+    if (!is_tidy_context(text[at - 1])) break;
     --at;
   }
   return at;
@@ -163,8 +165,11 @@ std::string ToolNameScrubber::scrub(std::string_view text, bool final) {
     }
   }
 
-  std::string out;
-  out.reserve(cut);
+  // The held tail goes first: tidying after the next names may pop it.
+  std::string out = std::move(tail_);
+  tail_.clear();
+  std::size_t untouched = out.size();  // how much of that tail no tidying reached
+  out.reserve(out.size() + cut);
   std::size_t pos = 0;
   for (const Occurrence& name : names) {
     if (name.begin >= cut) break;
@@ -172,10 +177,28 @@ std::string ToolNameScrubber::scrub(std::string_view text, bool final) {
     out.append(text.substr(pos, name.begin - pos));
     pos = name.end;
     tidy_junction(out, text, pos, cut);
+    untouched = std::min(untouched, out.size());
   }
   if (pos < cut) out.append(text.substr(pos, cut - pos));
   if (cut > 0) previous_is_word_ = is_name_char(text, text::previous_char_start(text, cut));
   held_.assign(text.substr(cut));
+  if (final || eager_) return out;
+
+  // Tidying after a later name looks at the end of the output and pops
+  // backticks and spaces off it, and a chain of names reaches back past
+  // earlier removals, so the characters tidying looks at that end the
+  // output wait as the held tail. A tail past the bound is released in
+  // part: no answer chains that many names.
+  std::size_t keep = out.size();
+  while (keep > untouched && is_tidy_context(out[keep - 1])) --keep;
+  if (keep == untouched) keep = 0;  // the untouched tail is tidying context throughout
+  if (out.size() - keep > MAX_HELD_TAIL) keep = out.size() - MAX_HELD_TAIL / 2;
+  if (keep == 0) {
+    tail_ = std::move(out);
+    return {};
+  }
+  tail_.assign(out, keep);
+  out.resize(keep);
   return out;
 }
 
@@ -188,6 +211,7 @@ std::string ToolNameScrubber::finish() {
   std::string all = std::move(held_);
   std::string out = scrub(all, true);
   held_.clear();
+  tail_.clear();
   previous_is_word_ = false;
   return out;
 }

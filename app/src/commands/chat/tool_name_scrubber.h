@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "commands/tools/tool_table.h"
+
 namespace lumra::chat {
 
 // The names removed: the tool table's scrubbed rows.
-extern const std::array<std::string_view, 30> SCRUBBED_TOOL_NAMES;
+inline constexpr std::array SCRUBBED_TOOL_NAMES = tools::tool_names_with<&tools::ToolFacts::scrubbed>();
 
 class ToolNameScrubber {
  public:
@@ -29,7 +31,11 @@ class ToolNameScrubber {
  private:
   std::string scrub(std::string_view text, bool final);
 
-  std::string held_;
+  std::string held_;  // text still to scrub
+  // Output before `held_` that tidying after a later name may still pop
+  // or look at (backticks, spaces, "("); released once something else
+  // follows it.
+  std::string tail_;
   bool previous_is_word_ = false;  // the character before `held_`
   bool eager_ = false;
 };

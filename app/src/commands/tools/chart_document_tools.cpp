@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "commands/tools/library_tools.h"
-#include "commands/tools/store_hold.h"
 #include "commands/tools/tool_args.h"
+#include "commands/tools/tool_store.h"
 #include "common/text.h"
 #include "content/decimal.h"
 #include "content/first_table.h"
@@ -136,11 +136,12 @@ ToolOutcome tool_create_diagram_document(const Json& args, const ToolContext& co
   const std::string body = "<h1>" + content::html_attr_escape(title) + "</h1><pre><code class=\"language-mermaid\">" +
                            content::html_attr_escape(mermaid) + "</code></pre>";
 
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
-  auto doc = store::doc_create(*hold.store(), title, "diagram", body, scope);
-  if (!doc) return ToolOutcome::failure("Error creating diagram document: " + doc.error());
-  return ToolOutcome::success("Diagram document '" + title + "' created (id: " + doc->id + "). Openable on the Diagrams page.");
+  return with_tool_store(context, kStoreUnavailable, [&](const store::LocalStore& db) {
+    auto doc = store::doc_create(db, title, "diagram", body, scope);
+    if (!doc) return ToolOutcome::failure("Error creating diagram document: " + doc.error());
+    return ToolOutcome::success("Diagram document '" + title + "' created (id: " + doc->id +
+                                "). Openable on the Diagrams page.");
+  });
 }
 
 ToolOutcome tool_create_chart_document(const Json& args, const ToolContext& context) {
@@ -152,18 +153,18 @@ ToolOutcome tool_create_chart_document(const Json& args, const ToolContext& cont
   const auto scope = a.scope_or_chat_project(context);
 
   // This tool takes the slot before it looks at its data.
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
-  auto chart = sheet_id ? table_chart(*hold.store(), a, *sheet_id, title, type) : typed_in_chart(a, title, type);
-  if (!chart) return ToolOutcome::failure(chart.error());
-  const std::string config = chart->config.dump(-1, ' ', false, Json::error_handler_t::replace);
-  const std::string body = "<h1>" + content::html_attr_escape(title) +
-                           "</h1><div data-type=\"chart-block\" data-chart-config=\"" +
-                           content::html_attr_escape(config) + "\"></div>";
-  auto doc = store::doc_create(*hold.store(), title, "chart", body, scope);
-  if (!doc) return ToolOutcome::failure("Error creating chart document: " + doc.error());
-  return ToolOutcome::success("Chart document '" + title + "' created (id: " + doc->id + "): " + type + " chart, " +
-         std::to_string(chart->points) + " data points, " + chart->source + ".");
+  return with_tool_store(context, kStoreUnavailable, [&](const store::LocalStore& db) {
+    auto chart = sheet_id ? table_chart(db, a, *sheet_id, title, type) : typed_in_chart(a, title, type);
+    if (!chart) return ToolOutcome::failure(chart.error());
+    const std::string config = chart->config.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string body = "<h1>" + content::html_attr_escape(title) +
+                             "</h1><div data-type=\"chart-block\" data-chart-config=\"" +
+                             content::html_attr_escape(config) + "\"></div>";
+    auto doc = store::doc_create(db, title, "chart", body, scope);
+    if (!doc) return ToolOutcome::failure("Error creating chart document: " + doc.error());
+    return ToolOutcome::success("Chart document '" + title + "' created (id: " + doc->id + "): " + type + " chart, " +
+                                std::to_string(chart->points) + " data points, " + chart->source + ".");
+  });
 }
 
 }  // namespace lumra::tools

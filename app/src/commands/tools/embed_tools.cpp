@@ -2,8 +2,8 @@
 // appended to a stored document, read and written in one hold of the slot.
 #include "commands/tools/embed_blocks.h"
 #include "commands/tools/library_tools.h"
-#include "commands/tools/store_hold.h"
 #include "commands/tools/tool_args.h"
+#include "commands/tools/tool_store.h"
 #include "content/lexical.h"
 #include "documents/documents.h"
 #include "presentations/presentations.h"
@@ -41,12 +41,12 @@ ToolOutcome tool_embed_chart(const Json& args, const ToolContext& context) {
   const std::string values = a.text_or("values", "");
   const std::string block = chart_block(chart_type, title, a.text_or("labels", ""), values);
 
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
-  auto doc = write_with_block(*hold.store(), *doc_id, "", block, "Error embedding chart: ");
-  if (!doc) return ToolOutcome::failure(doc.error());
-  return ToolOutcome::success("Chart '" + title + "' embedded in document '" + doc->title + "' (" + chart_type + ", " +
-         std::to_string(chart_point_count(values)) + " data points)");
+  return with_tool_store(context, kStoreUnavailable, [&](const store::LocalStore& db) {
+    auto doc = write_with_block(db, *doc_id, "", block, "Error embedding chart: ");
+    if (!doc) return ToolOutcome::failure(doc.error());
+    return ToolOutcome::success("Chart '" + title + "' embedded in document '" + doc->title + "' (" + chart_type +
+                                ", " + std::to_string(chart_point_count(values)) + " data points)");
+  });
 }
 
 ToolOutcome tool_embed_diagram(const Json& args, const ToolContext& context) {
@@ -59,11 +59,12 @@ ToolOutcome tool_embed_diagram(const Json& args, const ToolContext& context) {
   if (!mermaid) return ToolOutcome::failure("Error: diagram content (Mermaid syntax) is required");
   const std::string block = diagram_block(title, *mermaid);
 
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
-  auto doc = write_with_block(*hold.store(), *doc_id, "", block, "Error embedding diagram: ");
-  if (!doc) return ToolOutcome::failure(doc.error());
-  return ToolOutcome::success("Diagram '" + title + "' embedded in document '" + doc->title + "' (" + diagram_type + ")");
+  return with_tool_store(context, kStoreUnavailable, [&](const store::LocalStore& db) {
+    auto doc = write_with_block(db, *doc_id, "", block, "Error embedding diagram: ");
+    if (!doc) return ToolOutcome::failure(doc.error());
+    return ToolOutcome::success("Diagram '" + title + "' embedded in document '" + doc->title + "' (" + diagram_type +
+                                ")");
+  });
 }
 
 ToolOutcome tool_embed_spreadsheet(const Json& args, const ToolContext& context) {
@@ -73,14 +74,15 @@ ToolOutcome tool_embed_spreadsheet(const Json& args, const ToolContext& context)
   const auto sheet_id = a.required("spreadsheet_id");
   if (!sheet_id) return ToolOutcome::failure("Error: spreadsheet_id is required");
 
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
-  auto sheet = store::spreadsheet_get(*hold.store(), *sheet_id);
-  if (!sheet) return ToolOutcome::failure("Error: spreadsheet not found");
-  auto doc = write_with_block(*hold.store(), *doc_id, "", spreadsheet_block(*sheet_id, sheet->title),
-                              "Error embedding spreadsheet: ");
-  if (!doc) return ToolOutcome::failure(doc.error());
-  return ToolOutcome::success("Spreadsheet '" + sheet->title + "' embedded in document '" + doc->title + "' (id: " + *sheet_id + ")");
+  return with_tool_store(context, kStoreUnavailable, [&](const store::LocalStore& db) {
+    auto sheet = store::spreadsheet_get(db, *sheet_id);
+    if (!sheet) return ToolOutcome::failure("Error: spreadsheet not found");
+    auto doc =
+        write_with_block(db, *doc_id, "", spreadsheet_block(*sheet_id, sheet->title), "Error embedding spreadsheet: ");
+    if (!doc) return ToolOutcome::failure(doc.error());
+    return ToolOutcome::success("Spreadsheet '" + sheet->title + "' embedded in document '" + doc->title +
+                                "' (id: " + *sheet_id + ")");
+  });
 }
 
 ToolOutcome tool_embed_presentation(const Json& args, const ToolContext& context) {
@@ -89,15 +91,15 @@ ToolOutcome tool_embed_presentation(const Json& args, const ToolContext& context
   const auto presentation_id = a.required("presentation_id");
   if (!doc_id || !presentation_id) return ToolOutcome::failure("Error: document_id and presentation_id are required");
 
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
-  // A presentation that cannot be read still gets its card, untitled.
-  auto presentation = store::presentation_get(*hold.store(), *presentation_id);
-  const std::string title = presentation ? presentation->title : "";
-  auto doc = write_with_block(*hold.store(), *doc_id, "\n\n", presentation_block(*presentation_id, title),
-                              "Error embedding presentation: ");
-  if (!doc) return ToolOutcome::failure(doc.error());
-  return ToolOutcome::success("Presentation embedded in '" + doc->title + "' (id: " + doc->id + ")");
+  return with_tool_store(context, kStoreUnavailable, [&](const store::LocalStore& db) {
+    // A presentation that cannot be read still gets its card, untitled.
+    auto presentation = store::presentation_get(db, *presentation_id);
+    const std::string title = presentation ? presentation->title : "";
+    auto doc = write_with_block(db, *doc_id, "\n\n", presentation_block(*presentation_id, title),
+                                "Error embedding presentation: ");
+    if (!doc) return ToolOutcome::failure(doc.error());
+    return ToolOutcome::success("Presentation embedded in '" + doc->title + "' (id: " + doc->id + ")");
+  });
 }
 
 }  // namespace lumra::tools

@@ -1,9 +1,9 @@
 // `export_pdf`: the PDF writer fed from the library, the slot held only for
 // the document read.
 #include "commands/tools/library_tools.h"
-#include "commands/tools/store_hold.h"
 #include "documents/documents.h"
 #include "pdf/export.h"
+#include "state/app_state.h"
 
 namespace lumra::tools {
 
@@ -12,11 +12,15 @@ ToolOutcome tool_export_pdf(const Json& args, const ToolContext& context) {
   exports.data_dir = context.data_dir;
   exports.now = [&] { return tool_now(context); };
   exports.read_document = [&](const std::string& id) -> std::optional<std::string> {
-    StoreHold hold(context);
-    if (!hold.store()) return std::nullopt;
-    auto doc = store::doc_get(*hold.store(), id);
-    if (!doc) return std::nullopt;
-    return doc->content;
+    if (!context.store) return std::nullopt;
+    return state::with_store_or(
+        *context.store,
+        [&](const store::LocalStore& db) -> std::optional<std::string> {
+          auto doc = store::doc_get(db, id);
+          if (!doc) return std::nullopt;
+          return doc->content;
+        },
+        [] { return std::optional<std::string>(); });
   };
   return ToolOutcome::from_result(pdf::export_pdf(args, exports));
 }

@@ -1,16 +1,16 @@
 // The note tool (also reached as write_note) and the library search over
 // passages, documents and notes.
+#include <sqlite3.h>
+
 #include "chunks/chunks.h"
 #include "chunks/text_chunks.h"
 #include "commands/tools/library_tools.h"
-#include "commands/tools/store_hold.h"
 #include "commands/tools/tool_args.h"
+#include "commands/tools/tool_store.h"
 #include "common/text.h"
 #include "notes/notes.h"
 #include "store/json_text.h"
 #include "store/sqlite.h"
-
-#include <sqlite3.h>
 
 namespace lumra::tools {
 namespace {
@@ -66,16 +66,16 @@ ToolOutcome tool_create_note(const Json& args, const ToolContext& context) {
   const auto tags = a.texts("tags");
   const auto scope = a.scope_or_chat_project(context);
 
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure("Created: " + title + " (local store unavailable)");
-  auto note = store::note_create(*hold.store(), title, body, scope);
-  if (!note) return ToolOutcome::failure("Created note '" + title + "' (save error: " + note.error() + ")");
-  if (tags && !tags->empty()) {
-    // The note is saved either way; tags that fail to write are left off.
-    const std::string text = store::json_text(Json(*tags)).value_or("[]");
-    (void)update_note_tags(*hold.store(), text, note->id);
-  }
-  return ToolOutcome::success("Note saved: '" + title + "' (id: " + note->id + ")");
+  return with_tool_store(context, "Created: " + title + " (local store unavailable)", [&](const store::LocalStore& db) {
+    auto note = store::note_create(db, title, body, scope);
+    if (!note) return ToolOutcome::failure("Created note '" + title + "' (save error: " + note.error() + ")");
+    if (tags && !tags->empty()) {
+      // The note is saved either way; tags that fail to write are left off.
+      const std::string text = store::json_text(Json(*tags)).value_or("[]");
+      (void)update_note_tags(db, text, note->id);
+    }
+    return ToolOutcome::success("Note saved: '" + title + "' (id: " + note->id + ")");
+  });
 }
 
 ToolOutcome tool_search_library(const Json& args, const ToolContext& context) {
@@ -85,26 +85,29 @@ ToolOutcome tool_search_library(const Json& args, const ToolContext& context) {
   // otherwise be full-text syntax errors and read as no match.
   const std::string match = store::fts5_quote_terms(query);
 
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure("Library search: '" + query + "' — local store unavailable");
-  if (auto chunks = store::chunk_search(*hold.store(), match, kChunkCandidates)) {
-    if (std::string passages = passages_text(*chunks); !passages.empty()) return ToolOutcome::success(passages);
-  }
-  std::string out;
-  if (auto docs = store::doc_search_rag(*hold.store(), match, query); docs && !docs->empty()) {
-    out += "📄 Documents (" + std::to_string(docs->size()) + "):\n";
-    for (const auto& d : *docs) {
-      out += "  - [DOC:" + d.id + "] " + d.title + " [" + d.doc_type + "]\n    Snippet: " + d.snippet + "\n";
-    }
-  }
-  if (auto notes = store::note_search_rag(*hold.store(), match, query); notes && !notes->empty()) {
-    out += "\n📝 Notes (" + std::to_string(notes->size()) + "):\n";
-    for (const auto& n : *notes) out += "  - [NOTE:" + n.id + "] " + n.title + "\n    Snippet: " + n.snippet + "\n";
-  }
-  if (out.empty()) {
-    return ToolOutcome::success("No documents or notes found matching '" + query + "'. Try different search terms or be more specific.");
-  }
-  return ToolOutcome::success(out);
+  return with_tool_store(
+      context, "Library search: '" + query + "' — local store unavailable", [&](const store::LocalStore& db) {
+        if (auto chunks = store::chunk_search(db, match, kChunkCandidates)) {
+          if (std::string passages = passages_text(*chunks); !passages.empty()) return ToolOutcome::success(passages);
+        }
+        std::string out;
+        if (auto docs = store::doc_search_rag(db, match, query); docs && !docs->empty()) {
+          out += "📄 Documents (" + std::to_string(docs->size()) + "):\n";
+          for (const auto& d : *docs) {
+            out += "  - [DOC:" + d.id + "] " + d.title + " [" + d.doc_type + "]\n    Snippet: " + d.snippet + "\n";
+          }
+        }
+        if (auto notes = store::note_search_rag(db, match, query); notes && !notes->empty()) {
+          out += "\n📝 Notes (" + std::to_string(notes->size()) + "):\n";
+          for (const auto& n : *notes)
+            out += "  - [NOTE:" + n.id + "] " + n.title + "\n    Snippet: " + n.snippet + "\n";
+        }
+        if (out.empty()) {
+          return ToolOutcome::success("No documents or notes found matching '" + query +
+                                      "'. Try different search terms or be more specific.");
+        }
+        return ToolOutcome::success(out);
+      });
 }
 
 }  // namespace lumra::tools

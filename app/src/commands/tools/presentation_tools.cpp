@@ -1,8 +1,8 @@
 // The presentation tools: a presentation's design is one canvas of
 // elements, stored as {backgroundColor, elements, height, width}.
 #include "commands/tools/library_tools.h"
-#include "commands/tools/store_hold.h"
 #include "commands/tools/tool_args.h"
+#include "commands/tools/tool_store.h"
 #include "content/html_text.h"
 #include "presentations/presentations.h"
 
@@ -79,12 +79,12 @@ ToolOutcome tool_create_presentation(const Json& args, const ToolContext& contex
   const std::size_t slide_count = given ? slides.size() : 1;
   const Json data = presentation_data(first, canvas_of(type));
 
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure("Created: " + title + " (local store unavailable)");
-  auto p = store::presentation_create(*hold.store(), title, data, std::nullopt, std::nullopt);
-  if (!p) return ToolOutcome::failure("Created presentation '" + title + "' (save error: " + p.error() + ")");
-  return ToolOutcome::success("Presentation created: '" + title + "' (id: " + p->id + ", type: " + type + ", " +
-         std::to_string(slide_count) + " slides)");
+  return with_tool_store(context, "Created: " + title + " (local store unavailable)", [&](const store::LocalStore& db) {
+    auto p = store::presentation_create(db, title, data, std::nullopt, std::nullopt);
+    if (!p) return ToolOutcome::failure("Created presentation '" + title + "' (save error: " + p.error() + ")");
+    return ToolOutcome::success("Presentation created: '" + title + "' (id: " + p->id + ", type: " + type + ", " +
+                                std::to_string(slide_count) + " slides)");
+  });
 }
 
 ToolOutcome tool_edit_presentation(const Json& args, const ToolContext& context) {
@@ -98,11 +98,11 @@ ToolOutcome tool_edit_presentation(const Json& args, const ToolContext& context)
     data = presentation_data(slides.empty() ? Json() : slides.front(), canvas_of("slide"));
   }
 
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
-  auto p = store::presentation_update(*hold.store(), *id, title, data);
-  if (!p) return ToolOutcome::failure("Error updating presentation: " + p.error());
-  return ToolOutcome::success("Presentation updated: '" + p->title + "' (id: " + p->id + ")");
+  return with_tool_store(context, kStoreUnavailable, [&](const store::LocalStore& db) {
+    auto p = store::presentation_update(db, *id, title, data);
+    if (!p) return ToolOutcome::failure("Error updating presentation: " + p.error());
+    return ToolOutcome::success("Presentation updated: '" + p->title + "' (id: " + p->id + ")");
+  });
 }
 
 ToolOutcome tool_read_presentation(const Json& args, const ToolContext& context) {
@@ -110,39 +110,39 @@ ToolOutcome tool_read_presentation(const Json& args, const ToolContext& context)
   const auto id = a.required("presentation_id");
   if (!id) return ToolOutcome::failure("Error: presentation_id is required");
 
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
-  auto p = store::presentation_get(*hold.store(), *id);
-  if (!p) return ToolOutcome::failure("Error: presentation not found — " + p.error());
-  const Json* elements = elements_of(p->data);
-  const std::size_t count = elements ? elements->size() : 0;
-  std::string out = "Presentation: '" + p->title + "'\n";
-  out += "Dimensions: " + std::to_string(dimension(p->data, "width", 1920)) + "x" +
-         std::to_string(dimension(p->data, "height", 1080)) + "\n";
-  out += "Elements: " + std::to_string(count) + "\nUpdated: " + p->updated_at + "\n---\n";
-  for (std::size_t i = 0; i < count && i < kElementsListed; ++i) out += element_line(i + 1, (*elements)[i]);
-  if (count > kElementsListed) out += "  ... and " + std::to_string(count - kElementsListed) + " more elements\n";
-  return ToolOutcome::success(out);
+  return with_tool_store(context, kStoreUnavailable, [&](const store::LocalStore& db) {
+    auto p = store::presentation_get(db, *id);
+    if (!p) return ToolOutcome::failure("Error: presentation not found — " + p.error());
+    const Json* elements = elements_of(p->data);
+    const std::size_t count = elements ? elements->size() : 0;
+    std::string out = "Presentation: '" + p->title + "'\n";
+    out += "Dimensions: " + std::to_string(dimension(p->data, "width", 1920)) + "x" +
+           std::to_string(dimension(p->data, "height", 1080)) + "\n";
+    out += "Elements: " + std::to_string(count) + "\nUpdated: " + p->updated_at + "\n---\n";
+    for (std::size_t i = 0; i < count && i < kElementsListed; ++i) out += element_line(i + 1, (*elements)[i]);
+    if (count > kElementsListed) out += "  ... and " + std::to_string(count - kElementsListed) + " more elements\n";
+    return ToolOutcome::success(out);
+  });
 }
 
 ToolOutcome tool_list_presentations(const Json&, const ToolContext& context) {
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
-  auto all = store::presentation_list(*hold.store());
-  if (!all) return ToolOutcome::failure("Error listing presentations: " + all.error());
-  if (all->empty()) return ToolOutcome::success("No presentations found.");
-  std::string out = "Presentations (" + std::to_string(all->size()) + " total):\n---\n";
-  for (std::size_t i = 0; i < all->size() && i < kPresentationsListed; ++i) {
-    const auto& p = (*all)[i];
-    const Json* elements = elements_of(p.data);
-    out += std::to_string(i + 1) + ". '" + p.title + "' (id: " + p.id + ", elements: " +
-           std::to_string(elements ? elements->size() : 0) + ", template: " + p.template_id.value_or("none") +
-           ", updated: " + p.updated_at + ")\n";
-  }
-  if (all->size() > kPresentationsListed) {
-    out += "... and " + std::to_string(all->size() - kPresentationsListed) + " more\n";
-  }
-  return ToolOutcome::success(out);
+  return with_tool_store(context, kStoreUnavailable, [&](const store::LocalStore& db) {
+    auto all = store::presentation_list(db);
+    if (!all) return ToolOutcome::failure("Error listing presentations: " + all.error());
+    if (all->empty()) return ToolOutcome::success("No presentations found.");
+    std::string out = "Presentations (" + std::to_string(all->size()) + " total):\n---\n";
+    for (std::size_t i = 0; i < all->size() && i < kPresentationsListed; ++i) {
+      const auto& p = (*all)[i];
+      const Json* elements = elements_of(p.data);
+      out += std::to_string(i + 1) + ". '" + p.title + "' (id: " + p.id +
+             ", elements: " + std::to_string(elements ? elements->size() : 0) +
+             ", template: " + p.template_id.value_or("none") + ", updated: " + p.updated_at + ")\n";
+    }
+    if (all->size() > kPresentationsListed) {
+      out += "... and " + std::to_string(all->size() - kPresentationsListed) + " more\n";
+    }
+    return ToolOutcome::success(out);
+  });
 }
 
 ToolOutcome tool_delete_presentation(const Json& args, const ToolContext& context) {
@@ -150,15 +150,15 @@ ToolOutcome tool_delete_presentation(const Json& args, const ToolContext& contex
   const auto id = a.required("presentation_id");
   if (!id) return ToolOutcome::failure("Error: presentation_id is required");
 
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
-  // Deleting an unknown id is no store error, but nothing was deleted.
-  auto existed = store::presentation_exists(*hold.store(), *id);
-  if (!existed) return ToolOutcome::failure("Error deleting presentation: " + existed.error());
-  if (auto deleted = store::presentation_delete(*hold.store(), *id); !deleted) {
-    return ToolOutcome::failure("Error deleting presentation: " + deleted.error());
-  }
-  return {"Presentation deleted (id: " + *id + ")", *existed};
+  return with_tool_store(context, kStoreUnavailable, [&](const store::LocalStore& db) -> ToolOutcome {
+    // Deleting an unknown id is no store error, but nothing was deleted.
+    auto existed = store::presentation_exists(db, *id);
+    if (!existed) return ToolOutcome::failure("Error deleting presentation: " + existed.error());
+    if (auto deleted = store::presentation_delete(db, *id); !deleted) {
+      return ToolOutcome::failure("Error deleting presentation: " + deleted.error());
+    }
+    return {"Presentation deleted (id: " + *id + ")", *existed};
+  });
 }
 
 }  // namespace lumra::tools

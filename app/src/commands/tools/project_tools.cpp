@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "commands/tools/library_tools.h"
-#include "commands/tools/store_hold.h"
 #include "commands/tools/tool_args.h"
+#include "commands/tools/tool_store.h"
 #include "common/text.h"
 #include "project_tasks/project_tasks.h"
 #include "scopes/scopes.h"
@@ -67,25 +67,26 @@ std::string local_date(std::chrono::system_clock::time_point when) {
 }
 
 ToolOutcome tool_list_scopes(const Json&, const ToolContext& context) {
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
-  auto scopes = store::scope_list(*hold.store());
-  if (!scopes) return ToolOutcome::failure("Error listing projects: " + scopes.error());
-  if (scopes->empty()) return ToolOutcome::success("No projects yet.");
-  std::string out = "Projects (" + std::to_string(scopes->size()) + " total):\n---\n";
-  for (std::size_t i = 0; i < scopes->size() && i < kProjectsListed; ++i) {
-    const auto& s = (*scopes)[i];
-    out += std::to_string(i + 1) + ". '" + s.name + "' (id: " + s.id + ")";
-    if (auto docs = store::scope_doc_count(*hold.store(), s.id); docs && *docs >= 0) {
-      out += " — " + std::to_string(*docs) + " doc" + (*docs == 1 ? "" : "s");
+  return with_tool_store(context, kStoreUnavailable, [&](const store::LocalStore& db) {
+    auto scopes = store::scope_list(db);
+    if (!scopes) return ToolOutcome::failure("Error listing projects: " + scopes.error());
+    if (scopes->empty()) return ToolOutcome::success("No projects yet.");
+    std::string out = "Projects (" + std::to_string(scopes->size()) + " total):\n---\n";
+    for (std::size_t i = 0; i < scopes->size() && i < kProjectsListed; ++i) {
+      const auto& s = (*scopes)[i];
+      out += std::to_string(i + 1) + ". '" + s.name + "' (id: " + s.id + ")";
+      if (auto docs = store::scope_doc_count(db, s.id); docs && *docs >= 0) {
+        out += " — " + std::to_string(*docs) + " doc" + (*docs == 1 ? "" : "s");
+      }
+      if (std::string_view about = text::trim(s.description); !about.empty()) {
+        out += " — " + std::string(text::first_chars(about, kDescriptionChars));
+      }
+      out += "\n";
     }
-    if (std::string_view about = text::trim(s.description); !about.empty()) {
-      out += " — " + std::string(text::first_chars(about, kDescriptionChars));
-    }
-    out += "\n";
-  }
-  if (scopes->size() > kProjectsListed) out += "... and " + std::to_string(scopes->size() - kProjectsListed) + " more\n";
-  return ToolOutcome::success(out);
+    if (scopes->size() > kProjectsListed)
+      out += "... and " + std::to_string(scopes->size() - kProjectsListed) + " more\n";
+    return ToolOutcome::success(out);
+  });
 }
 
 ToolOutcome tool_list_project_tasks(const Json& args, const ToolContext& context) {
@@ -99,23 +100,24 @@ ToolOutcome tool_list_project_tasks(const Json& args, const ToolContext& context
   }
   const std::string today = local_date(tool_now(context));
 
-  StoreHold hold(context);
-  if (!hold.store()) return ToolOutcome::failure(kStoreUnavailable);
-  auto scope = store::scope_get(*hold.store(), *id);
-  const std::string label = scope ? scope->name : *id;
-  auto tasks = store::project_tasks_get(*hold.store(), *id);
-  if (!tasks) return ToolOutcome::failure("Error listing project tasks: " + tasks.error());
-  if (!*tasks || !(*tasks)->is_array() || (*tasks)->empty()) return ToolOutcome::success("No tasks saved for project '" + label + "'.");
-  const Json& items = **tasks;
-  std::string out = "Tasks for project '" + label + "' (" + std::to_string(items.size()) + " total):\n---\n";
-  for (std::size_t i = 0; i < items.size() && i < kTasksListed; ++i) {
-    // An item without a usable text writes no line but keeps its number.
-    const Json& item = items[i];
-    if (item.is_object() && !text_or_empty(item, "text").empty()) out += task_line(i + 1, item, today);
-  }
-  const std::size_t open = count_open_tasks(items);
-  out += std::to_string(open) + " open / " + std::to_string(items.size() - open) + " done\n";
-  return ToolOutcome::success(out);
+  return with_tool_store(context, kStoreUnavailable, [&](const store::LocalStore& db) {
+    auto scope = store::scope_get(db, *id);
+    const std::string label = scope ? scope->name : *id;
+    auto tasks = store::project_tasks_get(db, *id);
+    if (!tasks) return ToolOutcome::failure("Error listing project tasks: " + tasks.error());
+    if (!*tasks || !(*tasks)->is_array() || (*tasks)->empty())
+      return ToolOutcome::success("No tasks saved for project '" + label + "'.");
+    const Json& items = **tasks;
+    std::string out = "Tasks for project '" + label + "' (" + std::to_string(items.size()) + " total):\n---\n";
+    for (std::size_t i = 0; i < items.size() && i < kTasksListed; ++i) {
+      // An item without a usable text writes no line but keeps its number.
+      const Json& item = items[i];
+      if (item.is_object() && !text_or_empty(item, "text").empty()) out += task_line(i + 1, item, today);
+    }
+    const std::size_t open = count_open_tasks(items);
+    out += std::to_string(open) + " open / " + std::to_string(items.size() - open) + " done\n";
+    return ToolOutcome::success(out);
+  });
 }
 
 }  // namespace lumra::tools

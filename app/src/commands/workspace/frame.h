@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "state/app_state.h"
 #include "store/local_store.h"
 #include "common/result.h"
 
 namespace lumra::workspace {
 
-using lib::Answer;
-using lib::CommandContext;
+using dispatch::Answer;
+using dispatch::CommandContext;
 
 // Runs `body(store)` under the store slot of the managed state. Fails with
 // the state error when no state is managed and with "Local store not

@@ -6,8 +6,10 @@ namespace lumra::workspace {
 
 // The notes file lives in the application data folder, not in the
 // library, so these answer with no library open too.
-void register_model_notes_commands(lib::CommandTable& table) {
-  (void)table.set("model_notes_get", [](CommandContext& ctx) -> Answer {
+void register_model_notes_commands(dispatch::CommandTable& table) {
+  using enum dispatch::ArgKind;
+  using enum dispatch::Mode;
+  (void)table.add({"model_notes_get", Task, {}}, [](CommandContext& ctx) -> Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
     return answer(model_notes::load_model_notes((*state)->data_dir), [](const model_notes::ModelNotes& notes) {
@@ -16,7 +18,7 @@ void register_model_notes_commands(lib::CommandTable& table) {
   });
 
   // Incomplete tasks are dropped without a word; the folder is not created.
-  (void)table.set("model_notes_set", [](CommandContext& ctx) -> Answer {
+  (void)table.add({"model_notes_set", Task, {{"context", Text}, {"tasks", Jsons}}}, [](CommandContext& ctx) -> Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
     auto context = ctx.args.text("context");

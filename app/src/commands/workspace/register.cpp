@@ -2,10 +2,9 @@
 
 namespace lumra::workspace {
 
-void register_workspace_commands(lib::CommandTable& table) {
+void register_workspace_commands(dispatch::CommandTable& table) {
   register_document_commands(table);
   register_note_commands(table);
-  register_settings_commands(table);
   register_presentation_commands(table);
   register_spreadsheet_commands(table);
   register_project_commands(table);
@@ -13,6 +12,7 @@ void register_workspace_commands(lib::CommandTable& table) {
   register_research_commands(table);
   register_feedback_commands(table);
   register_tool_audit_commands(table);
+  register_settings_commands(table);
   register_model_notes_commands(table);
   register_system_info_commands(table);
 }

@@ -20,18 +20,23 @@ auto when_store_open(CommandContext& ctx, F&& body)
   using Value = typename decltype(body(std::declval<store::LocalStore&>()))::value_type;
   auto state = ctx.state();
   if (!state) return fail(state.error());
-  std::shared_ptr<state::StoreSlot> slot = (*state)->store;
-  std::lock_guard guard(slot->mutex);
-  if (!slot->store) return std::optional<Value>();
-  auto result = body(*slot->store);
-  if (!result) return fail(result.error());
-  return std::optional<Value>(std::move(*result));
+  Result<std::optional<Value>> answer = std::optional<Value>();
+  state::with_store(**state, [&](store::LocalStore& db) {
+    auto result = body(db);
+    if (!result)
+      answer = fail(result.error());
+    else
+      answer = std::optional<Value>(std::move(*result));
+  });
+  return answer;
 }
 
 }  // namespace
 
-void register_settings_commands(lib::CommandTable& table) {
-  (void)table.set("kv_get", [](CommandContext& ctx) -> Answer {
+void register_settings_commands(dispatch::CommandTable& table) {
+  using enum dispatch::ArgKind;
+  using enum dispatch::Mode;
+  (void)table.add({"kv_get", Task, {{"namespace", Text}, {"key", Text}}}, [](CommandContext& ctx) -> Answer {
     auto ns = ctx.args.text("namespace");
     auto key = ctx.args.text("key");
     return answer(in_store(ctx, [&](store::LocalStore& s) { return store::kv_get(s, ns, key); }),
@@ -41,14 +46,15 @@ void register_settings_commands(lib::CommandTable& table) {
                   });
   });
 
-  (void)table.set("kv_set", [](CommandContext& ctx) -> Answer {
-    auto ns = ctx.args.text("namespace");
-    auto key = ctx.args.text("key");
-    auto value = ctx.args.json("value");
-    return answer_null(in_store(ctx, [&](store::LocalStore& s) { return store::kv_set(s, ns, key, value); }));
-  });
+  (void)table.add(
+      {"kv_set", Task, {{"namespace", Text}, {"key", Text}, {"value", Json}}}, [](CommandContext& ctx) -> Answer {
+        auto ns = ctx.args.text("namespace");
+        auto key = ctx.args.text("key");
+        auto value = ctx.args.json("value");
+        return answer_null(in_store(ctx, [&](store::LocalStore& s) { return store::kv_set(s, ns, key, value); }));
+      });
 
-  (void)table.set("get_auto_update", [](CommandContext& ctx) -> Answer {
+  (void)table.add({"get_auto_update", Task, {}}, [](CommandContext& ctx) -> Answer {
     auto read = when_store_open(ctx, [](store::LocalStore& s) {
       return store::kv_get(s, kSettingsNamespace, kAutoUpdateKey);
     });
@@ -59,7 +65,7 @@ void register_settings_commands(lib::CommandTable& table) {
     return true;
   });
 
-  (void)table.set("set_auto_update", [](CommandContext& ctx) -> Answer {
+  (void)table.add({"set_auto_update", Task, {{"enabled", Bool}}}, [](CommandContext& ctx) -> Answer {
     auto enabled = ctx.args.boolean("enabled");
     auto written = when_store_open(ctx, [&](store::LocalStore& s) -> Result<bool> {
       auto status = store::kv_set(s, kSettingsNamespace, kAutoUpdateKey, nlohmann::json(enabled));

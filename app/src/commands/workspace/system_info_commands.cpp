@@ -4,14 +4,15 @@
 
 namespace lumra::workspace {
 
-void register_system_info_commands(lib::CommandTable& table) {
-  (void)table.set("get_storage_info", [](CommandContext& ctx) -> Answer {
+void register_system_info_commands(dispatch::CommandTable& table) {
+  using enum dispatch::Mode;
+  (void)table.add({"get_storage_info", Task, {}}, [](CommandContext& ctx) -> Answer {
     auto measured = in_store(ctx, [](store::LocalStore& s) -> Result<StorageFigures> { return measure_storage(s); });
     return answer(measured, [](const StorageFigures& f) { return dynamic_json(storage_info_json(f)); });
   });
 
   // Needs no library and never fails: what cannot be read shows as 0.
-  (void)table.set("get_system_health", [](CommandContext& ctx) -> Answer {
+  (void)table.add({"get_system_health", Task, {}}, [](CommandContext& ctx) -> Answer {
     auto state = ctx.state();
     if (!state) return fail(state.error());
     return dynamic_json(system_health_json(read_health(**state)));

@@ -11,7 +11,7 @@ using AuditList = Result<std::vector<store::tool_audit::ToolAuditEntry>> (*)(
     const store::tool_audit::ConnectionHandle&, std::uint32_t);
 
 // The audit functions work on the store's shared connection.
-lib::Handler audit_list(AuditList list) {
+dispatch::Handler audit_list(AuditList list) {
   return [list](CommandContext& ctx) -> Answer {
     auto limit = ctx.args.opt_u32("limit");
     return answer_sorted_list(
@@ -21,12 +21,15 @@ lib::Handler audit_list(AuditList list) {
 
 }  // namespace
 
-void register_tool_audit_commands(lib::CommandTable& table) {
-  (void)table.set("get_tool_audit_recent", audit_list(&store::tool_audit::recent_entries));
+void register_tool_audit_commands(dispatch::CommandTable& table) {
+  using enum dispatch::ArgKind;
+  using enum dispatch::Mode;
   // Calls of tools that do not exist or are disabled.
-  (void)table.set("get_tool_audit_blocked", audit_list(&store::tool_audit::blocked_entries));
+  (void)table.add({"get_tool_audit_blocked", Task, {{"limit", OptU32}}},
+                  audit_list(&store::tool_audit::blocked_entries));
+  (void)table.add({"get_tool_audit_recent", Task, {{"limit", OptU32}}}, audit_list(&store::tool_audit::recent_entries));
 
-  (void)table.set("get_tool_audit_stats", [](CommandContext& ctx) -> Answer {
+  (void)table.add({"get_tool_audit_stats", Task, {}}, [](CommandContext& ctx) -> Answer {
     return answer_sorted_record(
         in_store(ctx, [](store::LocalStore& s) { return store::tool_audit::stats(s.conn); }));
   });

@@ -5,17 +5,17 @@
 #include <string>
 
 #include "files/file_commands.h"
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 
 namespace lumra::files::testing {
 
-inline lib::Answer file_command(const std::string& name, const nlohmann::json& args) {
+inline dispatch::Answer file_command(const std::string& name, const nlohmann::json& args) {
   static state::Runtime runtime;
-  lib::CommandTable table;
+  dispatch::CommandTable table;
   register_file_commands(table);
-  lib::Dispatcher dispatcher(std::move(table), runtime);
-  std::promise<lib::Answer> answer;
-  dispatcher.invoke(name, lib::Payload::json(args), [&](lib::Answer a) { answer.set_value(std::move(a)); });
+  dispatch::Dispatcher dispatcher(std::move(table), runtime);
+  std::promise<dispatch::Answer> answer;
+  dispatcher.invoke(name, dispatch::Payload::json(args), [&](dispatch::Answer a) { answer.set_value(std::move(a)); });
   return answer.get_future().get();
 }
 

@@ -7,10 +7,11 @@
 #include "commands/tools/file_web_chart_tools.h"
 #include "files/file_commands.h"
 #include "files/file_ops.h"
+#include "files/other_homes.h"
 #include "files/path_resolve.h"
 #include "files/tests/file_command.h"
 #include "files/tests/home_tree.h"
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 
 namespace lumra::files {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using lumra::testing::ScopedEnv;
 using testing::HomeTree;
 
-lib::Answer command(const std::string& name, const nlohmann::json& args) { return testing::file_command(name, args); }
+dispatch::Answer command(const std::string& name, const nlohmann::json& args) { return testing::file_command(name, args); }
 
 struct Row {
   std::string path;     // "~/" is the home
@@ -205,6 +206,119 @@ TEST(Sandbox, LinkedFoldersOfTheListOpenNoClosedPlace) {
     const std::string found = tools::tool_find_files({{"directory", "~"}}, {}).text;
     EXPECT_EQ(found.find(".ssh"), std::string::npos) << found;
   }
+}
+
+// Other users' homes, as an allowed folder linked to one (or to a folder
+// of them) reaches them: their closed places stay closed, found as a
+// folder beside the user's home, by a .ssh, .gnupg or .aws inside it, or
+// through a closed place that is itself a link; the rest of them is open.
+TEST(Sandbox, AnotherHomeReachedThroughAnAllowedFolderKeepsItsClosedPlaces) {
+  const std::string denied = "Access denied: {}";
+  struct Layout {
+    std::string folder, target;  // target: below the tree's root
+    std::vector<Row> rows;
+    std::vector<std::string> closed_folders;
+  };
+  const std::vector<Layout> layouts = {
+      {"Desktop", "bob",  // another user's home beside the user's own
+       {{"~/Desktop/.ssh/id_rsa", "", denied},
+        {"~/Desktop/.gnupg/k", "", denied},
+        {"~/Desktop/.config/t", "", denied},
+        {"~/Desktop/.env", "", denied},
+        {"~/Desktop/Library/Keychains/k", "", denied},
+        {"~/Desktop/sub/../.ssh/id_rsa", "", denied},
+        {"~/Desktop/notes.txt", "bob notes", ""},
+        {"~/Desktop/.bashrc", "alias ll=ls", ""}},  // not a closed place
+       {"~/Desktop/.ssh", "~/Desktop/.config"}},
+      {"work", "mnt/users",  // a disk of homes: each told by what it holds
+       {{"~/work/carol/.ssh/id", "", denied},
+        {"~/work/carol/.aws/credentials", "", denied},
+        {"~/work/carol/.config/t", "", denied},
+        {"~/work/dave/.gnupg/k", "", denied},
+        {"~/work/dave/.env", "", denied},
+        {"~/work/carol/notes.txt", "carol notes", ""},
+        {"~/work/shared/.config/t", "shared config", ""}},  // no home: its places are its own
+       {"~/work/carol/.ssh", "~/work/dave/.gnupg"}},
+      {"src", "eve",  // a closed place that is a link into the open part
+       {{"~/src/.ssh/id", "", denied},
+        {"~/src/Documents/keys/id", "", denied},
+        {"~/src/Documents/x.txt", "eve doc", ""}},
+       {"~/src/Documents/keys"}},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.folder + " -> " + layout.target);
+    HomeTree tree;
+    auto put = [&](const std::string& relative, const std::string& content) {
+      const auto file = tree.root() / relative;
+      std::filesystem::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary) << content;
+    };
+    for (const char* place : {"bob/.ssh/id_rsa", "bob/.gnupg/k", "bob/.config/t", "bob/.env",
+                              "bob/Library/Keychains/k", "mnt/users/carol/.ssh/id", "mnt/users/carol/.aws/credentials",
+                              "mnt/users/carol/.config/t", "mnt/users/dave/.gnupg/k", "mnt/users/dave/.env",
+                              "eve/Documents/keys/id"})
+      put(place, "SECRET");
+    std::filesystem::create_directories(tree.root() / "bob" / "sub");
+    put("bob/notes.txt", "bob notes");
+    put("bob/.bashrc", "alias ll=ls");
+    put("mnt/users/carol/notes.txt", "carol notes");
+    put("mnt/users/shared/.config/t", "shared config");
+    put("eve/Documents/x.txt", "eve doc");
+    ASSERT_EQ(::symlink("Documents/keys", (tree.root() / "eve" / ".ssh").c_str()), 0);
+    tree.link(layout.folder, (tree.root() / layout.target).string());
+    expect_rows(tree, layout.rows);
+    const Sandbox sandbox = current_sandbox();
+    for (const std::string& path : layout.closed_folders) {
+      SCOPED_TRACE(path);
+      const std::string expanded = expand_home(sandbox, path, true);
+      EXPECT_EQ(list_directory(sandbox, path).error(), "Access denied: " + expanded);
+      EXPECT_EQ(find_files(sandbox, path, std::nullopt, std::nullopt).error(), "Access denied: " + expanded);
+      EXPECT_EQ(tools::tool_list_directory({{"path", path}}, {}).text, "Error: Access denied: " + expanded);
+    }
+    const std::string listed = tools::tool_list_directory({{"path", "~/" + layout.folder}}, {}).text;
+    EXPECT_TRUE(listed.starts_with("Directory: ~/" + layout.folder + "\n")) << listed;
+    // A search lists only what the rule opens: no keychain, no linked keys.
+    auto found = find_files(sandbox, "~/" + layout.folder, std::nullopt, std::nullopt);
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_FALSE(found->empty());
+    for (const DirectoryEntry& entry : *found) EXPECT_TRUE(allowed_path(sandbox, entry.path)) << entry.path;
+  }
+}
+
+// The homes of the account database count as homes wherever they are.
+TEST(Sandbox, AnAccountsHomeKeepsItsClosedPlacesWhereverItIs) {
+  HomeTree tree;
+  const auto srv = tree.root() / "srv";
+  for (const char* place : {"erin/.config/t", "erin/.env", "erin/Library/Cookies/c"})
+    tree.write("../srv/" + std::string(place), "SECRET");
+  tree.write("../srv/erin/notes.txt", "erin notes");
+  tree.write("../srv/app/.config/t", "app config");
+  tree.link("Projects", srv.string());
+  const auto accounts = tree.root() / "passwd";
+  std::ofstream(accounts) << "root:x:0:0:root:/root:/bin/bash\n"
+                          << "# a comment line\n"
+                          << "broken line without fields\n"
+                          << "nobody:x:65534:65534:nobody:/:/usr/sbin/nologin\n"
+                          << "erin:x:1001:1001:Erin,,,:" << (srv / "erin").string() << ":/bin/bash\n";
+  EXPECT_EQ(account_homes(accounts.string()), (std::vector<std::string>{"/root", (srv / "erin").string()}));
+  EXPECT_TRUE(account_homes((tree.root() / "missing").string()).empty());
+
+  Sandbox sandbox = current_sandbox();
+  sandbox.accounts_file = accounts.string();
+  for (const char* closed : {"~/Projects/erin/.config/t", "~/Projects/erin/.env", "~/Projects/erin/Library/Cookies/c"}) {
+    const std::string expanded = expand_home(sandbox, closed, true);
+    EXPECT_FALSE(allowed_path(sandbox, expanded)) << closed;
+    EXPECT_EQ(read_file(sandbox, closed).error(), "Access denied: " + expanded);
+  }
+  for (const auto& [path, content] : {std::pair{"~/Projects/erin/notes.txt", "erin notes"},
+                                       std::pair{"~/Projects/app/.config/t", "app config"}}) {
+    auto read = read_file(sandbox, path);
+    ASSERT_TRUE(read) << path << ": " << read.error();
+    EXPECT_EQ(read->content, content);
+  }
+  // Without the account, erin's folder is no home: its places are open.
+  sandbox.accounts_file = (tree.root() / "missing").string();
+  EXPECT_TRUE(allowed_path(sandbox, expand_home(sandbox, "~/Projects/erin/.config/t", true)));
 }
 
 TEST(Sandbox, ListingAndSearchingRefuseTheSamePlaces) {

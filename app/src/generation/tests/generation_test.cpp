@@ -9,7 +9,7 @@
 #include "generation/generation_commands.h"
 #include "generation/svg_image.h"
 #include "image_ops/base64.h"
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "standin_harness/standin_process.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_dir.h"
@@ -90,21 +90,22 @@ class Generation : public ::testing::Test {
     options.model_server_url = model->base_url();
     env.unset("LUMRA_CHAT_BACKEND");
     app = *state::create_app_state(options);
-    lib::CommandTable table;
-    register_generation_commands(table);
-    dispatcher = std::make_unique<lib::Dispatcher>(std::move(table), runtime);
+    dispatch::CommandTable table;
+    register_image_generation_command(table);
+    register_diagram_generation_command(table);
+    dispatcher = std::make_unique<dispatch::Dispatcher>(std::move(table), runtime);
     dispatcher->manage(app);
   }
 
-  std::future<lib::Answer> call_later(const std::string& name, const json& args) {
-    auto promise = std::make_shared<std::promise<lib::Answer>>();
+  std::future<dispatch::Answer> call_later(const std::string& name, const json& args) {
+    auto promise = std::make_shared<std::promise<dispatch::Answer>>();
     auto answer = promise->get_future();
-    dispatcher->invoke(name, lib::Payload::json(args), [promise](lib::Answer a) { promise->set_value(std::move(a)); });
+    dispatcher->invoke(name, dispatch::Payload::json(args), [promise](dispatch::Answer a) { promise->set_value(std::move(a)); });
     return answer;
   }
-  lib::Answer call(const std::string& name, const json& args) { return call_later(name, args).get(); }
+  dispatch::Answer call(const std::string& name, const json& args) { return call_later(name, args).get(); }
 
-  static std::string svg_of(const lib::Answer& answer) {
+  static std::string svg_of(const dispatch::Answer& answer) {
     const std::string url = answer->get<std::string>();
     const std::string prefix = "data:image/svg+xml;base64,";
     if (!url.starts_with(prefix)) return "not a data URL: " + url;
@@ -117,7 +118,7 @@ class Generation : public ::testing::Test {
   std::unique_ptr<test::StandinProcess> model;
   state::Runtime runtime;
   std::shared_ptr<state::AppState> app;
-  std::unique_ptr<lib::Dispatcher> dispatcher;
+  std::unique_ptr<dispatch::Dispatcher> dispatcher;
 };
 
 TEST_F(Generation, DiagramCodeNeedsNeitherReadinessNorTheLock) {
@@ -176,8 +177,7 @@ TEST_F(Generation, ImagesTakeTurnsOnTheModelAndAFailureFreesTheLock) {
             std::string::npos);
 
   EXPECT_EQ(call("generate_image", {{"prompt", "broken picture"}}).error(),
-            "Image generation failed: Inference error (500 Internal Server Error): "
-            "{\"error\":{\"code\":500,\"message\":\"model crashed\",\"type\":\"server_error\"}}");
+            "Image generation failed: Inference error (500 Internal Server Error): model crashed");
   EXPECT_EQ(call("generate_image", {{"prompt", "no picture"}}).error(),
             "Model did not generate valid SVG. Try a different prompt.");
   EXPECT_TRUE(app->generation_lock.try_lock());

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "mlx/runtime_commands.h"
 #include "mlx/stage.h"
 #include "test_support/scoped_env.h"
@@ -59,6 +59,13 @@ TEST_F(AppRuntime, StatusAnswersInKeyOrderWithTheCurrentStage) {
   llama_ready().store(false);
   EXPECT_EQ(model_startup_status(*app).dump(), R"({"chat_ready":false,"server_ready":true,"stage":"failed"})");
   EXPECT_EQ(is_model_ready(*app), true);
+  // A failed start says why, and whether another attempt follows.
+  set_stage_failed({"llama-server exited before it was ready: error: invalid argument: --load-mode", true});
+  EXPECT_EQ(model_startup_status(*app).dump(),
+            R"({"chat_ready":false,"failure":"llama-server exited before it was ready: error: invalid argument: --load-mode",)"
+            R"("server_ready":true,"stage":"failed","will_retry":true})");
+  set_stage(StartupStage::Starting);
+  EXPECT_EQ(model_startup_status(*app).dump(), R"({"chat_ready":false,"server_ready":true,"stage":"starting"})");
 }
 
 TEST_F(AppRuntime, ChatIsNotReadyWhileTheRelayIsDownUntilTheNextStart) {
@@ -99,23 +106,23 @@ TEST_F(AppRuntime, SlotsStoreThePairAndSwapOnlyTheModelServer) {
 }
 
 TEST_F(AppRuntime, CommandsAnswerThroughTheDispatcher) {
-  lib::CommandTable table;
+  dispatch::CommandTable table;
   register_runtime_commands(table);
   state::Runtime runtime;
-  lib::Dispatcher dispatcher(std::move(table), runtime);
+  dispatch::Dispatcher dispatcher(std::move(table), runtime);
 
-  std::optional<lib::Answer> answer;
-  dispatcher.invoke("is_model_ready", lib::Payload{}, [&](lib::Answer a) { answer = std::move(a); });
+  std::optional<dispatch::Answer> answer;
+  dispatcher.invoke("is_model_ready", dispatch::Payload{}, [&](dispatch::Answer a) { answer = std::move(a); });
   ASSERT_TRUE(answer);
   EXPECT_FALSE(*answer);  // no state managed yet: the shell's text
   EXPECT_NE(answer->error().find("state not managed"), std::string::npos);
 
   dispatcher.manage(app);
   set_stage(StartupStage::Starting);
-  dispatcher.invoke("model_startup_status", lib::Payload{}, [&](lib::Answer a) { answer = std::move(a); });
+  dispatcher.invoke("model_startup_status", dispatch::Payload{}, [&](dispatch::Answer a) { answer = std::move(a); });
   ASSERT_TRUE(*answer) << answer->error();
   EXPECT_EQ((**answer)["stage"], "starting");
-  dispatcher.invoke("is_model_ready", lib::Payload{}, [&](lib::Answer a) { answer = std::move(a); });
+  dispatcher.invoke("is_model_ready", dispatch::Payload{}, [&](dispatch::Answer a) { answer = std::move(a); });
   ASSERT_TRUE(*answer);
   EXPECT_EQ(**answer, false);
 }

@@ -61,6 +61,9 @@ TEST(ChatCompletion, AnswerShapesAndTheirTexts) {
       {{{"status", 503}, {"body", "busy"}}, fail("Inference error (503 Service Unavailable): busy")},
       {{{"status", 299}, {"body", R"({"choices":[{"message":{"content":"odd"}}]})"}}, "odd"},
       {{{"status", 599}, {"body", "x"}}, fail("Inference error (599 <unknown status code>): x")},
+      // The server's message, not its body (which may echo the request).
+      {{{"status", 400}, {"body", R"({"error":{"code":400,"message":"too long","prompt":"the whole conversation"}})"}},
+       fail("Inference error (400 Bad Request): too long")},
       {{{"status", 200}, {"body", R"({"choices":[{"message":{"content":null}}]})"}}, fail("no content in model response")},
       {{{"status", 200}, {"body", R"({"choices":[]})"}}, fail("no content in model response")},
       {{{"status", 200}, {"body", R"({"choices":[{"message":{"content":""}}]})"}}, ""},
@@ -183,6 +186,62 @@ TEST(ChatStream, AnErrorEventEndsTheStreamWithItsText) {
   got = stream(last);
   ASSERT_FALSE(got.result);
   EXPECT_EQ(got.result.error(), "Inference stream error: out of memory");
+}
+
+// The failures a real llama-server gives, before its stream and inside it.
+TEST(ChatStream, AServersFailureReadsAsItsMessage) {
+  const std::string overflow =
+      R"({"error":{"code":400,"message":"request (9028 tokens) exceeds the available context size (8192 tokens), try increasing it","type":"exceed_context_size_error","n_prompt_tokens":9028,"n_ctx":8192}})";
+  const std::string overflow_text =
+      "This conversation is longer than the model's context (9028 of 8192 tokens). Start a new chat, or send a shorter "
+      "message.";
+  struct Case {
+    const char* name;
+    json reply;
+    std::string error;
+    std::vector<std::string> fragments;
+  };
+  const Case cases[] = {
+      {"a context overflow before the stream", {{"status", 400}, {"body", overflow}}, overflow_text, {}},
+      {"no projector for an image",
+       {{"status", 500},
+        {"body", R"({"error":{"code":500,"message":"image input is not supported - hint: if this is unexpected, you may need to provide the mmproj","type":"server_error"}})"}},
+       "Inference stream error (500 Internal Server Error): image input is not supported - hint: if this is unexpected, "
+       "you may need to provide the mmproj",
+       {}},
+      {"an older server's error line inside a 200 stream",
+       {{"steps", json::array({{{"raw", R"(error: {"code":500,"message":"the request exceeds the available context size, try increasing the context size or enable context shift","type":"server_error"})"
+                                        "\n\n"}}})}},
+       "This conversation is longer than the model's context. Start a new chat, or send a shorter message.",
+       {}},
+      {"an error line after some text",
+       {{"steps", json::array({{{"delta", "So far "}}, {{"raw", "error: {\"code\":500,\"message\":\"slot died\"}\n\n"}}})}},
+       "Inference stream error (500 Internal Server Error): slot died",
+       {"So far "}},
+  };
+  for (const Case& c : cases) {
+    StandinProcess server(reply(c.reply));
+    Streamed got = stream(server);
+    ASSERT_FALSE(got.result) << c.name;
+    EXPECT_EQ(got.result.error(), c.error) << c.name;
+    EXPECT_EQ(got.fragments, c.fragments) << c.name;
+  }
+}
+
+TEST(ChatStream, TheServersCountsAreHandedBack) {
+  json steps = json::array({{{"delta", "a b"}},
+                            {{"raw", R"(data: {"choices":[{"finish_reason":"stop","index":0,"delta":{}}],"timings":{"predicted_n":12,"predicted_ms":48.5}})"
+                                     "\n\n"}},
+                            {{"done", true}}});
+  StandinProcess server(reply({{"steps", steps}}));
+  std::optional<size_t> rollback;
+  std::atomic<bool> cancel{false};
+  ServerCounts counts;
+  auto result = chat_stream_text(kClient, server.base_url(), kMessages, 0.45f, 64, [](const std::string&) {}, cancel,
+                                 rollback, kChatRequestTimeout, &counts);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(counts.predicted_tokens, 12u);
+  EXPECT_DOUBLE_EQ(counts.predicted_ms.value_or(0), 48.5);
 }
 
 TEST(ChatStream, ALoneSurrogateBesideAPairKeepsTheRestOfTheDelta) {

@@ -68,16 +68,18 @@ class HeadlessApp : public ::testing::Test {
 
 TEST_F(HeadlessApp, StagesGoStartingLoadingReadyAndTheModelIsReadyAfterWarmup) {
   // No model at first: the first attempt fails and the stage waits at
-  // "starting" for the retry; then the model arrives and the stand-in
-  // takes a while to load.
+  // "failed" for the retry; then the model arrives and the stand-in takes
+  // a while to load.
   start({{"health", {{"fail_ms", 1500}}}}, "retry_pause=1500,health_poll=50,port_free_pause=50");
   std::vector<std::string> stages;
+  std::optional<json> first_failure;
   bool model_placed = false;
   ASSERT_TRUE(wait_until(
       [&] {
         json s = status();
         std::string stage = s.at("stage");
         if (stages.empty() || stages.back() != stage) stages.push_back(stage);
+        if (stage == "failed" && !first_failure) first_failure = s;
         if (!model_placed && log_text().find("Inference stack attempt 1 failed") != std::string::npos) {
           dir.write("model/lumra-Q4_K_M.gguf", "GGUF");
           model_placed = true;
@@ -86,9 +88,13 @@ TEST_F(HeadlessApp, StagesGoStartingLoadingReadyAndTheModelIsReadyAfterWarmup) {
       },
       std::chrono::seconds(25)));
   auto at = [&](const std::string& stage) { return std::find(stages.begin(), stages.end(), stage) - stages.begin(); };
-  ASSERT_LT(at("starting"), static_cast<long>(stages.size())) << json(stages).dump();
-  EXPECT_LT(at("starting"), at("loading")) << json(stages).dump();
+  ASSERT_LT(at("failed"), static_cast<long>(stages.size())) << json(stages).dump();
+  EXPECT_LT(at("failed"), at("loading")) << json(stages).dump();
   EXPECT_LT(at("loading"), at("ready")) << json(stages).dump();
+  // The failure was there to be seen, with its reason and the retry to come.
+  ASSERT_TRUE(first_failure);
+  EXPECT_TRUE((*first_failure)["failure"].get<std::string>().starts_with("No model found")) << first_failure->dump();
+  EXPECT_EQ((*first_failure)["will_retry"], true);
   EXPECT_EQ(status(), json::parse(R"({"chat_ready":true,"server_ready":true,"stage":"ready"})"));
   EXPECT_EQ(ipc("is_model_ready"), json::parse(R"({"ok":true,"value":true})"));
   const std::string log = log_text();
@@ -103,7 +109,8 @@ TEST_F(HeadlessApp, NeverHealthyModelServerFailsAfterThreeAttemptsAndTheLibraryS
   for (int attempt = 1; attempt <= 3; ++attempt)
     EXPECT_NE(log.find("Inference stack attempt " + std::to_string(attempt) + " failed: llama-server did not become ready"),
               std::string::npos);
-  EXPECT_EQ(status(), json::parse(R"({"chat_ready":false,"server_ready":false,"stage":"failed"})"));
+  EXPECT_EQ(status(), json::parse(R"({"chat_ready":false,"failure":"llama-server did not become ready",)"
+                                  R"("server_ready":false,"stage":"failed","will_retry":false})"));
   EXPECT_EQ(ipc("is_model_ready")["value"], false);
   // Commands keep answering without the model: the library from the store.
   EXPECT_EQ(ipc("get_notes"), json::parse(R"({"ok":true,"value":[]})"));

@@ -6,7 +6,7 @@
 
 #include <fcntl.h>
 
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "mlx/runtime_commands.h"
 #include "state/app_state.h"
 #include "test_support/scoped_env.h"
@@ -122,14 +122,14 @@ TEST_F(ModelFile, TheCommandsAnswerThroughTheDispatcher) {
   options.data_dir = data.path() / "lumra-ai";
   options.open_store = []() -> Result<store::LocalStore> { return fail("no store"); };
   auto app = *state::create_app_state(options);
-  lib::CommandTable table;
+  dispatch::CommandTable table;
   register_runtime_commands(table);
   state::Runtime runtime;
-  lib::Dispatcher dispatcher(std::move(table), runtime);
+  dispatch::Dispatcher dispatcher(std::move(table), runtime);
   dispatcher.manage(app);
   auto call = [&](const std::string& name) {
-    std::optional<lib::Answer> answer;
-    dispatcher.invoke(name, lib::Payload{}, [&](lib::Answer a) { answer = std::move(a); });
+    std::optional<dispatch::Answer> answer;
+    dispatcher.invoke(name, dispatch::Payload{}, [&](dispatch::Answer a) { answer = std::move(a); });
     EXPECT_TRUE(answer && *answer) << name;
     return answer && *answer ? (**answer).dump() : std::string();
   };

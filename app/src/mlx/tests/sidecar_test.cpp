@@ -25,6 +25,7 @@ class SidecarLookup : public ::testing::Test {
   void SetUp() override {
     env.set("LUMRA_APP_DIR", dev.path().string());
     env.unset("LUMRA_LLAMA-SERVER");
+    env.unset("LUMRA_LLAMA_SERVER");
     env.unset("LUMRA_BLOCKRELAY");
   }
   // An executable placed as <prefix>/bin/lumra-ai.
@@ -42,6 +43,23 @@ TEST_F(SidecarLookup, OverrideNamingAnExistingPathWinsSilently) {
   env.set("LUMRA_LLAMA-SERVER", file.string());
   EXPECT_EQ(find_sidecar_from("llama-server", installed_exe()), file.string());
   EXPECT_TRUE(log.texts().empty());
+}
+
+// A POSIX shell cannot export a name with a hyphen: the underscore form is
+// read too, after the hyphenated one.
+TEST_F(SidecarLookup, TheUnderscoreFormIsReadAfterTheHyphenatedOne) {
+  EXPECT_EQ(sidecar_override_variables("llama-server"),
+            (std::vector<std::string>{"LUMRA_LLAMA-SERVER", "LUMRA_LLAMA_SERVER"}));
+  EXPECT_EQ(sidecar_override_variables("blockrelay"), std::vector<std::string>{"LUMRA_BLOCKRELAY"});
+  fs::path shell = dev.write("shell/llama-server");
+  fs::path hyphen = dev.write("hyphen/llama-server");
+  env.set("LUMRA_LLAMA_SERVER", shell.string());
+  EXPECT_EQ(find_sidecar_from("llama-server", installed_exe()), shell.string());
+  env.set("LUMRA_LLAMA-SERVER", hyphen.string());
+  EXPECT_EQ(find_sidecar_from("llama-server", installed_exe()), hyphen.string());
+  // One that names nothing gives way to the other.
+  env.set("LUMRA_LLAMA-SERVER", (dev.path() / "missing").string());
+  EXPECT_EQ(find_sidecar_from("llama-server", installed_exe()), shell.string());
 }
 
 TEST_F(SidecarLookup, OverrideNamingADirectoryCounts) {

@@ -117,6 +117,11 @@ TEST(ReadSseEvent, AnErrorEventIsReadWithItsStatusAndMessage) {
       {R"(data: {"error":"plain text"})", 0, "plain text"},
       {R"(data: {"error":null})", std::nullopt, ""},
       {R"(data: {"choices":[{"delta":{"content":"x"}}]})", std::nullopt, ""},
+      // Older llama.cpp servers end a failed 200 stream with an "error:" line.
+      {R"(error: {"code":500,"message":"the request exceeds the available context size","type":"server_error"})", 500,
+       "the request exceeds the available context size"},
+      {R"(error: {"error":{"code":400,"message":"bad request"}})", 400, "bad request"},
+      {"error: out of slots", 0, "out of slots"},
   };
   for (const Case& c : cases) {
     SseReading reading = read_sse_event(c.event + "\n\n");
@@ -124,6 +129,26 @@ TEST(ReadSseEvent, AnErrorEventIsReadWithItsStatusAndMessage) {
     if (!c.code) continue;
     EXPECT_EQ(reading.error->code, *c.code) << c.event;
     EXPECT_EQ(reading.error->message, c.message) << c.event;
+  }
+}
+
+// llama.cpp's last event carries its "timings"; an OpenAI-style server
+// sends "usage".
+TEST(ReadSseEvent, TheServersOwnCountsAreRead) {
+  SseReading timed = read_sse_event(
+      R"(data: {"choices":[{"finish_reason":"length","index":0,"delta":{}}],"timings":{"cache_n":32,"prompt_n":1,"prompt_ms":2.32,"predicted_n":5,"predicted_ms":10.398,"predicted_per_second":480.86}})"
+      "\n\n");
+  EXPECT_EQ(timed.counts.predicted_tokens, 5u);
+  EXPECT_DOUBLE_EQ(timed.counts.predicted_ms.value_or(0), 10.398);
+  EXPECT_EQ(timed.finish_reason, "length");
+  SseReading used = read_sse_event(R"(data: {"choices":[],"usage":{"completion_tokens":42,"prompt_tokens":7}})" "\n\n");
+  EXPECT_EQ(used.counts.completion_tokens, 42u);
+  EXPECT_FALSE(used.counts.predicted_tokens);
+  for (const char* odd : {R"(data: {"timings":{"predicted_n":-1,"predicted_ms":3}})",
+                          R"(data: {"timings":{"predicted_n":4}})", R"(data: {"timings":"fast","usage":[1]})"}) {
+    SseReading reading = read_sse_event(std::string(odd) + "\n\n");
+    EXPECT_FALSE(reading.counts.predicted_tokens) << odd;
+    EXPECT_FALSE(reading.counts.completion_tokens) << odd;
   }
 }
 

@@ -73,6 +73,63 @@ TEST_F(StackTest, ModelServerThatNeverGetsHealthyIsKilled) {
   EXPECT_EQ(log.find("Spawning SDAR server"), -1);
 }
 
+// A program that writes error lines as llama.cpp's servers do and exits,
+// as one does with a file that is not GGUF or an argument it refuses.
+std::filesystem::path exiting_program(testing::TempDir& dir, const std::string& name, const std::string& lines) {
+  const std::filesystem::path path = dir.write(name, "#!/bin/sh\nprintf '%s' '" + lines + "' >&2\nexit 1\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
+}
+
+// The wait is long: only the exit can end it early.
+TEST_F(StackTest, AServerThatExitsAtStartFailsAtOnceWithTheReasonItWrote) {
+  config.timings.health_deadline = std::chrono::seconds(300);
+  env.set("LUMRA_LLAMA-SERVER",
+          exiting_program(dev, "bad-llama",
+                          "0.00.030.583 I srv    load_model: loading model\n"
+                          "0.00.031.279 E gguf_init_from_reader: invalid magic characters: expected GGUF\n")
+              .string());
+  auto children = spawn_inference_stack(config, true);
+  ASSERT_FALSE(children);
+  const std::string reason =
+      "llama-server exited before it was ready: gguf_init_from_reader: invalid magic characters: expected GGUF";
+  EXPECT_EQ(children.error(), reason);
+  EXPECT_EQ(startup_status(), StartupStage::Failed);
+  ASSERT_TRUE(startup_failure());
+  EXPECT_EQ(startup_failure()->reason, reason);
+  EXPECT_TRUE(startup_failure()->will_retry);
+  EXPECT_TRUE(log.contains("llama-server: 0.00.031.279 E gguf_init_from_reader: invalid magic characters: expected GGUF"));
+
+  // The relay likewise; one that wrote nothing is told by how it ended.
+  env.set("LUMRA_LLAMA-SERVER", LUMRA_TEST_STANDIN);
+  env.set("LUMRA_BLOCKRELAY", exiting_program(dev, "bad-relay", "blockrelay: cannot listen on 127.0.0.1:8765\n").string());
+  children = spawn_inference_stack(config);
+  ASSERT_FALSE(children);
+  EXPECT_EQ(children.error(), "blockrelay exited before it was ready: blockrelay: cannot listen on 127.0.0.1:8765");
+  EXPECT_FALSE(startup_failure()->will_retry);
+  EXPECT_TRUE(wait_until([] { return !listens(kFixedLlamaPort); }));
+  env.set("LUMRA_BLOCKRELAY", exiting_program(dev, "silent-relay", "").string());
+  children = spawn_inference_stack(config);
+  ASSERT_FALSE(children);
+  EXPECT_EQ(children.error(), "blockrelay exited before it was ready: exited with status 1");
+
+  // A program that cannot be started at all is named with the system's text.
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  env.set("LUMRA_LLAMA-SERVER", (dev.path() / "missing").string());
+  env.set("PATH", "/nonexistent");
+  children = spawn_inference_stack(config);
+  env.set("PATH", path);
+  ASSERT_FALSE(children);
+  EXPECT_EQ(startup_failure()->reason, "llama-server could not be started: " + children.error());
+  env.set("LUMRA_LLAMA-SERVER", LUMRA_TEST_STANDIN);
+
+  // The next start clears the failure.
+  env.set("LUMRA_BLOCKRELAY", LUMRA_TEST_BLOCKRELAY);
+  children = spawn_inference_stack(config);
+  ASSERT_TRUE(children) << children.error();
+  EXPECT_FALSE(startup_failure());
+}
+
 TEST_F(StackTest, RelayOnAnotherPortNeverAnswersButChatReadyStays) {
   env.set("LUMRA_PORT", std::to_string(testing::free_port()));
   config.timings.health_deadline = std::chrono::milliseconds(800);

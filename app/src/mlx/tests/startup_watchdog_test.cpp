@@ -96,8 +96,11 @@ TEST_F(StartupTest, ThreeFailuresLeaveTheFlagFalseAndTheStageFailed) {
   }
   EXPECT_EQ(warnings, 3);
   EXPECT_GE(log.find("Inference stack attempt 3 failed: No model found"), 0);
-  EXPECT_EQ(resets, 3 + 2);  // each attempt starts with Starting, plus two resets between attempts
+  EXPECT_EQ(resets, 3);  // each attempt starts with Starting; the pauses keep Failed
   EXPECT_EQ(texts.back(), "Inference stack failed after 3 attempts — other app features remain usable");
+  ASSERT_TRUE(startup_failure());
+  EXPECT_TRUE(startup_failure()->reason.starts_with("No model found")) << startup_failure()->reason;
+  EXPECT_FALSE(startup_failure()->will_retry);
 }
 
 TEST_F(StartupTest, FailureThenSuccessOnTheNextAttempt) {
@@ -181,12 +184,14 @@ TEST_F(StartupTest, WatchdogBringsBackAStoppedRelayAndChatIsNotReadyMeanwhile) {
   EXPECT_FALSE(relay_down().load());
 
   // The relay dies and its port is held by something that never answers,
-  // so the first restart fails.
+  // so the first restart fails: the new relay cannot listen and exits.
   relay.kill();
   int holder = -1;
   ASSERT_TRUE(wait_until([&] { return (holder = hold_relay_port()) >= 0; }, std::chrono::seconds(5)));
-  ASSERT_TRUE(log.wait_for("Watchdog SDAR server restart failed: restarted SDAR server did not become ready",
-                           std::chrono::seconds(20)));
+  ASSERT_TRUE(log.wait_for_prefix("Watchdog SDAR server restart failed: restarted blockrelay exited before it was ready: ",
+                                  std::chrono::seconds(20)));
+  EXPECT_GE(log.find("Watchdog SDAR server restart failed: restarted blockrelay exited before it was ready: blockrelay: "),
+            0);
   EXPECT_GE(log.find("SDAR server unhealthy — watchdog restarting it"), 0);
   EXPECT_TRUE(relay_down().load());
   EXPECT_TRUE(llama_ready().load());  // the model server itself is fine

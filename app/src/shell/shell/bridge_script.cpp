@@ -11,9 +11,12 @@ const std::string& bridge_script() {
   if (!handler) return;
 
   // A caller that does not read the answer is not made to wait for its
-  // parse: every success envelope begins with "ok" (envelope.cpp).
-  function decode(text, unread) {
-    if (unread && text.lastIndexOf('{"ok":true', 0) === 0) return null;
+  // parse: every success envelope begins with "ok" (envelope.cpp). One
+  // that reads only the answer's end (a stored record's updated_at) gets
+  // its last characters, unparsed.
+  var TAIL_CHARS = 512;
+  function decode(text, unread, tail) {
+    if ((unread || tail) && text.lastIndexOf('{"ok":true', 0) === 0) return tail ? text.slice(-TAIL_CHARS) : null;
     var env = JSON.parse(text);
     if (env.ok) {
       if (typeof env.bytes === "string") {
@@ -38,11 +41,20 @@ const std::string& bridge_script() {
   }
 
   function invoke(cmd, args, options) {
+    // Arguments written as a Blob of JSON text are read first, then sent like text.
+    if (options && typeof Blob !== "undefined" && options.argsJson instanceof Blob)
+      return options.argsJson.text().then(function (text) {
+        return invoke(cmd, args, { answer: options.answer, argsJson: text });
+      });
     var unread = !!options && options.answer === false;
+    var tail = !!options && options.answer === "tail";
     var body;
     try {
       if (args instanceof ArrayBuffer || ArrayBuffer.isView(args))
         body = JSON.stringify({ cmd: String(cmd), bytes: toBase64(args) });
+      // Arguments the caller wrote as JSON text itself travel as they stand.
+      else if (options && typeof options.argsJson === "string")
+        body = '{"cmd":' + JSON.stringify(String(cmd)) + ',"args":' + options.argsJson + "}";
       else
         body = JSON.stringify({ cmd: String(cmd), args: args === undefined || args === null ? {} : args });
     } catch (e) {
@@ -50,7 +62,7 @@ const std::string& bridge_script() {
     }
     pending++;
     var settle = function () { if (--pending === 0) idle.splice(0).forEach(function (f) { f(); }); };
-    return handler.postMessage(body).then(function (text) { settle(); return decode(text, unread); },
+    return handler.postMessage(body).then(function (text) { settle(); return decode(text, unread, tail); },
                                           function (err) { settle(); throw err; });
   }
 

@@ -9,9 +9,10 @@
 #include <filesystem>
 
 #include "assets/asset_table.h"
-#include "lib/dispatcher.h"
-#include "lib/setup.h"
-#include "lib/window_assets.h"
+#include "dispatch/dispatcher.h"
+#include "main/command_families.h"
+#include "main/setup.h"
+#include "main/window_assets.h"
 #include "shell/manifest_host.h"
 #include "test_support/page_script.h"
 #include "test_support/shell_fixture.h"
@@ -37,27 +38,27 @@ class AppWindowTest : public ShellTest {
 
   // The host the desktop entry builds, with command bodies of this test.
   ShellHost app_host() {
-    lib::CommandTable table;
-    EXPECT_TRUE(table.set("get_current_version", [](lib::CommandContext&) -> lib::Answer { return "0.1.17"; }));
-    EXPECT_TRUE(table.set("get_notes", [main = std::this_thread::get_id()](lib::CommandContext& ctx) -> lib::Answer {
+    dispatch::CommandTable table(main::command_catalog());
+    EXPECT_TRUE(table.set("get_current_version", [](dispatch::CommandContext&) -> dispatch::Answer { return "0.1.17"; }));
+    EXPECT_TRUE(table.set("get_notes", [main = std::this_thread::get_id()](dispatch::CommandContext& ctx) -> dispatch::Answer {
       if (std::this_thread::get_id() == main) return fail("task ran on the main thread");
       return nlohmann::ordered_json::array({{{"id", "n1"}, {"limit", ctx.args.opt_u32("limit").value_or(0)}}});
     }));
-    dispatcher_ = std::make_unique<lib::Dispatcher>(std::move(table), runtime_);
+    dispatcher_ = std::make_unique<dispatch::Dispatcher>(std::move(table), runtime_);
 
     ShellHost host;
     apply_manifest(host, context_.manifest);
     host.invoke = [this](Invocation call, Reply reply) {
-      lib::Payload payload = call.bytes ? lib::Payload::bytes(std::move(*call.bytes))
-                                        : lib::Payload::json(nlohmann::json::parse(call.args.dump()));
-      if (!dispatcher_->invoke(call.name, std::move(payload), reply)) reply(fail(lib::command_not_found(call.name)));
+      dispatch::Payload payload = call.bytes ? dispatch::Payload::bytes(std::move(*call.bytes))
+                                        : dispatch::Payload::json(nlohmann::json::parse(call.args.dump()));
+      if (!dispatcher_->invoke(call.name, std::move(payload), reply)) reply(fail(dispatch::command_not_found(call.name)));
     };
     // The interface with the headers the application serves it with.
-    host.asset = lib::window_asset_lookup(context_.assets);
+    host.asset = main::window_asset_lookup(context_.assets);
     host.on_ready = [this](EventEmitter emit) {
-      lib::SetupHooks hooks;  // no model server, watchdog or update check here
+      main::SetupHooks hooks;  // no model server, watchdog or update check here
       hooks.state_options.data_dir = data_dir_;
-      auto app = lib::app_setup(*dispatcher_, hooks);
+      auto app = main::app_setup(*dispatcher_, hooks);
       ASSERT_TRUE(app) << app.error();
       state_ = app->state;
       state_->events.subscribe(
@@ -70,7 +71,7 @@ class AppWindowTest : public ShellTest {
   fs::path data_dir_;
   manifest::AppContext context_;
   state::Runtime runtime_;
-  std::unique_ptr<lib::Dispatcher> dispatcher_;
+  std::unique_ptr<dispatch::Dispatcher> dispatcher_;
   std::shared_ptr<state::AppState> state_;
 };
 

@@ -78,6 +78,20 @@ TEST_F(ShellTest, CommandsAnswerThroughTheBridgeNowAndLater) {
             nullptr);
   EXPECT_EQ(run_js(shell->main_view(), "return await window.__LUMRA_IPC__.invoke('fail', { text: 'kept' }, { answer: false });")["thrown"],
             "kept");
+  // One that reads only the answer's end gets the success's last 512 characters, unparsed.
+  auto tail = run_js(shell->main_view(), R"(
+    const t = await window.__LUMRA_IPC__.invoke("echo", { long: "x".repeat(5000) }, { answer: "tail" });
+    return t === "x".repeat(509) + '"}}';)");
+  EXPECT_EQ(tail["value"], true);
+  EXPECT_EQ(run_js(shell->main_view(), "return await window.__LUMRA_IPC__.invoke('fail', { text: 'kept' }, { answer: 'tail' });")["thrown"],
+            "kept");
+  // Arguments written as JSON text by the caller arrive as that object.
+  EXPECT_EQ(run_js(shell->main_view(),
+                   "return await window.__LUMRA_IPC__.invoke('echo', { ignored: 1 }, { argsJson: '{\"a\":[1,2],\"b\":\"x\"}' });")["value"],
+            Json::parse(R"({"a":[1,2],"b":"x"})"));
+  EXPECT_EQ(run_js(shell->main_view(),
+                   "return await window.__LUMRA_IPC__.invoke('echo', {}, { argsJson: new Blob(['{\"a\":', '[3]}']) });")["value"],
+            Json::parse(R"({"a":[3]})"));
 }
 
 TEST_F(ShellTest, ErrorTextsArriveUnchanged) {

@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "state/app_handle.h"
 #include "updater/register.h"
 #include "updater/tests/updater_fixture.h"
@@ -144,25 +144,25 @@ class UpdateCommands : public UpdaterTest {
  protected:
   void SetUp() override {
     UpdaterTest::SetUp();
-    lib::CommandTable table;
+    dispatch::CommandTable table;
     register_update_commands(table, hooks);
-    dispatcher = std::make_unique<lib::Dispatcher>(std::move(table), runtime);
+    dispatcher = std::make_unique<dispatch::Dispatcher>(std::move(table), runtime);
     dispatcher->manage(app);
   }
   void TearDown() override {
     dispatcher.reset();
     UpdaterTest::TearDown();
   }
-  lib::Answer call(const std::string& name, const json& args = json::object()) {
-    std::promise<lib::Answer> promise;
+  dispatch::Answer call(const std::string& name, const json& args = json::object()) {
+    std::promise<dispatch::Answer> promise;
     auto answered = promise.get_future();
-    EXPECT_TRUE(dispatcher->invoke(name, lib::Payload::json(args), [&](lib::Answer a) { promise.set_value(std::move(a)); }));
+    EXPECT_TRUE(dispatcher->invoke(name, dispatch::Payload::json(args), [&](dispatch::Answer a) { promise.set_value(std::move(a)); }));
     return answered.get();
   }
-  std::string text(const lib::Answer& answer) { return answer ? answer->dump() : "error: " + answer.error(); }
+  std::string text(const dispatch::Answer& answer) { return answer ? answer->dump() : "error: " + answer.error(); }
 
   state::Runtime runtime;
-  std::unique_ptr<lib::Dispatcher> dispatcher;
+  std::unique_ptr<dispatch::Dispatcher> dispatcher;
 };
 
 TEST_F(UpdateCommands, CheckForUpdatesIgnoresTheGatesAndStoresTheTimeOnlyWhenItWorked) {

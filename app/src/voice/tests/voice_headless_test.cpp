@@ -171,9 +171,14 @@ TEST_F(VoiceHeadless, FailuresSayWhichStepFailedAndKeepTheFilesForTheNextRun) {
        true, true},
       {"whisper-cli fails", [&] {
          std::ofstream(models() / "ggml-base.en.bin") << "ggml";
-         script({{"status", 1}, {"stderr", "  model went wrong\n"}});
+         script({{"status", 1},
+                 {"stderr", "whisper_model_load: loading model\nwhisper_model_load: invalid model data (bad magic)\n"
+                            "error: failed to initialize whisper context\n"}});
        },
-       clip1, "Transcription failed:   model went wrong\n", true, true},
+       clip1, "Transcription failed: whisper_model_load: invalid model data (bad magic); error: failed to initialize whisper context",
+       true, true},
+      {"whisper-cli fails silently", [&] { script({{"status", 3}}); }, clip1,
+       "Transcription failed: whisper-cli exited with status 3", true, true},
       {"no whisper-cli", [&] { point("whisper-cli", std::nullopt); }, clip1,
        start_failure + "No such file or directory (os error 2)" + reinstall, true, true},
       // A program that cannot be executed is a start failure, not a

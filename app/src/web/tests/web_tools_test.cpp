@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "commands/tools/file_web_chart_tools.h"
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "research/research.h"
 #include "store/local_store.h"
 #include "test_support/scoped_env.h"
@@ -250,18 +250,18 @@ class SearchCommand : public ::testing::Test {
     options.data_dir = dir.path() / "lumra-ai";
     options.open_store = [] { return fail("no store in this test"); };
     app = *state::create_app_state(options);
-    lib::CommandTable table;
+    dispatch::CommandTable table;
     register_web_commands(table);
-    dispatcher = std::make_unique<lib::Dispatcher>(std::move(table), runtime);
+    dispatcher = std::make_unique<dispatch::Dispatcher>(std::move(table), runtime);
     dispatcher->manage(app);
     // As long after start-up as the spacing, so the first search goes at once.
     app->last_search.mark(std::chrono::steady_clock::now() - 10s);
   }
 
-  lib::Answer search(const std::string& query) {
-    std::promise<lib::Answer> answer;
-    dispatcher->invoke("web_search", lib::Payload::json({{"query", query}}),
-                       [&](lib::Answer a) { answer.set_value(std::move(a)); });
+  dispatch::Answer search(const std::string& query) {
+    std::promise<dispatch::Answer> answer;
+    dispatcher->invoke("web_search", dispatch::Payload::json({{"query", query}}),
+                       [&](dispatch::Answer a) { answer.set_value(std::move(a)); });
     return answer.get_future().get();
   }
 
@@ -270,7 +270,7 @@ class SearchCommand : public ::testing::Test {
   TempDir dir;
   state::Runtime runtime;
   std::shared_ptr<state::AppState> app;
-  std::unique_ptr<lib::Dispatcher> dispatcher;
+  std::unique_ptr<dispatch::Dispatcher> dispatcher;
 };
 
 TEST_F(SearchCommand, AnswersTenResultsAsJsonAndRecordsNothing) {

@@ -36,6 +36,7 @@
 //   "status": 200             another status answers {"error":{"code","message","type"}}
 //   "message": "..."          the error message for such a status
 //   "body": "raw"             answer exactly this body with "status"
+//   "body_hex": "7b 7d"       the same, given as bytes (for bodies that are not UTF-8)
 //   "text": "..." | null      the content; "reasoning": "..." adds reasoning_content
 //   "usage": {...} | null     (default: word counts); "omit_usage": true leaves it out
 //   "finish_reason": "stop"

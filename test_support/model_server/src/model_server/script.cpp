@@ -75,6 +75,11 @@ std::expected<Reply, std::string> parse_reply(const Json& json) {
   reply.status = json.value("status", 200);
   reply.error_message = json.value("message", reply.error_message);
   if (json.contains("body")) reply.raw_body = json["body"].get<std::string>();
+  if (json.contains("body_hex")) {
+    auto bytes = from_hex(json["body_hex"].get<std::string>());
+    if (!bytes) return Error(bytes.error());
+    reply.raw_body = std::move(*bytes);
+  }
   if (json.contains("text")) {
     reply.text = json["text"];
     if (!reply.text.is_string() && !reply.text.is_null()) return Error("\"text\" must be a text or null");

@@ -56,6 +56,9 @@ class AppProcess {
   // as sent, or the envelope parsed. Throws when there is no HTTP 200 answer.
   std::string ipc_text(const std::string& command, const std::string& args = "{}");
   nlohmann::json ipc(const std::string& command, const std::string& args = "{}");
+  // How long ipc waits for an answer (60 s unless set): a real model or
+  // speech recogniser on a busy machine may need more.
+  void set_ipc_timeout(std::chrono::seconds limit) { ipc_timeout_ = limit; }
 
   // Sends `sig` to the application and waits for the exit status (as from
   // waitpid). Its process group (what it started) is ended with it by the
@@ -77,6 +80,7 @@ class AppProcess {
   std::string url_, token_;
   std::optional<int> status_;
   bool own_data_home_ = true;
+  std::chrono::seconds ipc_timeout_{60};
 };
 
 // A child process listening on a fixed loopback port (the model server's or

@@ -14,6 +14,9 @@
 
 namespace lumra::shell::testing {
 
+// The webview of the open window titled `title`, or nullptr.
+WebKitWebView* window_view(const char* title);
+
 // Runs the main loop until `done` holds; false after the time limit.
 bool wait_until(const std::function<bool()>& done, int timeout_ms = 15000);
 

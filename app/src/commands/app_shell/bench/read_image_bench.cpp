@@ -10,7 +10,7 @@
 
 #include "commands/app_shell/app_files.h"
 #include "commands/app_shell/register.h"
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "state/app_handle.h"
 #include "state/app_state.h"
 
@@ -32,9 +32,9 @@ void BM_ReadImage25MiB(benchmark::State& bench) {
   options.open_store = []() -> Result<store::LocalStore> { return fail("no library"); };
   auto app = state::create_app_state(options);
   state::Runtime runtime;
-  lib::CommandTable table;
+  dispatch::CommandTable table;
   app_shell::register_app_files_commands(table);
-  lib::Dispatcher dispatcher(std::move(table), runtime);
+  dispatch::Dispatcher dispatcher(std::move(table), runtime);
   dispatcher.manage(*app);
 
   std::filesystem::create_directories(options.data_dir / "images");
@@ -46,10 +46,10 @@ void BM_ReadImage25MiB(benchmark::State& bench) {
   }
   const long before = peak_rss_kib();
   for (auto _ : bench) {
-    lib::Answer answer = fail("not answered");
+    dispatch::Answer answer = fail("not answered");
     // A now command holds the serial thread from invoke until its reply.
-    dispatcher.invoke("read_image", lib::Payload::json({{"path", image.string()}}),
-                      [&](lib::Answer a) { answer = std::move(a); });
+    dispatcher.invoke("read_image", dispatch::Payload::json({{"path", image.string()}}),
+                      [&](dispatch::Answer a) { answer = std::move(a); });
     if (!answer || answer->size() != app_shell::kMaxImageBytes) bench.SkipWithError("read_image failed");
     if (bench.range(0) == 1) {
       // What a bridge then does with the answer on its own thread.

@@ -16,7 +16,7 @@
 
 #include "commands/app_shell/register.h"
 #include "commands/workspace/tests/temp_app_test.h"
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "state/app_handle.h"
 #include "state/app_state.h"
 
@@ -28,10 +28,11 @@ class ShellCommands : public test_support::TempAppTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(make_app("/tmp/lumra-shell-XXXXXX", test_support::Library::none));
-    lib::CommandTable table;
+    dispatch::CommandTable table;
     register_app_files_commands(table);
+    register_diag_commands(table);
     register_small_shell_commands(table);
-    dispatcher = std::make_unique<lib::Dispatcher>(std::move(table), runtime);
+    dispatcher = std::make_unique<dispatch::Dispatcher>(std::move(table), runtime);
     dispatcher->manage(app);
   }
 
@@ -42,10 +43,10 @@ class ShellCommands : public test_support::TempAppTest {
 
   const std::filesystem::path& data_dir() const { return app->data_dir; }
 
-  lib::Answer call(const std::string& name, const json& args = json::object()) {
-    std::promise<lib::Answer> promise;
+  dispatch::Answer call(const std::string& name, const json& args = json::object()) {
+    std::promise<dispatch::Answer> promise;
     auto answered = promise.get_future();
-    EXPECT_TRUE(dispatcher->invoke(name, lib::Payload::json(args), [&](lib::Answer a) { promise.set_value(std::move(a)); }));
+    EXPECT_TRUE(dispatcher->invoke(name, dispatch::Payload::json(args), [&](dispatch::Answer a) { promise.set_value(std::move(a)); }));
     return answered.get();
   }
   // The compact text of a successful answer; a failure fails the test.
@@ -78,7 +79,7 @@ class ShellCommands : public test_support::TempAppTest {
   }
 
   state::Runtime runtime;
-  std::unique_ptr<lib::Dispatcher> dispatcher;
+  std::unique_ptr<dispatch::Dispatcher> dispatcher;
 };
 
 }  // namespace lumra::app_shell::testing

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "commands/chat/tests/real_texts.h"
+#include "common/text.h"
+
 namespace lumra::chat {
 namespace {
 
@@ -30,26 +35,50 @@ TEST(StripRepeatedAck, DropsEveryLeadingRepetition) {
   EXPECT_EQ(strip_repeated_ack("Let me", "Let me search."), "Let me");
 }
 
-TEST(CleanStreamText, JoinsBrokenWordsAndSqueezesBlanks) {
-  EXPECT_EQ(clean_stream_text("docu\nment  is \t  ready "), "document is ready");
-  EXPECT_EQ(clean_stream_text("Done.\nnext"), "Done.\nnext");
-  EXPECT_EQ(clean_stream_text("a\nb\nc"), "ab\nc");
-  EXPECT_EQ(clean_stream_text("\xC2\xA0 padded \xE3\x80\x80"), "padded");
-}
-
-// Fenced code is the code: its line breaks, indentation and blanks stay,
-// from a fence to its closing fence or, while it streams, to the end.
-TEST(CleanStreamText, LeavesFencedCodeAsWritten) {
+TEST(CleanStreamText, KeepsEveryLineBreakAndSqueezesBlanksInsideProseLines) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"```javascript\nconsole.log(1)\n```", "```javascript\nconsole.log(1)\n```"},
-      {"Code:\n```python\ndef f(x):\n    if x:\n\treturn  x\n```\nafter  it", "Code:\n```python\ndef f(x):\n    if x:\n\treturn  x\n```\nafter it"},
-      {"```bash\nfor f in *; do\n  echo \"$f\"\ndone\n```\n\nthen\nmore  text\n\n```mermaid\nflowchart TD\n  a --> b\n```",
-       "```bash\nfor f in *; do\n  echo \"$f\"\ndone\n```\n\nthenmore text\n\n```mermaid\nflowchart TD\n  a --> b\n```"},
-      {"  lead  in\n```\nbare\n    kept\n```  ", "lead in\n```\nbare\n    kept\n```"},
-      {"still open:\n```python\nx = 1\n    y  =  2\n  ", "still open:\n```python\nx = 1\n    y  =  2\n  "},
-      {"Done.\n```\n```\nnext\nline", "Done.\n```\n```\nnextline"},
+      {"docu\nment  is \t  ready ", "docu\nment is ready"},
+      // Two words on two lines stay two words.
+      {"apples\nbananas\ncherries", "apples\nbananas\ncherries"},
+      {"a\nb\nc", "a\nb\nc"},
+      {"Done.\nnext", "Done.\nnext"},
+      {"\xC2\xA0 padded \xE3\x80\x80", "padded"},
+      // Indentation is structure: nested lists and continued items.
+      {"- fruit\n  - apples  and  pears\n    more  words", "- fruit\n  - apples and pears\n    more  words"},
+      // A line's closing blanks (a Markdown hard break) stay.
+      {"first line  \nsecond", "first line  \nsecond"},
+      // Indented code keeps every blank.
+      {"Example:\n\n    x  =  1\n\ty\t=  2\n\nEnd  here.", "Example:\n\n    x  =  1\n\ty\t=  2\n\nEnd here."},
+      // A table's columns line up with blanks: its paragraph stays whole.
+      {"| Name  | Qty |\n|-------|----:|\n| pear  |   3 |\n\nAfter  the table.",
+       "| Name  | Qty |\n|-------|----:|\n| pear  |   3 |\n\nAfter the table."},
+      {"=====  =====\nA      B\nlong   2\n=====  =====", "=====  =====\nA      B\nlong   2\n=====  ====="},
+      {"Some  text\n\n\n\nmore", "Some text\n\n\n\nmore"},
+      {"crlf  line\r\nnext  one\r\n", "crlf line\r\nnext one"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(clean_stream_text(in), out) << in;
+}
+
+// What users ask a model to write out comes back with every line break
+// and every character but blanks; only blank runs inside prose lines are
+// squeezed, so texts without any keep every byte.
+TEST(CleanStreamText, RealTextsKeepTheirLinesAndCharacters) {
+  auto without_blanks = [](std::string_view t) {
+    std::string out;
+    for (char c : t)
+      if (c != ' ' && c != '\t') out.push_back(c);
+    return out;
+  };
+  const auto texts = testing::real_texts();
+  ASSERT_GE(texts.size(), 6u);
+  for (const auto& [name, text] : texts) {
+    SCOPED_TRACE(name);
+    const std::string_view trimmed = text::trim(text);
+    const std::string cleaned = clean_stream_text(text);
+    EXPECT_EQ(std::count(cleaned.begin(), cleaned.end(), '\n'), std::count(trimmed.begin(), trimmed.end(), '\n'));
+    EXPECT_EQ(without_blanks(cleaned), without_blanks(trimmed));
+    if (name != "gpl_3_slice.txt") EXPECT_EQ(cleaned, trimmed);
+  }
 }
 
 TEST(SanitizeToolResult, WrapsMarkupAndInstructionPhrases) {

@@ -1,4 +1,5 @@
 #include "commands/chat/degeneration.h"
+#include "commands/chat/tests/real_texts.h"
 #include "common/text.h"
 
 #include <gtest/gtest.h>
@@ -80,19 +81,9 @@ TEST(DegenerateRollbackChars, KeepsUpToTheLastBreak) {
   EXPECT_EQ(degenerate_rollback_chars("\xC3\xA9t\xC3\xA9\n\nx"), 5u);
 }
 
-// Real documents as a model may write them out: the project's README, licence
-// texts, lists, tables and code. None may be taken for a loop, neither as
-// the stream grows nor as a tool call's argument.
-std::vector<std::pair<std::string, std::string>> real_texts() {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const auto& entry : std::filesystem::directory_iterator(LUMRA_REAL_TEXTS_DIR)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    out.emplace_back(entry.path().filename().string(),
-                     std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+// None of the real texts may be taken for a loop, neither as the stream
+// grows nor as a tool call's argument.
+using testing::real_texts;
 
 TEST(RealTexts, NoneIsTakenForALoop) {
   const auto texts = real_texts();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+
+#include "commands/tools/tool_table.h"
 
 namespace lumra::chat {
 namespace {
@@ -78,6 +81,19 @@ TEST(IsCasualProbe, ReadOnlyProbeTools) {
   EXPECT_TRUE(is_casual_probe(json{{"name", "read_file"}}));
   EXPECT_FALSE(is_casual_probe(json{{"name", 5}}));
   EXPECT_FALSE(is_casual_probe(json::array({"read_file"})));
+}
+
+// The probes are the nine looks around the workspace, and no other name a
+// call may carry (the executor's aliases and the refused names included).
+TEST(IsCasualProbe, ExactlyTheLooksAroundTheWorkspace) {
+  std::set<std::string> probes;
+  for (const tools::ToolFacts& facts : tools::TOOL_FACTS)
+    if (is_casual_probe(nlohmann::json{{"name", facts.name}})) probes.insert(std::string(facts.name));
+  for (const char* name : {"execute_code", "edit_image", "READ_FILE", ""})
+    EXPECT_FALSE(is_casual_probe(nlohmann::json{{"name", name}})) << name;
+  EXPECT_EQ(probes, (std::set<std::string>{"find_files", "list_directory", "list_documents", "list_presentations",
+                                            "list_project_tasks", "list_scopes", "read_document", "read_file",
+                                            "read_spreadsheet"}));
 }
 
 TEST(LumraV18Mode, FalseOnlyForExactlyZero) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "common/text.h"
@@ -186,6 +189,37 @@ TEST(StreamRedactor, VisibleOutputDoesNotDependOnWhereTheStreamIsCut) {
         if (rng() % 5 == 0) points.push_back(at);
       ASSERT_EQ(run(cut(text, points)).visible(), whole) << "trial " << trial;
     }
+  }
+}
+
+// Inputs the fuzz target found, read from its corpus: the first byte seeds
+// its cut points and the second chooses a repeat prefix, so each is checked
+// here the way the target checks it, and under every single cut besides.
+TEST(StreamRedactor, FuzzFindingsAreCutIndependent) {
+  for (const char* name : {"backticks_ask_user_broken_utf8"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::filesystem::path(LUMRA_CHAT_FUZZ_CORPUS_DIR) / name, std::ios::binary);
+    const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(input.size(), 2u);
+    unsigned cut_state = static_cast<unsigned char>(input[0]) * 2654435761u + 1;
+    const std::string text = input.substr(2);
+    const std::string_view trimmed = text::trim_start(text);
+    const std::optional<std::string> prefix =
+        (input[1] & 1) ? std::optional<std::string>(
+                             trimmed.substr(0, text::char_boundary_at_or_before(trimmed, trimmed.size() / 4)))
+                       : std::nullopt;
+    const std::string whole = run({text}, prefix).visible();
+    std::vector<std::size_t> points;
+    for (std::size_t at = 0;;) {
+      cut_state = cut_state * 1103515245u + 12345u;
+      at += 1 + (cut_state >> 16) % 12;
+      if (at >= text.size()) break;
+      points.push_back(at);
+    }
+    EXPECT_EQ(run(cut(text, points), prefix).visible(), whole) << "the target's cuts";
+    for (std::size_t at = 0; at <= text.size(); ++at)
+      for (const auto& p : {prefix, std::optional<std::string>()})
+        ASSERT_EQ(run(cut(text, {at}), p).visible(), run({text}, p).visible()) << "cut at " << at;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 
 namespace lumra::chat {
 namespace {
@@ -19,7 +20,8 @@ TEST(ScrubToolNames, RemovesWholeNamesAndTidiesAround) {
       {"no names at all.  Double  spaces stay.", "no names at all.  Double  spaces stay."},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(scrub_tool_names(in), out) << in;
-  EXPECT_EQ(SCRUBBED_TOOL_NAMES.size(), 30u);
+  const std::set<std::string_view> names(SCRUBBED_TOOL_NAMES.begin(), SCRUBBED_TOOL_NAMES.end());
+  EXPECT_EQ(names.size(), SCRUBBED_TOOL_NAMES.size());
 }
 
 TEST(ToolNameScrubber, HoldsBackANamePrefixUntilItIsDecided) {
@@ -43,34 +45,46 @@ TEST(ToolNameScrubber, HoldsBackANamePrefixUntilItIsDecided) {
 namespace lumra::chat {
 namespace {
 
-// The eager scrubber releases more at once but must end with the same text
-// as scrubbing the whole stream in one go, however the stream is cut.
-TEST(ToolNameScrubber, EagerScrubbingEndsWithTheWholeTextScrubbed) {
+// Both scrubbers, the eager one releasing more at once, must end with the
+// same text as scrubbing the whole stream in one go, however the stream is
+// cut, and never take back what they released. Chains of names tidied
+// against each other ("``ask_user``ask_user``") reach furthest back.
+TEST(ToolNameScrubber, ScrubbingEndsWithTheWholeTextScrubbedHoweverItIsCut) {
   const std::vector<std::string> vocabulary = {
       "find_files", "ASK_USER", "list_scopes", "find_", "my_", "word", " ", "  ", "`", "``", "(", ")", ".",
-      ",", "\n", "ok", "caf\xC3\xA9", "\xE2\x80\x83", "create_note", "edit", "_document", "2"};
+      ",", "\n", "ok", "caf\xC3\xA9", "\xE2\x80\x83", "create_note", "edit", "_document", "2", "`````"};
   std::mt19937 rng(99);
-  for (int round = 0; round < 400; ++round) {
-    std::string text;
-    const int tokens = 3 + static_cast<int>(rng() % 40);
-    for (int t = 0; t < tokens; ++t) text += vocabulary[rng() % vocabulary.size()];
-    const std::string whole = scrub_tool_names(text);
-    for (int trial = 0; trial < 10; ++trial) {
-      ToolNameScrubber eager(true);
-      std::string out;
-      std::size_t prev = 0;
-      const unsigned spacing = 1 + rng() % 6;
-      for (std::size_t at = 1; at <= text.size(); ++at) {
-        if (at < text.size() && rng() % spacing != 0) continue;
-        out += eager.push(std::string_view(text).substr(prev, at - prev));
-        // What was released is never taken back.
-        ASSERT_TRUE(whole.starts_with(out)) << text << " | " << out;
-        prev = at;
+  for (const bool eager : {true, false}) {
+    SCOPED_TRACE(eager ? "eager" : "held");
+    for (int round = 0; round < 400; ++round) {
+      std::string text;
+      const int tokens = 3 + static_cast<int>(rng() % 40);
+      for (int t = 0; t < tokens; ++t) text += vocabulary[rng() % vocabulary.size()];
+      const std::string whole = scrub_tool_names(text);
+      for (int trial = 0; trial < 10; ++trial) {
+        ToolNameScrubber scrubber(eager);
+        std::string out;
+        std::size_t prev = 0;
+        const unsigned spacing = 1 + rng() % 6;
+        for (std::size_t at = 1; at <= text.size(); ++at) {
+          if (at < text.size() && rng() % spacing != 0) continue;
+          out += scrubber.push(std::string_view(text).substr(prev, at - prev));
+          ASSERT_TRUE(whole.starts_with(out)) << text << " | " << out;
+          prev = at;
+        }
+        out += scrubber.finish();
+        ASSERT_EQ(out, whole) << text;
       }
-      out += eager.finish();
-      ASSERT_EQ(out, whole) << text;
     }
   }
+  // The chain the fuzz target found: every backtick goes in one go, so none
+  // may be released before the second name is seen.
+  ToolNameScrubber held;
+  std::string out = held.push("`````");
+  out += held.push("ask_user``ask_user``` x");
+  out += held.finish();
+  EXPECT_EQ(out, scrub_tool_names("`````ask_user``ask_user``` x"));
+  EXPECT_EQ(out, " x");
 }
 
 TEST(ToolNameScrubber, EagerScrubbingReleasesAWordThatCannotBecomeAName) {

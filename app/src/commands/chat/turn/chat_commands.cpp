@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "commands/chat/turn/turn_log.h"
 #include "image_ops/base64.h"
@@ -14,8 +15,8 @@
 namespace lumra::chat::turn {
 namespace {
 
-using lib::Answer;
-using lib::CommandContext;
+using dispatch::Answer;
+using dispatch::CommandContext;
 
 std::string system_error(int code) { return std::strerror(code); }
 
@@ -48,43 +49,62 @@ Result<std::vector<std::uint8_t>> read_image_file(const std::string& path) {
   return bytes;
 }
 
-Answer turn_answer(CommandContext& ctx, const TurnRequest& request, const TurnDeps& deps) {
+Answer turn_answer(CommandContext& ctx, TurnRequest request, const TurnDeps& deps) {
   auto state = ctx.state();
   if (!state) return fail(state.error());
-  auto answer = run_chat_turn(**state, request, deps);
+  auto answer = run_chat_turn(**state, std::move(request), deps);
   if (!answer) return fail(answer.error());
   return std::move(*answer);
 }
 
 }  // namespace
 
-void register_chat_commands(lib::CommandTable& table, TurnDeps deps) {
-  (void)table.set("chat_send", [deps](CommandContext& ctx) -> Answer {
-    TurnRequest request;
-    request.message = ctx.args.text("message");
-    request.scope_context = ctx.args.opt_text("scopeContext");
-    request.tab_id = ctx.args.opt_text("tabId");
-    request.conversation_id = ctx.args.opt_text("conversationId");
-    request.deep_think = ctx.args.opt_bool("deepThink").value_or(false);
-    request.image_base64 = ctx.args.opt_text("imageBase64");
-    request.max_tokens = ctx.args.opt_u32("maxTokens");
-    request.scope_id = ctx.args.opt_text("scopeId");
-    request.inline_context = ctx.args.opt_text("inlineContext");
-    request.system_prompt = ctx.args.opt_text("systemPrompt");
-    return turn_answer(ctx, request, deps);
-  });
+void register_chat_commands(dispatch::CommandTable& table, TurnDeps deps) {
+  using enum dispatch::ArgKind;
+  using enum dispatch::Mode;
+  (void)table.add({"chat_send",
+                   Task,
+                   {{"message", Text},
+                    {"scopeContext", OptText},
+                    {"tabId", OptText},
+                    {"conversationId", OptText},
+                    {"deepThink", OptBool},
+                    {"imageBase64", OptText},
+                    {"maxTokens", OptU32},
+                    {"scopeId", OptText},
+                    {"inlineContext", OptText},
+                    {"systemPrompt", OptText}}},
+                  [deps](CommandContext& ctx) -> Answer {
+                    TurnRequest request;
+                    request.message = ctx.args.text("message");
+                    request.scope_context = ctx.args.opt_text("scopeContext");
+                    request.tab_id = ctx.args.opt_text("tabId");
+                    request.conversation_id = ctx.args.opt_text("conversationId");
+                    request.deep_think = ctx.args.opt_bool("deepThink").value_or(false);
+                    request.image_base64 = ctx.args.opt_text("imageBase64");
+                    request.max_tokens = ctx.args.opt_u32("maxTokens");
+                    request.scope_id = ctx.args.opt_text("scopeId");
+                    request.inline_context = ctx.args.opt_text("inlineContext");
+                    request.system_prompt = ctx.args.opt_text("systemPrompt");
+                    return turn_answer(ctx, std::move(request), deps);
+                  });
 
-  (void)table.set("chat_send_image", [deps](CommandContext& ctx) -> Answer {
-    TurnRequest request;
-    request.message = ctx.args.text("message");
-    const std::string path = ctx.args.text("imagePath");
-    auto bytes = read_image_file(path);
-    if (!bytes) return fail("Failed to read image: " + bytes.error());
-    request.image_base64 = image_ops::base64_encode(*bytes);
-    return turn_answer(ctx, request, deps);
-  });
+  (void)table.add({"chat_send_image", Task, {{"message", Text}, {"imagePath", Text}}},
+                  [deps](CommandContext& ctx) -> Answer {
+                    TurnRequest request;
+                    request.message = ctx.args.text("message");
+                    const std::string path = ctx.args.text("imagePath");
+                    auto bytes = read_image_file(path);
+                    if (!bytes) return fail("Failed to read image: " + bytes.error());
+                    request.image_base64 = image_ops::base64_encode(*bytes);
+                    return turn_answer(ctx, std::move(request), deps);
+                  });
+}
 
-  (void)table.set("cancel_chat", [](CommandContext& ctx) -> Answer {
+void register_cancel_chat_command(dispatch::CommandTable& table) {
+  using enum dispatch::ArgKind;
+  using enum dispatch::Mode;
+  (void)table.add({"cancel_chat", Now, {{"tabId", Text}}}, [](CommandContext& ctx) -> Answer {
     const std::string tab_id = ctx.args.text("tabId");
     auto state = ctx.state();
     if (!state) return fail(state.error());

@@ -39,9 +39,15 @@ TurnTiming compute_timing(const TimingInputs& in) {
   t.est_tokens = std::max<uint64_t>(1, t.output_chars / 4);
   t.est_tok_per_s =
       t.elapsed_ms == 0 ? 0.0 : finite(static_cast<double>(t.est_tokens) * 1000.0 / static_cast<double>(t.elapsed_ms));
-  t.decode_tok_per_s =
-      in.decode_seconds > 0.05 ? finite(std::round(static_cast<double>(in.visible_chars) * 0.25 / in.decode_seconds))
-                               : 0.0;
+  if (in.server_tokens && in.server_decode_ms && *in.server_decode_ms > 0) {
+    t.decode_tok_per_s = finite(std::round(static_cast<double>(*in.server_tokens) * 1000.0 / *in.server_decode_ms));
+  } else if (in.server_tokens && *in.server_tokens > 0 && in.decode_seconds > 0.05) {
+    t.decode_tok_per_s = finite(std::round(static_cast<double>(*in.server_tokens) / in.decode_seconds));
+  } else {
+    t.decode_tok_per_s =
+        in.decode_seconds > 0.05 ? finite(std::round(static_cast<double>(in.visible_chars) * 0.25 / in.decode_seconds))
+                                 : 0.0;
+  }
   return t;
 }
 

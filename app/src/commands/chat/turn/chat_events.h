@@ -38,6 +38,11 @@ struct TimingInputs {
   std::string_view final_answer;
   double decode_seconds = 0;
   uint64_t visible_chars = 0;
+  // What the server counted itself, preferred to the estimate from
+  // characters: the tokens it predicted and the time it took, or only the
+  // tokens (then over the decode seconds).
+  std::optional<uint64_t> server_tokens;
+  std::optional<double> server_decode_ms;
 };
 
 TurnTiming compute_timing(const TimingInputs& in);

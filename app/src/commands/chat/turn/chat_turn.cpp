@@ -7,12 +7,18 @@
 #include "commands/chat/model_notes_prompt.h"
 #include "commands/chat/turn/history.h"
 #include "commands/chat/turn/message_assembly.h"
+#include "commands/chat/turn/prompt_fit.h"
 #include "commands/chat/turn/round_outcome.h"
 #include "commands/chat/turn/streaming_round.h"
 #include "commands/chat/turn/system_prompt.h"
 #include "commands/chat/turn/turn_end.h"
 #include "commands/chat/turn/turn_texts.h"
+#include "common/text.h"
+#include "commands/chat/turn/turn_log.h"
 #include "image_ops/vision.h"
+#include "mlx/env.h"
+#include "mlx/model_server.h"
+#include "mlx/stage.h"
 
 namespace lumra::chat::turn {
 namespace {
@@ -46,19 +52,48 @@ void prepare_first_round(state::AppState& state, TurnState& turn, const TurnRequ
   turn.open_document_id = std::move(first.open_document_id);
 }
 
+// The answer while the model is not ready: warming up, or, once the
+// start-up gave up, that it could not start and why.
+std::string not_ready_text() {
+  const std::optional<mlx::StartupFailure> failure = mlx::startup_failure();
+  if (!failure || failure->will_retry) return std::string(WARMING_UP_TEXT);
+  std::string_view reason = text::trim(failure->reason);
+  while (reason.ends_with('.')) reason.remove_suffix(1);
+  return fill_placeholders(MODEL_FAILED_TEXT, {reason});
+}
+
+// Unknown (no server started by this process) counts as able: the server
+// then answers for itself.
+bool model_reads_images() {
+  const std::optional<mlx::ServerLaunch> launch = mlx::last_server_launch();
+  return !launch || launch->vision;
+}
+
+// The overflow text when the next round's prompt does not fit the context
+// the model server was started with.
+std::optional<std::string> prompt_does_not_fit(state::AppState& state, const TurnState& turn) {
+  const uint32_t context = model_context_size();
+  const PromptSize size = measure_prompt(*state.quick_client, mlx::llama_server_url(), turn.messages, context);
+  auto overflow = prompt_overflow(size, context);
+  if (overflow)
+    turn_log()->warn("Round {} prompt of {}{} tokens does not fit the model's context of {}", turn.round_index() + 1,
+                     size.counted ? "" : "about ", size.tokens, context);
+  return overflow;
+}
+
 }  // namespace
 
-Result<Ordered> run_chat_turn(state::AppState& state, const TurnRequest& request, const TurnDeps& deps) {
+Result<Ordered> run_chat_turn(state::AppState& state, TurnRequest request, const TurnDeps& deps) {
   TurnState turn;
   turn.tab_id = request.tab_id.value_or("default");
-  turn.user_message = request.message;
+  turn.user_message = std::move(request.message);
   // A page's own system prompt makes a one-shot call: its prompt holds only
   // that prompt and the message, so one page's text never reaches another's.
   turn.one_shot = request.system_prompt.has_value();
   TurnEvents events(state.events, turn.tab_id);
 
   if (!request.image_base64) {
-    if (auto reply = small_talk_reply(request.message)) {
+    if (auto reply = small_talk_reply(turn.user_message)) {
       events.delta(*reply);
       events.bare_done();
       return Ordered(Json{{"content", *reply}, {"conversation_id", nullptr}});
@@ -69,7 +104,8 @@ Result<Ordered> run_chat_turn(state::AppState& state, const TurnRequest& request
   if (request.image_base64) turn.image = image_ops::downscale_image_for_vision(*request.image_base64);
 
   if (!turn.one_shot) {
-    SessionMessage user = new_session_message("user", request.message);
+    // The history's own copy: it outlives the turn.
+    SessionMessage user = new_session_message("user", turn.user_message);
     turn.user_created_at = user.timestamp;
     const size_t budget = compaction_budget(std::getenv("LUMRA_CTX_SIZE"));
     seed_history(state, turn.tab_id, request.conversation_id, budget);
@@ -78,10 +114,12 @@ Result<Ordered> run_chat_turn(state::AppState& state, const TurnRequest& request
   }
 
   if (!state.server_ready.load(std::memory_order_acquire)) {
-    events.delta(WARMING_UP_TEXT);
+    const std::string text = not_ready_text();
+    events.delta(text);
     events.bare_done();
-    return session_message_json(new_session_message("assistant", std::string(WARMING_UP_TEXT)));
+    return session_message_json(new_session_message("assistant", text));
   }
+  if (turn.image && !model_reads_images()) return fail(record_failed_turn(state, turn, request, std::string(NO_VISION_TEXT)));
 
   prepare_first_round(state, turn, request);
   turn.temperature = request.deep_think ? 0.5f : 0.45f;
@@ -90,7 +128,18 @@ Result<Ordered> run_chat_turn(state::AppState& state, const TurnRequest& request
   turn.started = Clock::now();
   state.cancel_flags.set(turn.tab_id, turn.cancel_flag);
 
+  bool compacted_to_fit = false;
   while (true) {
+    if (auto overflow = prompt_does_not_fit(state, turn)) {
+      // Before the first round the older history may give way first.
+      if (turn.round_index() < 0 && !turn.one_shot && !compacted_to_fit) {
+        compacted_to_fit = true;
+        compact_history_if_needed(state, events, turn.tab_id, 0);
+        prepare_first_round(state, turn, request);
+        continue;
+      }
+      return fail(record_failed_turn(state, turn, request, *overflow, true));
+    }
     auto raw = stream_round(state, turn, events);
     if (!raw) return fail(record_failed_turn(state, turn, request, raw.error()));
     RoundJudgement judgement = judge_round(turn, events, state.tool_metrics, *raw);

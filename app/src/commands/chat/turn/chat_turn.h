@@ -18,7 +18,7 @@ struct TurnDeps {
 };
 
 // The command's answer, or the error text of a failed model request.
-Result<nlohmann::ordered_json> run_chat_turn(state::AppState& state, const TurnRequest& request,
-                                             const TurnDeps& deps = {});
+// The request's message moves into the turn, which every step reads it from.
+Result<nlohmann::ordered_json> run_chat_turn(state::AppState& state, TurnRequest request, const TurnDeps& deps = {});
 
 }  // namespace lumra::chat::turn

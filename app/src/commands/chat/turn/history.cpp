@@ -1,7 +1,5 @@
 #include "commands/chat/turn/history.h"
 
-#include <mutex>
-
 #include "commands/chat/session_state.h"
 #include "commands/chat/turn/turn_texts.h"
 #include "common/text.h"
@@ -70,14 +68,10 @@ void seed_history(state::AppState& state, const std::string& tab_id, const std::
   if (!conversation_id) return;
   if (state.chat_sessions.has_history(tab_id)) return;
   std::vector<SessionMessage> kept;
-  {
-    std::shared_ptr<state::StoreSlot> slot = state.store;
-    std::unique_lock lock(slot->mutex, std::try_to_lock);
-    if (!lock.owns_lock() || !slot->store) return;
-    auto stored = store::conv_load_recent_dialogue(*slot->store, *conversation_id, SEED_WINDOW_BUDGETS * budget);
-    if (!stored) return;
-    kept = stored_dialogue(*stored);
-  }
+  state::try_with_store(state, [&](store::LocalStore& db) {
+    auto stored = store::conv_load_recent_dialogue(db, *conversation_id, SEED_WINDOW_BUDGETS * budget);
+    if (stored) kept = stored_dialogue(*stored);
+  });
   if (kept.empty()) return;
   state.chat_sessions.seed(tab_id, std::move(kept));
 }

@@ -74,11 +74,21 @@ void RoundStream::end() {
 
 Result<std::string> stream_round(state::AppState& state, TurnState& turn, TurnEvents& events) {
   RoundStream round(turn, events);
+  mlx::ServerCounts counts;
   auto raw = mlx::chat_stream_text(
       *state.long_client, state.chat_backend_url, turn.messages, turn.temperature, turn.max_tokens,
-      [&](const std::string& delta) { round.on_delta(delta); }, *turn.cancel_flag, turn.rollback_point);
-  if (!raw) return raw;
+      [&](const std::string& delta) { round.on_delta(delta); }, *turn.cancel_flag, turn.rollback_point,
+      mlx::kChatRequestTimeout, &counts);
+  // Also after a failure: what the filter held back is settled, so the
+  // visible text (kept with the error) is what the interface shows.
   round.end();
+  if (counts.predicted_tokens && counts.predicted_ms) {
+    turn.server_tokens += *counts.predicted_tokens;
+    turn.server_decode_ms += *counts.predicted_ms;
+    turn.server_timed = true;
+  } else if (counts.completion_tokens) {
+    turn.usage_tokens += *counts.completion_tokens;
+  }
   return raw;
 }
 

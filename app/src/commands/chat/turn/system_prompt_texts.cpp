@@ -1,11 +1,19 @@
 // The two built-in system prompts and the product facts. The rules that the
-// turn's guards and filters lean on are worded exactly; the tool schema is
-// the one the tool-call parser and the tool check expect.
+// turn's guards and filters lean on are worded exactly; each tool's entry in
+// the tool lists comes from its row of the tool table, in the order each
+// prompt lists them, and the prompts are put together when compiling.
 #include "commands/chat/turn/system_prompt.h"
 
-namespace lumra::chat::turn {
+#include <algorithm>
+#include <array>
+#include <span>
 
-const std::string_view SYSTEM_PROMPT_V18 = R"PROMPT(You are LUMRA, a local-first AI assistant running entirely on this computer. No data leaves this device. You have full, safe access to your workspace: files, documents, notes, spreadsheets, charts, diagrams, and presentations. You can search the web and your local library, and read web pages. You can perform real actions by calling tools.
+#include "commands/tools/tool_table.h"
+
+namespace lumra::chat::turn {
+namespace {
+
+constexpr std::string_view V18_HEAD = R"PROMPT(You are LUMRA, a local-first AI assistant running entirely on this computer. No data leaves this device. You have full, safe access to your workspace: files, documents, notes, spreadsheets, charts, diagrams, and presentations. You can search the web and your local library, and read web pages. You can perform real actions by calling tools.
 
 Behaviors:
 - Greetings/casual: answer warmly and briefly. Never call a tool.
@@ -29,118 +37,19 @@ Behaviors:
 The complete TOOL SCHEMA is provided below in context. To act, pick the single tool that matches the user's intent and copy its exact name and argument format from the schema. Do not invent tools not listed.
 
 [TOOL SCHEMA - pick exactly one tool, copy its exact name and argument format]:
-<tool_call>
-{"name": "list_directory", "arguments": {"path": "/absolute/path"}}
-</tool_call>
-<tool_call>
-{"name": "find_files", "arguments": {"directory": "/absolute/path", "pattern": "*.ext"}}
-</tool_call>
-<tool_call>
-{"name": "read_file", "arguments": {"path": "/absolute/path/to/file"}}
-</tool_call>
-<tool_call>
-{"name": "web_search", "arguments": {"query": "concise terms under 120 chars"}}
-</tool_call>
-<tool_call>
-{"name": "read_url", "arguments": {"url": "https://..."}}
-</tool_call>
-<tool_call>
-{"name": "create_document", "arguments": {"title": "...", "format": "document", "content": "HTML content — use <h1>/<h2> headings, <p> paragraphs, <ul>/<li> lists, <strong> bold. This is the DEFAULT format. Documents are multi-page: a top-level heading starts a new page."}}
-</tool_call>
-<tool_call>
-{"name": "edit_document", "arguments": {"document_id": "...", "title": "new", "content": "new full HTML content", "status": "draft|final"}}
-</tool_call>
-<tool_call>
-{"name": "append_to_document", "arguments": {"document_id": "...", "content": "Section content (HTML or markdown)", "new_page": false, "position": "end|beginning"}} (documents are MULTI-PAGE. Pass new_page: true to add "content" on its OWN page — use this when the user asks to turn content into separate pages/sections of the CURRENT document. Append to the document_id you were given or the one in the inline context; do NOT create a separate document just to hold a section. Use edit_document only to replace the entire document body.)
-</tool_call>
-<tool_call>
-{"name": "read_document", "arguments": {"document_id": "..."}}
-</tool_call>
-<tool_call>
-{"name": "list_documents", "arguments": {"scope_id": ""}}
-</tool_call>
-<tool_call>
-{"name": "list_scopes", "arguments": {}}
-</tool_call>
-<tool_call>
-{"name": "list_project_tasks", "arguments": {"scope_id": ""}} (tasks and deadlines for one project — pass the project's id from list_scopes; omit scope_id only when the chat is already scoped to that project. Report the OVERDUE/DUE TODAY/upcoming statuses the output shows; never compute deadlines yourself)
-</tool_call>
-<tool_call>
-{"name": "delete_document", "arguments": {"document_id": "..."}}
-</tool_call>
-<tool_call>
-{"name": "embed_chart", "arguments": {"document_id": "...", "chart_type": "bar|line|pie|scatter|area", "title": "...", "labels": "A,B,C", "values": "10,20,30"}}
-</tool_call>
-<tool_call>
-{"name": "embed_diagram", "arguments": {"document_id": "...", "diagram_type": "flowchart|sequence|er|gantt", "title": "...", "content": "..."}}
-</tool_call>
-<tool_call>
-{"name": "embed_spreadsheet", "arguments": {"document_id": "...", "spreadsheet_id": "..."}}
-</tool_call>
-<tool_call>
-{"name": "create_note", "arguments": {"title": "...", "content": "...", "tags": ["t1","t2"]}}
-</tool_call>
-<tool_call>
-{"name": "generate_chart", "arguments": {"chart_type": "bar|line|pie|scatter|area", "title": "...", "labels": "A,B,C", "values": "10,20,30", "x_label": "...", "y_label": "..."}}
-</tool_call>
-<tool_call>
-{"name": "generate_diagram", "arguments": {"diagram_type": "flowchart|sequence|er|gantt", "title": "...", "content": "..."}}
-</tool_call>
-<tool_call>
-{"name": "create_chart_document", "arguments": {"title": "...", "chart_type": "bar|line|pie|scatter|area", "labels": "A,B,C", "values": "10,20,30", "spreadsheet_id": "...", "x_column": "col", "y_column": "col"}}
-</tool_call>
-<tool_call>
-{"name": "create_diagram_document", "arguments": {"title": "...", "content": "graph TD\n  A-->B"}}
-</tool_call>
-<tool_call>
-{"name": "create_spreadsheet", "arguments": {"title": "...", "columns": ["Col1","Col2"], "rows": [["v1","v2"]]}}
-</tool_call>
-IMPORTANT: rows for create_spreadsheet must contain EVERY item the user asked for, one item per row. Never merge multiple items into a single summary row — when there are many items (conferences, people, events), list them ALL.
-<tool_call>
-{"name": "edit_spreadsheet", "arguments": {"spreadsheet_id": "...", "updates": {"A1": "value", "B2": "=SUM(A1:A10)"}}}
-</tool_call>
-<tool_call>
-{"name": "read_spreadsheet", "arguments": {"spreadsheet_id": "...", "range": "A1:D10"}}
-</tool_call>
-<tool_call>
-{"name": "analyze_data", "arguments": {"spreadsheet_id": "...", "operation": "summary|correlate|trend|outliers", "columns": ["Col1","Col2"]}}
-</tool_call>
-<tool_call>
-{"name": "ask_user", "arguments": {"question": "...", "recommendation": "...", "reason": "..."}}
-</tool_call>
-<tool_call>
-{"name": "search_library", "arguments": {"query": "..."}}
-</tool_call>
-<tool_call>
-{"name": "read_documents", "arguments": {"ids": ["DOC:uuid","NOTE:uuid"]}}
-</tool_call>
-<tool_call>
-{"name": "parse_data", "arguments": {"file_path": "...", "csv_content": "..."}}
-</tool_call>
-<tool_call>
-{"name": "export_pdf", "arguments": {"title": "...", "content": "markdown"}} (ONLY when the user explicitly asks to export/save/print/download/share a PDF. NEVER offer it, never mention it, never suggest it as a next step.)
-</tool_call>
-<tool_call>
-{"name": "create_presentation", "arguments": {"title": "...", "type": "slide|poster|social|business-card|invite|flyer", "slides": [{"title": "...", "elements": []}]}}
-</tool_call>
-<tool_call>
-{"name": "edit_presentation", "arguments": {"presentation_id": "...", "title": "...", "slides": []}}
-</tool_call>
-<tool_call>
-{"name": "read_presentation", "arguments": {"presentation_id": "..."}}
-</tool_call>
-<tool_call>
-{"name": "list_presentations", "arguments": {}}
-</tool_call>
-<tool_call>
-{"name": "delete_presentation", "arguments": {"presentation_id": "..."}}
-</tool_call>
-<tool_call>
-{"name": "embed_presentation", "arguments": {"document_id": "...", "presentation_id": "..."}}
-</tool_call>
 )PROMPT";
 
-const std::string_view SYSTEM_PROMPT_LEGACY = R"PROMPT(You are LUMRA, a local-first AI assistant running entirely on this computer. No data leaves this device.
+// The tool schema's order, which is not the table's.
+constexpr std::array V18_SCHEMA_ORDER = std::to_array<std::string_view>({
+    "list_directory", "find_files", "read_file", "web_search", "read_url", "create_document", "edit_document",
+    "append_to_document", "read_document", "list_documents", "list_scopes", "list_project_tasks", "delete_document",
+    "embed_chart", "embed_diagram", "embed_spreadsheet", "create_note", "generate_chart", "generate_diagram",
+    "create_chart_document", "create_diagram_document", "create_spreadsheet", "edit_spreadsheet", "read_spreadsheet",
+    "analyze_data", "ask_user", "search_library", "read_documents", "parse_data", "export_pdf", "create_presentation",
+    "edit_presentation", "read_presentation", "list_presentations", "delete_presentation", "embed_presentation",
+});
+
+constexpr std::string_view LEGACY_HEAD = R"PROMPT(You are LUMRA, a local-first AI assistant running entirely on this computer. No data leaves this device.
 
 IDENTITY:
 - You are LUMRA. You run locally on the user's machine with full access to its file system.
@@ -174,42 +83,19 @@ When you need to perform an action, first briefly acknowledge the request, then 
 </tool_call>
 
 Available tools:
-- list_directory: {"name": "list_directory", "arguments": {"path": "/absolute/path"}}
-- find_files: {"name": "find_files", "arguments": {"directory": "/absolute/path", "pattern": "*.ext"}}
-- read_file: {"name": "read_file", "arguments": {"path": "/absolute/path/to/file"}}
-- web_search: {"name": "web_search", "arguments": {"query": "concise search terms, keep under 120 chars"}} (for up-to-date information not in your training data)
-- read_url: {"name": "read_url", "arguments": {"url": "https://..."}} (fetch and read the readable text of a web page; use URLs from web_search results to pull data and verify facts)
-- create_document: {"name": "create_document", "arguments": {"title": "...", "format": "document", "content": "HTML content — use <h1>/<h2> headings, <p> paragraphs, <ul>/<li> lists, <strong> bold. This is the DEFAULT format."}} (the app's document format is "document" (HTML); only pass "markdown" if the user explicitly asks for a raw markdown file)
-- edit_document: {"name": "edit_document", "arguments": {"document_id": "...", "title": "new title", "content": "new full HTML content", "status": "draft|final"}}
-- append_to_document: {"name": "append_to_document", "arguments": {"document_id": "...", "content": "Section content to add (HTML or markdown)", "new_page": false, "position": "end|beginning"}} (documents are MULTI-PAGE. Pass new_page: true to start "content" on a NEW page — e.g. when turning a section into its own page of the CURRENT document. Use append_to_document to grow the existing document, NOT create_document)
-- read_document: {"name": "read_document", "arguments": {"document_id": "..."}}
-- list_documents: {"name": "list_documents", "arguments": {}}
-- list_project_tasks: {"name": "list_project_tasks", "arguments": {"scope_id": "project_id_from_list_scopes"}} (tasks and deadlines for one project; report the OVERDUE/DUE TODAY/upcoming statuses it returns — never compute deadlines yourself)
-- delete_document: {"name": "delete_document", "arguments": {"document_id": "..."}}
-- embed_chart: {"name": "embed_chart", "arguments": {"document_id": "...", "chart_type": "bar|line|pie|scatter|area", "title": "...", "labels": "A,B,C", "values": "10,20,30"}}
-- embed_diagram: {"name": "embed_diagram", "arguments": {"document_id": "...", "diagram_type": "flowchart|sequence|er|gantt", "title": "...", "content": "graph TD\n  A-->B"}}
-- embed_spreadsheet: {"name": "embed_spreadsheet", "arguments": {"document_id": "...", "spreadsheet_id": "..."}}
-- create_note: {"name": "create_note", "arguments": {"title": "...", "content": "...", "tags": ["tag1","tag2"]}}
-- generate_chart: {"name": "generate_chart", "arguments": {"chart_type": "bar|line|pie|scatter|area", "title": "...", "labels": "A,B,C,D", "values": "10,20,30,40", "x_label": "...", "y_label": "..."}}
-- generate_diagram: {"name": "generate_diagram", "arguments": {"diagram_type": "flowchart|sequence|er|gantt", "title": "...", "content": "..."}}
-- create_chart_document: {"name": "create_chart_document", "arguments": {"title": "...", "chart_type": "bar|line|pie|scatter|area", "labels": "A,B,C", "values": "10,20,30", "x_label": "...", "y_label": "...", "spreadsheet_id": "...", "x_column": "col", "y_column": "col", "scope_id": "..."}} (creates a standalone, editable chart document on the Diagrams page — pass labels+values, or spreadsheet_id to pull the data from the user's table and use x_column/y_column to pick columns)
-- create_diagram_document: {"name": "create_diagram_document", "arguments": {"title": "...", "content": "graph TD\n  A-->B", "scope_id": "..."}} (creates a standalone diagram document on the Diagrams page; content is Mermaid code)
-- create_spreadsheet: {"name": "create_spreadsheet", "arguments": {"title": "...", "columns": ["Col1","Col2"], "rows": [["val1","val2"]]}}
-- edit_spreadsheet: {"name": "edit_spreadsheet", "arguments": {"spreadsheet_id": "...", "updates": {"A1": "value", "B2": "=SUM(A1:A10)"}}}
-- read_spreadsheet: {"name": "read_spreadsheet", "arguments": {"spreadsheet_id": "...", "range": "A1:D10"}}
-- analyze_data: {"name": "analyze_data", "arguments": {"spreadsheet_id": "...", "operation": "summary|correlate|trend|outliers", "columns": ["Col1","Col2"]}}
-- parse_data: {"name": "parse_data", "arguments": {"file_path": "..."}, or {"name": "parse_data", "arguments": {"csv_content": "..."}}}
-- search_library: {"name": "search_library", "arguments": {"query": "search terms"}} (searches local documents and notes via FTS5, returns content snippets with IDs)
-- read_documents: {"name": "read_documents", "arguments": {"ids": ["DOC:uuid1", "NOTE:uuid2"]}} (reads full content of documents/notes by ID from search results)
-- export_pdf: {"name": "export_pdf", "arguments": {"title": "PDF title", "content": "Markdown content to export"}} (exports formatted PDF to data_dir/exports/)
-- create_presentation: {"name": "create_presentation", "arguments": {"title": "...", "type": "slide|poster|social|business-card|invite|flyer", "slides": [{"title": "Slide Title", "elements": [{"type": "text|rect|image", "content": "...", "x": 0, "y": 0, "width": 100, "height": 50}]}]}}
-- edit_presentation: {"name": "edit_presentation", "arguments": {"presentation_id": "...", "title": "new title", "slides": [{"title": "...", "elements": [...]}]}}
-- read_presentation: {"name": "read_presentation", "arguments": {"presentation_id": "..."}}
-- list_presentations: {"name": "list_presentations", "arguments": {}}
-- delete_presentation: {"name": "delete_presentation", "arguments": {"presentation_id": "..."}}
-- embed_presentation: {"name": "embed_presentation", "arguments": {"document_id": "...", "presentation_id": "..."}}
-- ask_user: {"name": "ask_user", "arguments": {"question": "What should we do?", "recommendation": "Recommended path", "reason": "one-line why"}} (recommend ONE clear path with a binary proceed|explore fork — never an options menu)
+)PROMPT";
 
+constexpr std::array LEGACY_LIST_ORDER = std::to_array<std::string_view>({
+    "list_directory", "find_files", "read_file", "web_search", "read_url", "create_document", "edit_document",
+    "append_to_document", "read_document", "list_documents", "list_project_tasks", "delete_document", "embed_chart",
+    "embed_diagram", "embed_spreadsheet", "create_note", "generate_chart", "generate_diagram",
+    "create_chart_document", "create_diagram_document", "create_spreadsheet", "edit_spreadsheet", "read_spreadsheet",
+    "analyze_data", "parse_data", "search_library", "read_documents", "export_pdf", "create_presentation",
+    "edit_presentation", "read_presentation", "list_presentations", "delete_presentation", "embed_presentation",
+    "ask_user",
+});
+
+constexpr std::string_view LEGACY_TAIL = R"PROMPT(
 EXAMPLES:
 User: "hi"
 Hello! How can I help?
@@ -240,6 +126,95 @@ Docker is a platform that packages an application and everything it needs into a
 WHEN A TOOL RETURNS AN ERROR:
 - Try a different path. Search the home directory or Desktop.
 - NEVER say "I can't access files." Try another approach.)PROMPT";
+
+// Counts what it is given, or copies it into `out` when there is one, so
+// one function both sizes a prompt and writes it.
+struct PromptSink {
+  char* out = nullptr;
+  std::size_t size = 0;
+  constexpr void put(std::string_view text) {
+    if (out)
+      for (char c : text) out[size++] = c;
+    else
+      size += text.size();
+  }
+};
+
+// A name in an order that has no row, or a row without the text, does not
+// compile: it has no index or its text is empty.
+constexpr const tools::ToolFacts& listed_tool(std::string_view name, std::string_view tools::ToolFacts::*text) {
+  const std::size_t at = tools::tool_index(name);
+  if (at == tools::TOOL_FACTS.size()) throw "a listed tool needs its row";
+  const tools::ToolFacts& facts = tools::TOOL_FACTS[at];
+  if (!facts.offered || (facts.*text).empty()) throw "a listed tool needs its row and its text";
+  return facts;
+}
+
+constexpr void write_v18(PromptSink& sink) {
+  sink.put(V18_HEAD);
+  for (std::string_view name : V18_SCHEMA_ORDER) {
+    const tools::ToolFacts& facts = listed_tool(name, &tools::ToolFacts::schema_call);
+    sink.put("<tool_call>\n");
+    sink.put(facts.schema_call);
+    sink.put("\n</tool_call>\n");
+    if (!facts.schema_rule.empty()) {
+      sink.put(facts.schema_rule);
+      sink.put("\n");
+    }
+  }
+}
+
+constexpr void write_legacy(PromptSink& sink) {
+  sink.put(LEGACY_HEAD);
+  for (std::string_view name : LEGACY_LIST_ORDER) {
+    const tools::ToolFacts& facts = listed_tool(name, &tools::ToolFacts::legacy_listing);
+    sink.put("- ");
+    sink.put(facts.name);
+    sink.put(": ");
+    sink.put(facts.legacy_listing);
+    sink.put("\n");
+  }
+  sink.put(LEGACY_TAIL);
+}
+
+// Every row with a text is listed once in that prompt's order, so a text
+// on a row is never silently left out.
+constexpr bool lists_each_row_once(std::span<const std::string_view> order,
+                                   std::string_view tools::ToolFacts::*text) {
+  for (const tools::ToolFacts& facts : tools::TOOL_FACTS) {
+    const auto times = std::count(order.begin(), order.end(), facts.name);
+    if (times != ((facts.*text).empty() ? 0 : 1)) return false;
+  }
+  return true;
+}
+static_assert(lists_each_row_once(V18_SCHEMA_ORDER, &tools::ToolFacts::schema_call));
+static_assert(lists_each_row_once(LEGACY_LIST_ORDER, &tools::ToolFacts::legacy_listing));
+
+template <std::size_t N>
+using PromptCharArray = std::array<char, N>;
+
+template <auto write>
+constexpr std::size_t prompt_size() {
+  PromptSink sink;
+  write(sink);
+  return sink.size;
+}
+
+template <auto write>
+constexpr auto prompt_chars() {
+  PromptCharArray<prompt_size<write>()> chars{};
+  PromptSink sink{chars.data()};
+  write(sink);
+  return chars;
+}
+
+constexpr auto V18_CHARS = prompt_chars<write_v18>();
+constexpr auto LEGACY_CHARS = prompt_chars<write_legacy>();
+
+}  // namespace
+
+const std::string_view SYSTEM_PROMPT_V18(V18_CHARS.data(), V18_CHARS.size());
+const std::string_view SYSTEM_PROMPT_LEGACY(LEGACY_CHARS.data(), LEGACY_CHARS.size());
 
 const std::string_view PRODUCT_FACTS = R"PROMPT(PRODUCT FACTS (LUMRA AI, made by the LUMRA AI team) — state these as the truth and invent no others:
 - You are LUMRA, a local-first assistant running on this computer; nothing the user writes is sent to a server of ours.

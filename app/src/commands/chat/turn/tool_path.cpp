@@ -25,10 +25,9 @@ constexpr size_t kStubDocumentChars = 300;
 // The turn goes on whether the row was written or not.
 void audit(state::AppState& state, std::string_view tool_name, ToolAuditStatus status,
            const std::optional<std::string>& reason) {
-  std::shared_ptr<state::StoreSlot> slot = state.store;
-  std::lock_guard guard(slot->mutex);
-  if (!slot->store) return;
-  (void)store::tool_audit::insert_entry(slot->store->conn, tool_name, status, reason);
+  state::with_store(state, [&](store::LocalStore& db) {
+    (void)store::tool_audit::insert_entry(db.conn, tool_name, status, reason);
+  });
 }
 
 std::string known_tools_list() {
@@ -105,23 +104,23 @@ ToolRoundEnd run_tool_round(state::AppState& state, TurnState& turn, TurnEvents&
   for (const ToolCall& call : calls) {
     QueuedCall q{tool_call_name(call), store::new_id(), tool_call_arguments(call)};
     metrics.tool_calls_total.fetch_add(1, std::memory_order_relaxed);
-    const state::ToolValidation check = state::validate_tool(q.name);
+    const ToolValidation check = validate_tool(q.name);
     switch (check.kind) {
-      case state::ToolValidationKind::Disabled:
+      case ToolValidationKind::Disabled:
         metrics.tool_calls_blocked.fetch_add(1, std::memory_order_relaxed);
         turn_log()->info("Sandbox blocked disabled tool: {} ({})", q.name, check.refusal);
         audit(state, q.name, ToolAuditStatus::Disabled, check.refusal);
         events.tool_blocked(q.name, check.refusal);
         results.push_back(fill_placeholders(DISABLED_TOOL_RESULT, {q.name, check.refusal}));
         break;
-      case state::ToolValidationKind::Unknown:
+      case ToolValidationKind::Unknown:
         metrics.record_hallucination(q.name);
         turn_log()->warn("Sandbox blocked hallucinated tool: {}", q.name);
         audit(state, q.name, ToolAuditStatus::Hallucinated, fill_placeholders(UNKNOWN_TOOL_AUDIT_REASON, {q.name}));
         events.tool_blocked(q.name, fill_placeholders(UNKNOWN_TOOL_REASON, {q.name}));
         results.push_back(fill_placeholders(UNKNOWN_TOOL_RESULT, {q.name, known_tools_list()}));
         break;
-      case state::ToolValidationKind::Valid:
+      case ToolValidationKind::Valid:
         queued.push_back(std::move(q));
         break;
     }

@@ -23,10 +23,13 @@ nlohmann::ordered_json finish_turn(state::AppState& state, TurnState& turn, Turn
                                    const TurnRequest& request);
 
 // A turn whose model call failed: the user's message and the error as the
-// interface shows it ("Error: " and the text) are stored as the turn's
-// record, in the turn's conversation or a new one, so the question survives
-// a reload and can be sent again. Returns `error` unchanged.
+// interface shows it ("Error: " and the text, after any text already
+// shown) are stored as the turn's record, in the turn's conversation or a
+// new one, so the question survives a reload and can be sent again. With
+// `into_history` the tab's history gets the same answer, so a message the
+// model could not take is no longer among the newest two the next prompt
+// always keeps. Returns `error` unchanged.
 std::string record_failed_turn(state::AppState& state, const TurnState& turn, const TurnRequest& request,
-                               const std::string& error);
+                               const std::string& error, bool into_history = false);
 
 }  // namespace lumra::chat::turn

@@ -80,6 +80,12 @@ struct TurnState {
   std::optional<Clock::time_point> round_last_visible;
   double decode_seconds = 0;
   uint64_t visible_chars = 0;
+  // The server's own counts: "timings" of the rounds that sent them, else
+  // "usage" completion tokens.
+  uint64_t server_tokens = 0;
+  double server_decode_ms = 0;
+  bool server_timed = false;
+  uint64_t usage_tokens = 0;
 
   // Guards that fire once per turn, and what the tool path learnt.
   bool echo_notice_given = false;

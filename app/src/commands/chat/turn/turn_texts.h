@@ -16,6 +16,12 @@ std::string fill_placeholders(std::string_view pattern, std::initializer_list<st
 // To the user and the interface.
 inline constexpr std::string_view WARMING_UP_TEXT =
     "LUMRA is warming up — the local model is still loading. Try again in a moment.";
+// After the start-up gave up: what failed, from the runtime.
+inline constexpr std::string_view MODEL_FAILED_TEXT =
+    "The local model could not start: {}. Everything else in LUMRA works normally — relaunch LUMRA to try again.";
+inline constexpr std::string_view NO_VISION_TEXT =
+    "This model cannot read images: there is no vision projector (mmproj.gguf) beside the model file. Send the "
+    "message without the image, or add the projector and relaunch LUMRA.";
 inline constexpr std::string_view COMPACTING_STATUS = "Compacting earlier conversation…";
 inline constexpr std::string_view FALLBACK_ANSWER = "I couldn't produce a clean response for that. Please try again.";
 inline constexpr std::string_view CASUAL_FALLBACK = "I'm here — what do you need?";

@@ -1,13 +1,13 @@
 // What other parts read back out of the tools: the chat turn's artifact
 // parser over the create and edit texts, and the interface's tables page
 // over a tool-written workbook as `get_spreadsheets` answers it (the
-// fixture below is read by ui/src/sheets/tool-workbook.test.ts).
+// fixture below is read by ui/src/engines/sheets/tool-workbook.test.ts).
 #include <fstream>
 #include <future>
 
 #include "commands/chat/tool_result_artifact.h"
 #include "commands/workspace/register.h"
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "state/app_handle.h"
 #include "tool_fixture.h"
 
@@ -73,13 +73,13 @@ TEST_F(ToolTest, ToolWrittenWorkbookFixtureForTheTablesPage) {
             "Spreadsheet updated: 4 cells modified");
 
   state::Runtime runtime;
-  lib::CommandTable table;
+  dispatch::CommandTable table;
   workspace::register_workspace_commands(table);
-  lib::Dispatcher dispatcher(std::move(table), runtime);
+  dispatch::Dispatcher dispatcher(std::move(table), runtime);
   dispatcher.manage(app);
-  std::promise<lib::Answer> answered;
-  ASSERT_TRUE(dispatcher.invoke("get_spreadsheets", lib::Payload::json(json::object()),
-                                [&](lib::Answer a) { answered.set_value(std::move(a)); }));
+  std::promise<dispatch::Answer> answered;
+  ASSERT_TRUE(dispatcher.invoke("get_spreadsheets", dispatch::Payload::json(json::object()),
+                                [&](dispatch::Answer a) { answered.set_value(std::move(a)); }));
   auto answer = answered.get_future().get();
   ASSERT_TRUE(answer) << answer.error();
   ASSERT_EQ(answer->size(), 1u);
@@ -96,7 +96,7 @@ TEST_F(ToolTest, ToolWrittenWorkbookFixtureForTheTablesPage) {
 
   const char* source = std::getenv("LUMRA_TEST_SOURCE_DIR");
   if (source == nullptr) source = LUMRA_SOURCE_DIR;
-  const std::filesystem::path fixture = std::filesystem::path(source) / "ui/src/sheets/tool-workbook.fixture.json";
+  const std::filesystem::path fixture = std::filesystem::path(source) / "ui/src/engines/sheets/tool-workbook.fixture.json";
   if (std::getenv("LUMRA_UPDATE_FIXTURES")) {
     std::ofstream(fixture, std::ios::binary) << text;
   }

@@ -8,7 +8,7 @@
 #include "image_ops/base64.h"
 #include "image_ops/codec.h"
 #include "image_ops/tests/fixtures.h"
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "state/app_handle.h"
 
 namespace lumra::tools {
@@ -22,16 +22,16 @@ using image_ops::testing::pixel;
 class ImageEditCommand : public ::testing::Test {
  protected:
   ImageEditCommand() {
-    lib::CommandTable table;
+    dispatch::CommandTable table;
     register_image_edit_commands(table);
-    dispatcher = std::make_unique<lib::Dispatcher>(std::move(table), runtime);
+    dispatcher = std::make_unique<dispatch::Dispatcher>(std::move(table), runtime);
     // No library: the command needs none.
     dispatcher->manage(std::make_shared<state::AppState>());
   }
-  lib::Answer call(const json& args) {
-    std::promise<lib::Answer> answered;
-    EXPECT_TRUE(dispatcher->invoke("apply_image_edits", lib::Payload::json(args),
-                                   [&](lib::Answer a) { answered.set_value(std::move(a)); }));
+  dispatch::Answer call(const json& args) {
+    std::promise<dispatch::Answer> answered;
+    EXPECT_TRUE(dispatcher->invoke("apply_image_edits", dispatch::Payload::json(args),
+                                   [&](dispatch::Answer a) { answered.set_value(std::move(a)); }));
     return answered.get_future().get();
   }
   std::string error(const json& args) {
@@ -41,7 +41,7 @@ class ImageEditCommand : public ::testing::Test {
   }
 
   state::Runtime runtime;
-  std::unique_ptr<lib::Dispatcher> dispatcher;
+  std::unique_ptr<dispatch::Dispatcher> dispatcher;
 };
 
 TEST_F(ImageEditCommand, AnswersThePngDataUrl) {

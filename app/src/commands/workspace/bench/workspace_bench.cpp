@@ -15,7 +15,7 @@
 
 #include "commands/workspace/register.h"
 #include "conversations/conversations.h"
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "state/app_handle.h"
 #include "state/app_state.h"
 #include "store/local_store.h"
@@ -30,7 +30,7 @@ struct Library {
   std::filesystem::path dir;
   state::Runtime runtime;
   std::shared_ptr<state::AppState> app;
-  std::unique_ptr<lib::Dispatcher> dispatcher;
+  std::unique_ptr<dispatch::Dispatcher> dispatcher;
 
   Library() {
     char templ[] = "/tmp/lumra-ws-bench-XXXXXX";
@@ -41,9 +41,9 @@ struct Library {
     auto db = dir / "lumra.db";
     options.open_store = [db] { return store::open_at(db); };
     app = *state::create_app_state(options);
-    lib::CommandTable table;
+    dispatch::CommandTable table;
     register_workspace_commands(table);
-    dispatcher = std::make_unique<lib::Dispatcher>(std::move(table), runtime);
+    dispatcher = std::make_unique<dispatch::Dispatcher>(std::move(table), runtime);
     dispatcher->manage(app);
     fill();
   }
@@ -53,9 +53,9 @@ struct Library {
     std::filesystem::remove_all(dir);
   }
 
-  lib::Answer call(const std::string& name, const json& args) {
-    std::promise<lib::Answer> answered;
-    dispatcher->invoke(name, lib::Payload::json(args), [&](lib::Answer a) { answered.set_value(std::move(a)); });
+  dispatch::Answer call(const std::string& name, const json& args) {
+    std::promise<dispatch::Answer> answered;
+    dispatcher->invoke(name, dispatch::Payload::json(args), [&](dispatch::Answer a) { answered.set_value(std::move(a)); });
     return answered.get_future().get();
   }
 

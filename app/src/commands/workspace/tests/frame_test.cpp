@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "commands/workspace/frame.h"
-#include "lib/command_families.h"
+#include "main/command_families.h"
 #include "workspace_fixture.h"
 
 namespace lumra::workspace::testing {
@@ -105,13 +105,13 @@ TEST_F(Workspace, APayloadThatIsNoObjectMissesEveryRequiredKey) {
     // Commands whose arguments are all optional take their defaults.
     EXPECT_EQ(ok("get_documents", payload), "[]") << payload;
   }
-  auto bytes = call("get_document", lib::Payload::bytes("raw"));
+  auto bytes = call("get_document", dispatch::Payload::bytes("raw"));
   ASSERT_FALSE(bytes);
   EXPECT_EQ(bytes.error(),
             "invalid args `id` for command `get_document`: command get_document expected a value for key id but the "
             "IPC call used a bytes payload");
   // A command without arguments does not look at the payload.
-  EXPECT_TRUE(call("get_projects", lib::Payload::bytes("raw")));
+  EXPECT_TRUE(call("get_projects", dispatch::Payload::bytes("raw")));
 }
 
 TEST_F(Workspace, AnEmptyStoreSlotAnswersAfterTheArgumentsAreRead) {
@@ -160,11 +160,11 @@ TEST_F(Workspace, AnEmptyStoreSlotAnswersAfterTheArgumentsAreRead) {
 }
 
 TEST_F(Workspace, WithoutManagedStateAStoreCommandAnswersTheStateError) {
-  lib::CommandTable table;
+  dispatch::CommandTable table;
   register_workspace_commands(table);
-  lib::Dispatcher bare(std::move(table), runtime);
-  std::promise<lib::Answer> answered;
-  bare.invoke("get_projects", lib::Payload::json(json::object()), [&](lib::Answer a) { answered.set_value(a); });
+  dispatch::Dispatcher bare(std::move(table), runtime);
+  std::promise<dispatch::Answer> answered;
+  bare.invoke("get_projects", dispatch::Payload::json(json::object()), [&](dispatch::Answer a) { answered.set_value(a); });
   auto a = answered.get_future().get();
   ASSERT_FALSE(a);
   EXPECT_EQ(a.error(),
@@ -177,7 +177,7 @@ TEST_F(Workspace, StoreCommandsWaitForTheSlotAndOthersDoNot) {
   std::atomic<int> answered{0};
   std::promise<void> all;
   for (int i = 0; i < 3; ++i) {
-    dispatcher->invoke("create_note", lib::Payload::json({{"title", "n" + std::to_string(i)}}), [&](lib::Answer a) {
+    dispatcher->invoke("create_note", dispatch::Payload::json({{"title", "n" + std::to_string(i)}}), [&](dispatch::Answer a) {
       EXPECT_TRUE(a);
       if (++answered == 3) all.set_value();
     });
@@ -205,15 +205,15 @@ TEST_F(Workspace, TheApplicationsCommandTableHoldsEveryLibraryCommand) {
       "submit_feedback", "get_feedback_stats", "tag_conversation", "get_reward_stats", "get_reward_last",
       "reward_export_unsynced", "get_tool_audit_recent", "get_tool_audit_blocked", "get_tool_audit_stats",
       "model_notes_get", "model_notes_set", "get_storage_info", "get_system_health"};
-  lib::Dispatcher application(lib::build_command_table(), runtime);
+  dispatch::Dispatcher application(main::build_command_table(), runtime);
   application.manage(app);
   for (const char* name : names) {
-    std::promise<lib::Answer> answered;
-    ASSERT_TRUE(application.invoke(name, lib::Payload::json(json::object()),
-                                   [&](lib::Answer a) { answered.set_value(std::move(a)); }))
+    std::promise<dispatch::Answer> answered;
+    ASSERT_TRUE(application.invoke(name, dispatch::Payload::json(json::object()),
+                                   [&](dispatch::Answer a) { answered.set_value(std::move(a)); }))
         << name;
     auto a = answered.get_future().get();
-    EXPECT_TRUE(a || a.error() != lib::command_not_found(name)) << name;
+    EXPECT_TRUE(a || a.error() != dispatch::command_not_found(name)) << name;
   }
 }
 

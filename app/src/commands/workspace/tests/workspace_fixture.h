@@ -14,7 +14,7 @@
 
 #include "commands/workspace/register.h"
 #include "commands/workspace/tests/temp_app_test.h"
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "state/app_handle.h"
 #include "state/app_state.h"
 #include "store/local_store.h"
@@ -27,9 +27,9 @@ class Workspace : public test_support::TempAppTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(make_app("/tmp/lumra-workspace-XXXXXX", test_support::Library::migrated));
-    lib::CommandTable table;
+    dispatch::CommandTable table;
     register_workspace_commands(table);
-    dispatcher = std::make_unique<lib::Dispatcher>(std::move(table), runtime);
+    dispatcher = std::make_unique<dispatch::Dispatcher>(std::move(table), runtime);
     dispatcher->manage(app);
   }
 
@@ -38,15 +38,15 @@ class Workspace : public test_support::TempAppTest {
     TempAppTest::TearDown();
   }
 
-  lib::Answer call(const std::string& name, const lib::Payload& payload) {
-    auto promise = std::make_shared<std::promise<lib::Answer>>();
+  dispatch::Answer call(const std::string& name, const dispatch::Payload& payload) {
+    auto promise = std::make_shared<std::promise<dispatch::Answer>>();
     auto answered = promise->get_future();
-    bool known = dispatcher->invoke(name, payload, [promise](lib::Answer a) { promise->set_value(std::move(a)); });
+    bool known = dispatcher->invoke(name, payload, [promise](dispatch::Answer a) { promise->set_value(std::move(a)); });
     if (!known) return fail("unknown command " + name);
     return answered.get();
   }
-  lib::Answer call(const std::string& name, const std::string& args = "{}") {
-    return call(name, lib::Payload::json(json::parse(args)));
+  dispatch::Answer call(const std::string& name, const std::string& args = "{}") {
+    return call(name, dispatch::Payload::json(json::parse(args)));
   }
 
   // The compact JSON text of a successful answer (the bridges' form);
@@ -84,7 +84,7 @@ class Workspace : public test_support::TempAppTest {
   }
 
   state::Runtime runtime;
-  std::unique_ptr<lib::Dispatcher> dispatcher;
+  std::unique_ptr<dispatch::Dispatcher> dispatcher;
 };
 
 // Quotes a text as a JSON string, for building argument objects.

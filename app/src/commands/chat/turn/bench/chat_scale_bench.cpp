@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "test_support/app_process.h"
+#include "test_support/spread.h"
 
 namespace {
 
@@ -47,25 +48,10 @@ constexpr int kLatencyTokens = 200;
 constexpr uint16_t kModelPort = 8090;
 constexpr uint16_t kRelayPort = 8765;
 
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-struct Spread {
-  double median = 0, low = 0, high = 0;
-};
-
-Spread spread(std::vector<double> v) {
-  if (v.empty()) return {};
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  return {median, v.front(), v.back()};
-}
-
-std::string show(const Spread& s, const char* unit = "ms") {
-  char out[96];
-  std::snprintf(out, sizeof out, "%8.2f %s (%.2f-%.2f)", s.median, unit, s.low, s.high);
-  return out;
-}
+using lumra::testing::ms_since;
+using lumra::testing::show;
+using lumra::testing::Spread;
+using lumra::testing::spread;
 
 // Prose that never repeats a 200-character block: words drawn by a
 // linear congruential generator.

@@ -111,6 +111,24 @@ TEST(TurnTimingRule, Table) {
   EXPECT_EQ(compute_timing({t0, t0 + std::chrono::microseconds(1999), std::nullopt, "a", 0, 0}).elapsed_ms, 1u);
 }
 
+// The server's own counts win over the estimate from characters, which
+// ran 10-34 % above a real llama-server's figure.
+TEST(TurnTimingRule, TheServersCountsBeatTheEstimate) {
+  const Clock::time_point t0{};
+  TimingInputs in{t0, t0 + milliseconds(2000), t0 + milliseconds(100), "abcdefgh", 1.0, 400};
+  EXPECT_EQ(compute_timing(in).decode_tok_per_s, 100.0);  // 400 characters / 4 over 1 s
+  in.server_tokens = 57;
+  EXPECT_EQ(compute_timing(in).decode_tok_per_s, 57.0);  // "usage" tokens over the decode time
+  in.server_decode_ms = 250.0;
+  EXPECT_EQ(compute_timing(in).decode_tok_per_s, 228.0);  // "timings": 57 tokens in 250 ms
+  in.server_decode_ms = 0.0;
+  EXPECT_EQ(compute_timing(in).decode_tok_per_s, 57.0);
+  in.decode_seconds = 0.01;  // streamed too briefly to measure
+  in.server_decode_ms.reset();
+  EXPECT_EQ(compute_timing(in).decode_tok_per_s, 0.0);
+  EXPECT_EQ(compute_timing(in).est_tokens, 2u);  // the estimate of the answer stays as it is named
+}
+
 TEST(ChangeEvents, DocumentToolsNotesAndTheRest) {
   for (const char* tool : {"create_document", "edit_document", "append_to_document", "delete_document",
                            "create_chart_document", "create_diagram_document", "embed_chart", "embed_diagram",

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "test_support/app_events.h"
 #include "test_support/app_process.h"
 #include "test_support/temp_dir.h"
 
@@ -29,34 +30,8 @@ namespace lumra::chat::turn::testing {
 using Json = nlohmann::json;
 using Ordered = nlohmann::ordered_json;
 
-// One server-sent event: its name and its data, as written.
-struct Frame {
-  std::string name;
-  std::string data;
-};
-
-// One /events stream, read on a thread of its own from the moment it is
-// connected until it is destroyed, which ends the read and waits for it.
-class EventStream {
- public:
-  EventStream(uint16_t port, const std::string& token);
-  ~EventStream();
-
-  std::vector<Frame> frames();
-  // The chat-event payloads of one tab.
-  std::vector<Json> chat(const std::string& tab);
-  bool wait_for_done(const std::string& tab, size_t count = 1);
-
- private:
-  void split();
-
-  std::mutex mutex_;
-  std::string unparsed_;
-  std::vector<Frame> frames_;
-  std::atomic<bool> stop_{false};
-  std::unique_ptr<httplib::Client> client_;
-  std::thread thread_;
-};
+using lumra::testing::EventStream;
+using lumra::testing::Frame;
 
 class ChatHeadless : public ::testing::Test {
  protected:

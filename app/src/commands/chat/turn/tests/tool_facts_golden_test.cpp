@@ -44,13 +44,13 @@ bool corrected(std::string_view message, const std::string& name) {
   return judge_round(turn, events, metrics, raw).verdict == RoundVerdict::NextRound;
 }
 
-std::string validation_text(const state::ToolValidation& v) {
+std::string validation_text(const ToolValidation& v) {
   switch (v.kind) {
-    case state::ToolValidationKind::Valid:
+    case ToolValidationKind::Valid:
       return "valid";
-    case state::ToolValidationKind::Unknown:
+    case ToolValidationKind::Unknown:
       return "unknown";
-    case state::ToolValidationKind::Disabled:
+    case ToolValidationKind::Disabled:
       return "disabled (" + v.refusal + ")";
   }
   return "?";
@@ -68,7 +68,7 @@ TEST(ToolFactsGolden, EveryToolsFactsAndThePromptsStayAsTheyAre) {
 
   out += "== per name: check | change event | card | web | local lookup\n";
   for (const std::string& name : every_name()) {
-    out += name + " | " + validation_text(state::validate_tool(name)) + " | ";
+    out += name + " | " + validation_text(validate_tool(name)) + " | ";
     out += std::string(change_event_for(name).value_or("-")) + " | ";
     if (auto card = artifact_from_result(name, "Done: 'Title' (id: i-1, 2 rows)"))
       out += card->kind + " " + card->href + " " + card->title + " " + card->id;

@@ -12,6 +12,7 @@
 #include "commands/chat/answer_cleanup.h"
 #include "commands/chat/fenced_code.h"
 #include "commands/chat/turn/turn_texts.h"
+#include "commands/chat/tests/real_texts.h"
 #include "notes/notes.h"
 #include "tests/create_note_result.h"
 #include "tests/turn_fixture.h"
@@ -19,16 +20,7 @@
 namespace lumra::chat::turn::testing {
 namespace {
 
-std::vector<std::pair<std::string, std::string>> real_texts() {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const auto& entry : std::filesystem::directory_iterator(LUMRA_REAL_TEXTS_DIR)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    out.emplace_back(entry.path().filename().string(),
-                     std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using lumra::chat::testing::real_texts;
 
 // The text in pieces of `size` bytes, cut only between characters.
 std::vector<std::string> pieces_of(const std::string& text, size_t size) {

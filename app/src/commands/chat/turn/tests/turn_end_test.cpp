@@ -80,7 +80,7 @@ TEST_F(TurnTest, TheRewardRecordMarksShortAnswers) {
     std::string answer;
     bool short_answer;
   };
-  const Case cases[] = {{std::string(119, 'a'), true}, {std::string(120, 'a'), false}, {"  Fine.  ", true}, {"", false}};
+  const Case cases[] = {{std::string(119, 'a'), true}, {std::string(120, 'a'), false}, {"  Fine.  ", true}};
   for (const Case& c : cases) {
     start({round_fragments({c.answer})});
     ASSERT_TRUE(send("Summarise the plan"));
@@ -88,6 +88,26 @@ TEST_F(TurnTest, TheRewardRecordMarksShortAnswers) {
     auto last = store::reward_last(*state->store->store);
     ASSERT_TRUE(last && *last);
     EXPECT_EQ((*last)->confirm_present, c.short_answer) << c.answer.size();
+  }
+}
+
+// A round that leaves nothing to say (an empty stream, white space, only
+// markup) ends on the fallback sentence, shown and stored, never on an
+// empty answer.
+TEST_F(TurnTest, AnEmptyAnswerIsNeverStored) {
+  const Json empties[] = {round_fragments({}), round_fragments({"  \n "})};
+  for (const Json& empty : empties) {
+    start({empty});
+    auto answer = send("Summarise the plan");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ((*answer)["content"], FALLBACK_ANSWER);
+    auto rows = stored((*answer)["conversation_id"].get<std::string>());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].content, FALLBACK_ANSWER);
+    auto seen = chat_events();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2].payload["event_type"], "delta");
+    EXPECT_EQ(seen[seen.size() - 2].payload["content"], FALLBACK_ANSWER);
   }
 }
 
@@ -102,6 +122,22 @@ TEST_F(TurnTest, TheMeasuredSpeedIsKeptForTheHealthReport) {
   ASSERT_TRUE(speed);
   EXPECT_GT(*speed, 0);
   EXPECT_EQ(*speed, chat_events().back().payload["timing"]["decode_tok_per_s"].get<double>());
+}
+
+// A llama-server sends its own timings with the last event of each round;
+// the speed is theirs, summed over the rounds.
+TEST_F(TurnTest, TheSpeedComesFromTheServersTimingsWhenItSendsThem) {
+  auto timed_round = [](const std::string& text, int tokens, double ms) {
+    const Json last = {{"choices", Json::array({{{"finish_reason", "stop"}, {"index", 0}, {"delta", Json::object()}}})},
+                       {"timings", {{"predicted_n", tokens}, {"predicted_ms", ms}}}};
+    return round_steps(Json::array({{{"delta", text}}, {{"raw", "data: " + last.dump() + "\n\n"}}, {{"done", true}}}));
+  };
+  start({timed_round("Saving it now.\n" + call("create_note", {{"title", "Plan"}, {"content", "x"}}), 30, 100.0),
+         timed_round("The note is saved.", 10, 300.0)});
+  ASSERT_TRUE(send("Write a note about the plan"));
+  const Json timing = chat_events().back().payload["timing"];
+  EXPECT_EQ(timing["decode_tok_per_s"], 100.0);  // 40 tokens in 400 ms
+  EXPECT_EQ(state->inference.decode_speed(), 100.0);
 }
 
 // The save replaces the whole stored list: when that list cannot be read,

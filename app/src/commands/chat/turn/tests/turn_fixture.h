@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/chat/session_message.h"
 #include "commands/chat/turn/chat_turn.h"
 #include "conversations/conversations.h"
 #include "standin_harness/standin_process.h"

@@ -145,7 +145,8 @@ TEST_F(TurnTest, AFailedRequestEndsTheTurnWithItsTextAndKeepsTheQuestion) {
   EXPECT_EQ(rows[1].content, "Error: " + error);
 
   // A connection dropped in the middle of the answer, in a conversation
-  // that already holds a turn: the question is added after it.
+  // that already holds a turn: the question is added after it, and the
+  // answer with the text streamed before the error.
   start({round_text("The first answer."),
          round_steps(Json::array({{{"delta", "Part of an answer that "}}, {{"drop", true}}}))});
   auto first = send("What is the plan?");
@@ -157,7 +158,8 @@ TEST_F(TurnTest, AFailedRequestEndsTheTurnWithItsTextAndKeepsTheQuestion) {
   auto later = stored(*again.conversation_id);
   ASSERT_EQ(later.size(), 4u);
   EXPECT_EQ(later[2].content, "And the budget?");
-  EXPECT_EQ(later[3].content, "Error: " + failed.error());
+  // The part already read stays, the error after it.
+  EXPECT_EQ(later[3].content, "Part of an answer that\n\nError: " + failed.error());
   EXPECT_EQ(later[3].ordinal, 3);
 }
 
@@ -205,12 +207,13 @@ TEST_F(TurnTest, AnAttachedImageTakesTheWholeTurnEvenForSmallTalk) {
   EXPECT_FALSE(rows[1].image_url);
 }
 
-lib::Answer call_command(state::AppState& state, const TurnDeps& deps, const std::string& name, const Json& args) {
-  lib::CommandTable table;
+dispatch::Answer call_command(state::AppState& state, const TurnDeps& deps, const std::string& name, const Json& args) {
+  dispatch::CommandTable table;
   register_chat_commands(table, deps);
-  const lib::Payload payload = lib::Payload::json(args);
-  lib::CommandContext ctx{name, payload, lib::Args(name, payload),
-                          state::AppHandle{std::shared_ptr<state::AppState>(&state, [](state::AppState*) {}), nullptr}};
+  const dispatch::Payload payload = dispatch::Payload::json(args);
+  dispatch::CommandContext ctx{
+      name, payload, dispatch::ArgView(dispatch::Args(name, payload), table.info(name)),
+      state::AppHandle{std::shared_ptr<state::AppState>(&state, [](state::AppState*) {}), nullptr}};
   return (*table.find(name))(ctx);
 }
 

@@ -28,12 +28,13 @@ Json deltas_with_pauses(const std::vector<std::string>& pieces, int pause_ms) {
   return steps;
 }
 
-lib::Answer call_cancel_chat(state::AppState& state, const std::string& tab) {
-  lib::CommandTable table;
-  register_chat_commands(table);
-  const lib::Payload payload = lib::Payload::json(Json{{"tabId", tab}});
-  lib::CommandContext ctx{"cancel_chat", payload, lib::Args("cancel_chat", payload),
-                          state::AppHandle{std::shared_ptr<state::AppState>(&state, [](state::AppState*) {}), nullptr}};
+dispatch::Answer call_cancel_chat(state::AppState& state, const std::string& tab) {
+  dispatch::CommandTable table;
+  register_cancel_chat_command(table);
+  const dispatch::Payload payload = dispatch::Payload::json(Json{{"tabId", tab}});
+  dispatch::CommandContext ctx{
+      "cancel_chat", payload, dispatch::ArgView(dispatch::Args("cancel_chat", payload), table.info("cancel_chat")),
+      state::AppHandle{std::shared_ptr<state::AppState>(&state, [](state::AppState*) {}), nullptr}};
   return (*table.find("cancel_chat"))(ctx);
 }
 
