@@ -6,7 +6,7 @@
 // top of what is loaded while older messages come in. The time is
 // split at the arrival of the stored messages, so the page's own part
 // shows apart from the backend's.
-//   LUMRA_APP_BINARY=build/app/src/lib/lumra-ai npm run bench:chat-open [-- runs messages]
+//   LUMRA_APP_BINARY=build/app/src/main/lumra-ai npm run bench:chat-open [-- runs messages]
 "use strict";
 const { startApp, launchBrowser, openTab } = require("../tests/browser/harness.cjs");
 const { seedConversation } = require("../tests/browser/seed_conversation.cjs");

@@ -1,6 +1,6 @@
 // Time to the first paint of /chat and the scripts the first load fetches,
 // against the real `lumra-ai --headless` in Debian's Chromium. Run by hand:
-//   LUMRA_APP_BINARY=build/app/src/lib/lumra-ai node ui/bench/first_paint.cjs [loads]
+//   LUMRA_APP_BINARY=build/app/src/main/lumra-ai node ui/bench/first_paint.cjs [loads]
 "use strict";
 const { startApp, launchBrowser } = require("../tests/browser/harness.cjs");
 

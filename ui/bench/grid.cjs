@@ -4,10 +4,10 @@
 // cell no formula reads and for A1 under the running total (the Enter
 // key's event timing), and heap growth over 100 edits. Run by hand
 // (`npm run bench:grid`):
-//   LUMRA_APP_BINARY=build/app/src/lib/lumra-ai npm run bench:grid
+//   LUMRA_APP_BINARY=build/app/src/main/lumra-ai npm run bench:grid
 "use strict";
 const path = require("node:path");
-process.env.LUMRA_APP_BINARY ||= path.resolve(__dirname, "..", "..", "build", "app", "src", "lib", "lumra-ai");
+process.env.LUMRA_APP_BINARY ||= path.resolve(__dirname, "..", "..", "build", "app", "src", "main", "lumra-ai");
 const { startApp, launchBrowser, openTab, invoke } = require("../tests/browser/harness.cjs");
 const { bigWorkbook } = require("../tests/browser/big_workbook.cjs");
 
@@ -113,23 +113,33 @@ const framesIn = (page, frames, px) => page.evaluate(`new Promise((resolve) => (
 // what Chromium's own frame reporter says became of each display frame:
 // presented with the page's new content, or dropped (the display showed
 // the previous picture again).
-async function tracedScrollCpu(context, page) {
+// `px` 0 traces frames with nothing to draw: the reference the scroll's figures read against.
+async function tracedScrollCpu(context, page, px = 90) {
   const cdp = await context.newCDPSession(page);
   const events = [];
   cdp.on("Tracing.dataCollected", (d) => events.push(...d.value));
   const complete = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
   await cdp.send("Tracing.start", { categories: "devtools.timeline,disabled-by-default-devtools.timeline,disabled-by-default-devtools.timeline.frame,viz", transferMode: "ReportEvents" });
-  await framesIn(page, 120, 90);
+  await framesIn(page, 120, px);
   await cdp.send("Tracing.end");
   await complete;
   await cdp.detach();
   // Each frame runs the scroll's animation-frame callback once: those mark the frames.
   const starts = events.filter((e) => e.name === "FireAnimationFrame" && e.ph === "X");
-  if (starts.length < 2) return { p50: NaN, p95: NaN, frames: 0, swaps: 0, presented: 0, dropped: 0 };
-  const tid = starts[0].tid;
+  if (starts.length < 2) return { p50: NaN, p95: NaN, mean: NaN, frames: 0, swaps: 0, presented: 0, dropped: 0, layouts: [] };
+  // The scrolled page's main thread runs the callback every frame; another page of the browser may run one now and then.
+  const perThread = new Map();
+  for (const e of starts) perThread.set(e.tid, (perThread.get(e.tid) ?? 0) + 1);
+  const tid = [...perThread].sort((a, b) => b[1] - a[1])[0][0];
   const marks = starts.filter((e) => e.tid === tid).map((e) => e.ts).sort((a, b) => a - b);
   const tasks = events.filter((e) => e.tid === tid && e.ph === "X" && e.name === "RunTask" && e.tdur !== undefined);
   const perFrame = new Array(marks.length - 1).fill(0);
+  // Layouts of the page per frame, forced ones included.
+  const layouts = new Array(marks.length - 1).fill(0);
+  for (const l of events.filter((e) => e.tid === tid && e.ph === "X" && e.name === "Layout")) {
+    const i = marks.findIndex((m, j) => j + 1 < marks.length && l.ts >= m && l.ts < marks[j + 1]);
+    if (i >= 0) layouts[i]++;
+  }
   for (const t of tasks) {
     let lo = 0;
     let hi = marks.length - 1;
@@ -151,11 +161,32 @@ async function tracedScrollCpu(context, page) {
   return {
     p50: pct(perFrame, 50),
     p95: pct(perFrame, 95),
+    mean: perFrame.reduce((a, b) => a + b, 0) / perFrame.length,
     frames: marks.length - 1,
     swaps: swaps.length,
     presented: state("STATE_PRESENTED_ALL"),
     dropped: state("STATE_DROPPED"),
+    layouts,
   };
+}
+
+// A grid of the same rows and cells, laid out once and never changed, with
+// no script: the browser's own cost of scrolling what it has already laid
+// out, the floor under the grid's scroll frames.
+function staticGrid(rows, cols) {
+  const cells = Array.from({ length: cols }, (_, c) => `<div class="c">${c * 37}</div>`).join("");
+  const lines = Array.from({ length: rows }, (_, r) => `<div class="r" style="transform:translateY(${r * 28}px)">${cells.replace(/>(\d+)</g, (_, n) => `>${Number(n) + r}<`)}</div>`).join("");
+  return `<style>body{margin:0;font:13px sans-serif}.tg-scroll{position:absolute;inset:0;overflow:auto;will-change:scroll-position;background:#fff}
+    .r{position:absolute;left:48px;height:28px;width:${cols * 100}px;display:flex;contain:size layout style}
+    .c{width:100px;flex:none;box-sizing:border-box;padding:0 6px 3px;display:flex;align-items:flex-end;border-right:1px solid #ddd;border-bottom:1px solid #ddd}</style>
+    <div class="tg-scroll"><div style="position:relative;width:${48 + cols * 100}px;height:${rows * 28}px">${lines}</div></div>`;
+}
+
+// "1 layout: 118 frames, 2: 2" from a list of per-frame counts.
+function countsOf(list) {
+  const by = new Map();
+  for (const n of list) by.set(n, (by.get(n) ?? 0) + 1);
+  return [...by.entries()].sort((a, b) => a[0] - b[0]).map(([n, frames]) => `${n} layout${n === 1 ? "" : "s"}: ${frames} frames`).join(", ");
 }
 
 (async () => {
@@ -248,8 +279,18 @@ async function tracedScrollCpu(context, page) {
     // The same scroll again under Chromium's tracing: main-thread CPU time per
     // frame, which other programs on the machine stretch far less than wall time.
     await page.evaluate(() => (document.querySelector(".tg-scroll").scrollTop = 0));
+    figures.idleCpu = await tracedScrollCpu(context, page, 0);
     figures.scrollCpu = await tracedScrollCpu(context, page);
     figures.cellElements = await page.evaluate(() => document.querySelectorAll("[data-cell]").length);
+    // Enough rows for 120 frames of 90 px, as many cells a row as the grid draws.
+    const drawnCols = await page.evaluate(() => document.querySelector(".tg-layer--body .tg-row")?.children.length ?? 20);
+    const stillContext = await browser.newContext({ viewport: { width: 2200, height: 900 } });
+    const still = await stillContext.newPage();
+    await still.setContent(staticGrid(420, drawnCols));
+    await still.waitForTimeout(300);
+    figures.staticIdleCpu = await tracedScrollCpu(stillContext, still, 0);
+    figures.staticScrollCpu = await tracedScrollCpu(stillContext, still);
+    await stillContext.close();
     await page.evaluate(() => {
       const s = document.querySelector(".tg-scroll");
       s.scrollTop = 0;
@@ -355,14 +396,17 @@ async function tracedScrollCpu(context, page) {
   console.log(`  scroll frame work, start to rendered: p95 ${fmt(figures.scrollP95)} (middle of 3 passes: ${figures.scrollP95s.map(fmt).join(", ")}), longest ${fmt(figures.scrollMax)}`);
   console.log(`    median ${fmt(figures.scrollP50)}; frames with nothing to draw: p95 ${fmt(figures.idleP95)}`);
   console.log(`    callback start by the wall clock: p95 ${fmt(figures.scrollStartP95)}, longest ${fmt(figures.scrollStartMax)} (idle: p95 ${fmt(figures.idleStartP95)}, longest ${fmt(figures.idleStartMax)})`);
-  console.log(`  scroll main-thread CPU per frame (traced): median ${fmt(figures.scrollCpu.p50)}, p95 ${fmt(figures.scrollCpu.p95)}`);
+  console.log(`  scroll main-thread CPU per frame (traced): median ${fmt(figures.scrollCpu.p50)}, p95 ${fmt(figures.scrollCpu.p95)}; frames with nothing to draw: median ${fmt(figures.idleCpu.p50)}, p95 ${fmt(figures.idleCpu.p95)}   goal ≤ 1.2× (now ${(figures.scrollCpu.p50 / figures.idleCpu.p50).toFixed(1)}× at the median, ${(figures.scrollCpu.p95 / figures.idleCpu.p95).toFixed(1)}× at p95)`);
+  console.log(`    mean ${fmt(figures.scrollCpu.mean)} (all the scroll's work over its frames; frames with nothing to draw: ${fmt(figures.idleCpu.mean)})`);
+  console.log(`    a static grid of as many cells, all laid out, scrolled the same: median ${fmt(figures.staticScrollCpu.p50)}, p95 ${fmt(figures.staticScrollCpu.p95)}; its frames with nothing to draw: median ${fmt(figures.staticIdleCpu.p50)} (the browser's own scroll: ${(figures.staticScrollCpu.p50 / figures.staticIdleCpu.p50).toFixed(1)}×)`);
+  console.log(`    layouts per scroll frame: ${countsOf(figures.scrollCpu.layouts)}   goal one`);
   console.log(`  cell elements in the DOM after scrolling: ${figures.cellElements}`);
   console.log(`  keystroke at a frame's start to that frame painted (p95 of 40): ${fmt(figures.keystrokeP95)}   goal < 16 ms`);
   console.log(`    from any moment, with the wait for the next frame (p95 of 40): ${fmt(figures.keystrokeAnyTimeP95)}`);
   console.log(`  commit to paint (Enter's event timing), a cell nothing reads (median of 10): ${fmt(figures.commitPlain)}   goal < 100 ms`);
   console.log(`  commit to paint (Enter's event timing), A1 under the running total (median of 10): ${fmt(figures.commitRunningTotal)}   goal < 100 ms`);
   console.log(`    committed as the editor opens, right after the last save: ${fmt(figures.commitPlainBackToBack)} and ${fmt(figures.commitRunningTotalBackToBack)}`);
-  console.log(`    from the key until the page is free again, the save written out: ${fmt(figures.commitPlainFree)} and ${fmt(figures.commitRunningTotalFree)}`);
+  console.log(`    from the key until the page is free again, the save written out: ${fmt(figures.commitPlainFree)} and ${fmt(figures.commitRunningTotalFree)}   goal ≤ 50 ms`);
   console.log(`  heap growth over 100 edits: ${figures.heapGrowthMB.toFixed(1)} MB   goal < 50 MB`);
 })().catch((err) => {
   console.error(err);

@@ -3,7 +3,7 @@
 // and the stand-in model server: the page's longest main-thread tasks while
 // it streams, from a Chromium trace, and the longest gap between frames.
 // The model ports are fixed, so it runs in a private network. By hand:
-//   LUMRA_APP_BINARY=build/app/src/lib/lumra-ai \
+//   LUMRA_APP_BINARY=build/app/src/main/lumra-ai \
 //   LUMRA_STANDIN=build/test_support/model_server/llama-server \
 //   LUMRA_BLOCKRELAY=build/relay/blockrelay \
 //   test_support/shared/in_netns.sh node ui/bench/stream_tasks.cjs [kb] [deltas per second]
@@ -12,7 +12,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 
-const { startApp, launchBrowser, openTab } = require("../tests/browser/harness.cjs");
+const { startApp, launchBrowser, openTab, standInModelEnv } = require("../tests/browser/harness.cjs");
 
 const WORDS = "the river city market bridge harbour walk museum old town food travel guide morning evening square hill view street".split(" ");
 
@@ -49,12 +49,7 @@ function answer(bytes) {
   const scriptPath = path.join(work, "script.json");
   fs.writeFileSync(scriptPath, JSON.stringify({ replies: [{ when: { stream: true, contains: "QBENCH" }, steps }], default: { text: "ok" } }));
 
-  const app = await startApp({
-    "LUMRA_LLAMA-SERVER": process.env.LUMRA_STANDIN,
-    LUMRA_BLOCKRELAY: process.env.LUMRA_BLOCKRELAY,
-    LUMRA_STANDIN_SCRIPT: scriptPath,
-    LUMRA_TEST_TIMINGS: "health_poll=50,port_free_pause=50,retry_pause=200",
-  });
+  const app = await startApp(standInModelEnv(scriptPath));
   const browser = await launchBrowser();
   try {
     const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });

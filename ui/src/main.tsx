@@ -1,4 +1,4 @@
 import "./styles/index.css";
 import { mountInterface } from "./boot/mount";
 
-mountInterface();
+void mountInterface();

@@ -42,6 +42,11 @@ describe("runTextAction", () => {
       { id: "m", role: "assistant", content: "LUMRA is warming up — the local model is still loading. Try again in a moment.", timestamp: "" },
       "error:The local model is still loading",
     ],
+    [
+      "the notice that the model could not start, with its reason",
+      { id: "m", role: "assistant", content: "The local model could not start: invalid magic characters. Relaunch.", timestamp: "" },
+      "error:The local model could not start: invalid magic characters. Relaunch.",
+    ],
     ["canned small talk (conversation_id null)", { ...reply("Hi there!"), conversation_id: null }, "error:Model returned empty response"],
   ])("%s", async (_name, answer, expected) => {
     testBridge().on("chat_send", () => answer);

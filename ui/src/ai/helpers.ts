@@ -2,8 +2,7 @@
 // a text action on a piece of text, a chart definition or Mermaid code from
 // a description. Each fails with an error whose message the page reports.
 import { callBackend } from "../api";
-import type { ChartConfig } from "../charts/editor/chartConfig";
-import { sendOneShot, WARMING_ERROR } from "./oneShot";
+import { notReadyError, sendOneShot } from "./oneShot";
 
 export type TextActionKey = "summarize" | "rewrite" | "expand" | "fix" | "shorten";
 
@@ -23,7 +22,8 @@ export const EMPTY_RESPONSE_ERROR = "Model returned empty response";
 export const INVALID_CHART_ERROR = "Invalid chart configuration returned by model";
 export const NO_DIAGRAM_ERROR = "Model did not return diagram code";
 
-export type { ChartConfig };
+/** A chart definition as the model wrote it: outside input, bounded by the chart library before it is drawn. */
+export type ModelChart = Readonly<Record<string, unknown>> & { type: unknown; data: unknown[] };
 
 export function textActionMessage(action: TextActionKey, text: string): string {
   return `${TEXT_ACTION_PROMPTS[action]}\n\n${text}`;
@@ -38,7 +38,8 @@ export async function runTextAction(action: TextActionKey, text: string, scopeCo
     maxTokens: TEXT_ACTION_MAX_TOKENS,
     scopeContext,
   });
-  if (reply.kind === "warming") throw new Error(WARMING_ERROR);
+  const notReady = notReadyError(reply);
+  if (notReady) throw notReady;
   if (reply.kind === "canned" || reply.content === "") throw new Error(EMPTY_RESPONSE_ERROR);
   return reply.content;
 }
@@ -52,13 +53,13 @@ function parseChartText(answer: unknown): unknown {
   }
 }
 
-export async function generateChartConfig(description: string): Promise<ChartConfig> {
+export async function generateChartConfig(description: string): Promise<ModelChart> {
   const parsed = parseChartText(await callBackend("generate_chart_config", { description }));
   const value = parsed as { type?: unknown; data?: unknown } | null;
   if (typeof value !== "object" || value === null || Array.isArray(value) || !("type" in value) || !Array.isArray(value.data)) {
     throw new Error(INVALID_CHART_ERROR);
   }
-  return value as ChartConfig;
+  return value as ModelChart;
 }
 
 export async function generateDiagramCode(description: string): Promise<string> {

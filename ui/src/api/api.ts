@@ -1,8 +1,26 @@
 // Named calls for the library records; each sends exactly the argument
 // object shown, keys in this order.
 import { callBackend } from "./backend";
+import type { InvokeOptions } from "./bridge";
 
 const orNull = <T>(v: T | undefined | null): T | null => (v === undefined || v === null ? null : v);
+
+// A save given `expectedUpdatedAt` (the `updated_at` the page last read or
+// wrote) is refused when the stored record changed since; the refusal's
+// text starts with this.
+export const CHANGED_ELSEWHERE = "Changed elsewhere";
+
+export function isChangedElsewhere(error: unknown): boolean {
+  const text = typeof error === "string" ? error : error instanceof Error ? error.message : "";
+  return text.startsWith(CHANGED_ELSEWHERE);
+}
+
+export interface SpreadsheetFields {
+  title?: string;
+  data?: unknown;
+  linkedDocId?: string | null;
+  linkedDocTitle?: string | null;
+}
 
 export interface ResearchHistoryOptions {
   kind?: string | null;
@@ -16,7 +34,8 @@ export const api = {
   getNote: (id: string) => callBackend("get_note", { id }),
   createNote: (title: string, content?: string, scopeId?: string | null) =>
     callBackend("create_note", { title, content, scopeId }),
-  updateNote: (id: string, title?: string, content?: string) => callBackend("update_note", { id, title, content }),
+  updateNote: (id: string, title?: string, content?: string, expectedUpdatedAt?: string) =>
+    callBackend("update_note", { id, title, content, expectedUpdatedAt }),
   assignNote: (id: string, scopeId?: string | null) => callBackend("assign_note", { id, scopeId }),
   deleteNote: (id: string) => callBackend("delete_note", { id }),
   searchNotes: (query: string) => callBackend("search_notes", { query }),
@@ -25,9 +44,29 @@ export const api = {
   getDocument: (id: string) => callBackend("get_document", { id }),
   createDocument: (title: string, docType: string, content?: string, scopeId?: string | null) =>
     callBackend("create_document", { title, docType, content, scopeId }),
-  updateDocument: (id: string, title?: string, content?: string, status?: string, metadata?: unknown) =>
-    callBackend("update_document", { id, title, content, status, metadata }),
+  updateDocument: (
+    id: string,
+    title?: string,
+    content?: string,
+    status?: string,
+    metadata?: unknown,
+    expectedUpdatedAt?: string,
+  ) => callBackend("update_document", { id, title, content, status, metadata, expectedUpdatedAt }),
   deleteDocument: (id: string) => callBackend("delete_document", { id }),
+  // `options` lets a caller that writes a large workbook send these same arguments as JSON text it put together.
+  updateSpreadsheet: (id: string, fields: SpreadsheetFields, expectedUpdatedAt?: string, options?: InvokeOptions) =>
+    callBackend(
+      "update_spreadsheet_cmd",
+      {
+        id,
+        title: fields.title,
+        data: fields.data,
+        linkedDocId: fields.linkedDocId,
+        linkedDocTitle: fields.linkedDocTitle,
+        expectedUpdatedAt,
+      },
+      options,
+    ),
   getProjects: () => callBackend("get_projects"),
   createProject: (name: string, description: string, domain: string) =>
     callBackend("create_project", { name, description, domain }),

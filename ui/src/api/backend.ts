@@ -4,6 +4,7 @@
 // over the REST routes.
 import { bridgeTransport, ensureBridge, type BridgeTransport, type InvokeOptions, type LumraBridge } from "./bridge";
 import { openLink, pickFiles as pickWith, sendNotification as notifyWith, type PickedFile, type PickOptions } from "./plugins";
+import type { CommandArgs, CommandName } from "./commands";
 import { callRest, type Args } from "./rest";
 
 const bridge: LumraBridge | undefined = typeof window === "undefined" ? undefined : ensureBridge(window);
@@ -27,7 +28,7 @@ function definedOnly(args: Args | undefined): Args {
   return out;
 }
 
-export function callBackend<T = unknown>(command: string, args?: Args, options?: InvokeOptions): Promise<T> {
+export function callBackend<T = unknown, C extends CommandName = CommandName>(command: C, args?: CommandArgs[C] & Args, options?: InvokeOptions): Promise<T> {
   if (bridge) return bridge.invoke(command, definedOnly(args), options) as Promise<T>;
   return callRest(command, args) as Promise<T>;
 }

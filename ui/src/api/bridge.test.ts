@@ -82,6 +82,29 @@ describe("HTTP bridge", () => {
     else await expect(call).rejects.toBe(rejection);
   });
 
+  it.each([
+    ["a short success: its whole text", () => new Response('{"ok":true,"value":{"updated_at":"T1"}}'), '{"ok":true,"value":{"updated_at":"T1"}}'],
+    [
+      "a long success in pieces: only its end, a character cut at the front read as U+FFFD",
+      () => chunked(['{"ok":true,"value":{"data":"', "é".repeat(3000), '","upd', 'ated_at":"T2"}}']),
+      `${"é".repeat(512 - '","updated_at":"T2"}}'.length)}","updated_at":"T2"}}`,
+    ],
+  ])("a call that reads its answer's end: %s", async (_, answer, tail) => {
+    const { bridge } = bridgeWith(answer);
+    await expect(bridge.invoke("update_spreadsheet_cmd", { id: "w" }, { answer: "tail" })).resolves.toBe(tail);
+  });
+
+  it("a call that reads its answer's end still rejects with a failure's text", async () => {
+    const { bridge } = bridgeWith(() => chunked(['{"ok":false,', '"error":"Changed elsewhere: x"}']));
+    await expect(bridge.invoke("update_spreadsheet_cmd", { id: "w" }, { answer: "tail" })).rejects.toBe("Changed elsewhere: x");
+  });
+
+  it("sends arguments written as JSON text as they stand", async () => {
+    const { bridge, fetcher } = bridgeWith(ok);
+    await bridge.invoke("update_spreadsheet_cmd", { ignored: true }, { argsJson: '{"id":"w","data":{"cells":{}}}' });
+    expect(fetcher.mock.calls[0][1].body).toBe('{"id":"w","data":{"cells":{}}}');
+  });
+
   it("reads the answer of a call that does not say otherwise", async () => {
     const { bridge } = bridgeWith(() => chunked(['{"ok":true,', '"value":{"id":"w"}}']));
     await expect(bridge.invoke("update_spreadsheet_cmd", { id: "w" })).resolves.toEqual({ id: "w" });

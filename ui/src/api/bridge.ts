@@ -10,6 +10,8 @@
 // names its transport so that link opening, file picking and
 // notifications take their browser forms there (see ./plugins).
 
+import type { CommandName } from "./commands";
+
 export interface BridgeEvent<T = unknown> {
   event: string;
   id: number;
@@ -18,21 +20,41 @@ export interface BridgeEvent<T = unknown> {
 
 export type BridgeTransport = "window" | "http";
 
+// What the bridge carries: the backend's commands, and in the window the
+// shell's own plugins (file dialog, links, notifications) by "plugin:…".
+export type PluginCommand = `plugin:${string}`;
+export type BridgeCommand = CommandName | PluginCommand;
+
 export interface InvokeOptions {
   /**
    * False when the caller does not read the answer: a success then
    * resolves with null and its value is never parsed (a stored workbook
-   * answers with all its cells, megabytes for a large one).
+   * answers with all its cells, megabytes for a large one). "tail" when it
+   * reads only what the answer ends with: a success resolves with the last
+   * ANSWER_TAIL_CHARS characters of the answer's text, unparsed (a stored
+   * record ends with its `updated_at`).
    */
-  answer?: boolean;
+  answer?: boolean | "tail";
+  /**
+   * The argument object already written as JSON text, sent as it stands
+   * in place of `args`: a caller that writes a large argument itself, piece
+   * by piece, keeps what did not change since its last call. A Blob of that
+   * text is sent without being copied into a string first (the browser
+   * takes a multi-megabyte string body hundreds of milliseconds to send,
+   * a Blob made of kept pieces almost nothing).
+   */
+  argsJson?: string | Blob;
 }
+
+/** How much of a success answer's end a call with `answer: "tail"` receives. */
+export const ANSWER_TAIL_CHARS = 512;
 
 export interface LumraBridge {
   // "http" for the loopback bridge; the window shell's object has no such
   // field, which reads as "window".
   readonly transport?: BridgeTransport;
   // Resolves with the command's answer; rejects with its error text.
-  invoke(cmd: string, args?: unknown, options?: InvokeOptions): Promise<unknown>;
+  invoke(cmd: BridgeCommand, args?: unknown, options?: InvokeOptions): Promise<unknown>;
   // Calls `handler` for every event of that name; resolves with a
   // function that stops it, once events of that name can arrive.
   listen(event: string, handler: (event: BridgeEvent) => void): Promise<() => void>;
@@ -56,30 +78,66 @@ interface Envelope {
 // How every success envelope begins: the backend writes "ok" first.
 const SUCCESS_START = '{"ok":true';
 
+// Bytes of a success kept for its tail: the most a character takes in
+// UTF-8, times the characters wanted.
+const TAIL_BYTES = ANSWER_TAIL_CHARS * 4;
+
+function lastBytes(chunks: Uint8Array[], count: number): Uint8Array {
+  const total = chunks.reduce((n, c) => n + c.length, 0);
+  const out = new Uint8Array(Math.min(count, total));
+  let at = out.length;
+  for (let i = chunks.length - 1; i >= 0 && at > 0; i--) {
+    const c = chunks[i];
+    const take = Math.min(c.length, at);
+    out.set(c.subarray(c.length - take), at - take);
+    at -= take;
+  }
+  return out;
+}
+
+const SUCCESS_BYTES = new TextEncoder().encode(SUCCESS_START);
+
+/** Whether the first bytes of these chunks are a success envelope's; null while too few have come. */
+function startsAsSuccess(chunks: Uint8Array[]): boolean | null {
+  let seen = 0;
+  for (const c of chunks) {
+    for (let i = 0; i < c.length && seen < SUCCESS_BYTES.length; i++, seen++) if (c[i] !== SUCCESS_BYTES[seen]) return false;
+    if (seen === SUCCESS_BYTES.length) return true;
+  }
+  return null;
+}
+
 /**
- * The answer's text, unless its first bytes show a success: then null, and
- * the rest is read through without being decoded or parsed.
+ * The answer's text, unless its first bytes show a success: then the rest
+ * is read through without being decoded or parsed, and the answer is
+ * `success` (null), or with `tail` the success's last characters.
  */
-async function textUnlessSuccess(res: Response): Promise<string | null> {
+async function textUnlessSuccess(res: Response, tail: boolean): Promise<{ text: string } | { success: string | null }> {
   const reader = res.body?.getReader();
   if (!reader) {
     const text = await res.text();
-    return text.startsWith(SUCCESS_START) ? null : text;
+    if (!text.startsWith(SUCCESS_START)) return { text };
+    return { success: tail ? text.slice(-ANSWER_TAIL_CHARS) : null };
   }
-  const decoder = new TextDecoder();
-  let head = "";
+  // Every chunk until the answer shows what it is; then, for a success, only the last few.
+  let chunks: Uint8Array[] = [];
+  let kept = 0;
   let success: boolean | null = null;
   for (;;) {
     const { done, value } = await reader.read();
     if (done) break;
-    // Once a success is seen the rest is drained, not kept.
-    if (success) continue;
-    head += decoder.decode(value, { stream: true });
-    if (success === null && head.length >= SUCCESS_START.length) success = head.startsWith(SUCCESS_START);
+    if (success === true && !tail) continue;
+    chunks.push(value);
+    kept += value.length;
+    if (success === null) success = startsAsSuccess(chunks);
+    if (success === true) while (chunks.length > 1 && kept - chunks[0].length >= TAIL_BYTES) kept -= chunks.shift()!.length;
   }
-  if (success) return null;
-  head += decoder.decode();
-  return head.startsWith(SUCCESS_START) ? null : head;
+  if (success !== true) return { text: new TextDecoder().decode(lastBytes(chunks, kept)) };
+  if (!tail) return { success: null };
+  // A character cut at the front of the kept bytes decodes as U+FFFD; only the end is read.
+  const end = new TextDecoder().decode(lastBytes(chunks, TAIL_BYTES));
+  chunks = [];
+  return { success: end.slice(-ANSWER_TAIL_CHARS) };
 }
 
 // The token from the fragment (then removed from the address bar, so it is
@@ -142,7 +200,8 @@ export function utf8Length(text: string): number {
 }
 
 // Each UTF-16 unit takes one to three bytes, so most bodies are decided by their length alone.
-function bodyBytesUnder(body: ArrayBuffer | string, limit: number): boolean {
+function bodyBytesUnder(body: ArrayBuffer | string | Blob, limit: number): boolean {
+  if (body instanceof Blob) return body.size < limit;
   if (typeof body !== "string") return body.byteLength < limit;
   if (body.length >= limit) return false;
   if (body.length * 3 < limit) return true;
@@ -194,7 +253,7 @@ export function createHttpBridge(token: string, deps: HttpBridgeDeps): LumraBrid
   }
 
   async function invoke(cmd: string, args?: unknown, options?: InvokeOptions): Promise<unknown> {
-    let body: ArrayBuffer | string;
+    let body: ArrayBuffer | string | Blob;
     let type: string;
     if (isBytes(args)) {
       // A copy, so the body is a plain ArrayBuffer whatever the view shares.
@@ -202,7 +261,8 @@ export function createHttpBridge(token: string, deps: HttpBridgeDeps): LumraBrid
       body = view.slice().buffer as ArrayBuffer;
       type = "application/octet-stream";
     } else {
-      body = JSON.stringify(args ?? {});
+      const written = options?.argsJson;
+      body = typeof written === "string" || written instanceof Blob ? written : JSON.stringify(args ?? {});
       type = "application/json";
     }
     const url = `${deps.origin}/ipc/${encodeURIComponent(cmd)}`;
@@ -221,8 +281,14 @@ export function createHttpBridge(token: string, deps: HttpBridgeDeps): LumraBrid
     } else {
       res = await deps.fetch(url, init);
     }
-    const text = options?.answer === false ? await textUnlessSuccess(res) : await res.text();
-    if (text === null) return null;
+    let text: string;
+    if (options?.answer === false || options?.answer === "tail") {
+      const read = await textUnlessSuccess(res, options.answer === "tail");
+      if ("success" in read) return read.success;
+      text = read.text;
+    } else {
+      text = await res.text();
+    }
     let envelope: Envelope;
     try {
       envelope = JSON.parse(text) as Envelope;

@@ -1,4 +1,4 @@
-export { api, type ResearchHistoryOptions } from "./api";
+export { api, CHANGED_ELSEWHERE, isChangedElsewhere, type ResearchHistoryOptions, type SpreadsheetFields } from "./api";
 export {
   callBackend,
   inAppWindow,
@@ -11,4 +11,5 @@ export {
   transport,
 } from "./backend";
 export type { BridgeEvent, BridgeTransport, LumraBridge } from "./bridge";
+export type { CommandArgs, CommandName } from "./commands";
 export type { FileFilter, PickedFile, PickOptions } from "./plugins";

@@ -4,10 +4,10 @@ import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import * as markdown from "../components/markdown";
-import { ActiveProjectProvider, useActiveProject } from "../shell/activeProject";
+import { ActiveProjectProvider, useActiveProject } from "../services/activeProject";
 import { testBridge } from "../test/fakeBridge";
 import type { AttachedImage } from "./attachImage";
-import { ChatProvider, useChat } from "./ChatProvider";
+import { ChatProvider, useChat } from "../services/chat/ChatProvider";
 import ChatPage from "./ChatPage";
 import { SAVED_SOURCES_KEY } from "./savedSources";
 
@@ -165,6 +165,27 @@ describe("composer", () => {
     await waitFor(() => expect(input().placeholder).toBe("Initializing servers..."));
     expect(input().disabled).toBe(true);
     expect(screen.queryByText("How can I help?")).toBeNull();
+  });
+
+  it("once the start-up gave up the reason shows and a message can be sent for the backend to answer", async () => {
+    ready = false;
+    const reason = "llama-server exited before it was ready: error: invalid argument: --load-mode <b>x</b>";
+    testBridge().on("model_startup_status", () => ({
+      stage: "failed",
+      failure: reason,
+      will_retry: false,
+      chat_ready: false,
+      server_ready: false,
+    }));
+    renderPage();
+    await waitFor(() => expect(input().disabled).toBe(false));
+    expect(screen.getByRole("heading").textContent).toMatch(/^Your local model could not start/);
+    // The program's words are text, never markup.
+    expect(screen.getByText(reason).tagName).toBe("P");
+    expect(document.querySelector(".chat-loading-detail b")).toBeNull();
+    fireEvent.change(input(), { target: { value: "Summarise my notes" } });
+    fireEvent.keyDown(input(), { key: "Enter" });
+    await waitFor(() => expect(testBridge().callsOf("chat_send")).toHaveLength(1));
   });
 
   it("a suggestion card sends its text", async () => {

@@ -1,19 +1,19 @@
 // The Chat page: the tabs of the chat store, the active tab's conversation
-// with its cards, and the composer. While the local model starts, its
-// start-up overlay stands in the empty state's place.
+// with its cards, and the composer. While the local model starts (or after
+// it could not), its start-up overlay stands in the empty state's place.
 import { useState } from "react";
 
 import { inAppWindow } from "../api";
-import { useActiveProject } from "../shell/activeProject";
+import { useActiveProject } from "../services/activeProject";
 import { StartupOverlay } from "../startup/StartupOverlay";
 import { useModelStartup } from "../startup/useModelStartup";
 import { pickImage, type AttachedImage } from "./attachImage";
-import { useChat } from "./ChatProvider";
+import { useChat } from "../services/chat/ChatProvider";
 import { Composer } from "./Composer";
 import { MessageList } from "./MessageList";
-import { activeTabOf } from "./tabChoice";
+import { activeTabOf } from "../services/chat/tabChoice";
 import { TabStrip } from "./TabStrip";
-import { isVisibleMessage } from "./types";
+import { isVisibleMessage } from "../services/chat/types";
 
 export const SUGGESTIONS = ["Summarize my latest document", "Help me brainstorm ideas", "Draft an email", "Explain a concept"];
 export const IMAGE_ONLY_TEXT = "Describe this image.";
@@ -27,7 +27,9 @@ export default function ChatPage({ pick = pickImage }: { pick?: typeof pickImage
 
   const tab = activeTabOf(tabs, activeTabId);
   const visible = tab ? tab.messages.filter(isVisibleMessage) : [];
-  const locked = startup.initializing;
+  // Once the start-up gave up, messages go to the backend again, which
+  // answers why the model could not start.
+  const locked = startup.initializing && !startup.gaveUp;
   const scope = activeProject?.id;
 
   const send = () => {
@@ -54,7 +56,7 @@ export default function ChatPage({ pick = pickImage }: { pick?: typeof pickImage
         <MessageList key={tab.id} tab={tab} visible={visible} />
       ) : (
         <div className="chat-empty-area">
-          {locked ? (
+          {startup.initializing ? (
             <StartupOverlay view={startup} />
           ) : (
             <div className="chat-empty">

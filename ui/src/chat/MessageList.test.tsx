@@ -8,15 +8,15 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { MemoryRouter } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-import { ActiveProjectProvider } from "../shell/activeProject";
+import { ActiveProjectProvider } from "../services/activeProject";
 import { testBridge } from "../test/fakeBridge";
 import { serveConversation } from "../test/storedConversation";
-import { EARLIER_PAGE_MESSAGES, OPEN_WINDOW_MESSAGES } from "./chatStore";
-import { ChatProvider, useChat } from "./ChatProvider";
+import { EARLIER_PAGE_MESSAGES, OPEN_WINDOW_MESSAGES } from "../services/chat/chatStore";
+import { ChatProvider, useChat } from "../services/chat/ChatProvider";
 import ChatPage from "./ChatPage";
 import { findMatches, MAX_MATCHES, shiftedMatch } from "./messageFind";
 import { withPinned } from "./messageWindow";
-import type { ChatMessage } from "./types";
+import type { ChatMessage } from "../services/chat/types";
 
 const COUNT = 400;
 const rows = Array.from({ length: COUNT }, (_, i) => ({

@@ -5,14 +5,14 @@
 // user is near its end and leaves the view alone when they scrolled up.
 import { Clock } from "lucide-react";
 
-import { useChatActions } from "./ChatProvider";
+import { useChatActions } from "../services/chat/ChatProvider";
 import { useEarlierMessages } from "./earlierMessages";
 import { MessageFind } from "./messageFind";
 import { MessageView } from "./MessageView";
 import { MessageWindow } from "./messageWindow";
 import { useFollowEnd } from "./scrollToEnd";
 import { timingLine } from "./timing";
-import type { ChatMessage, ChatTab } from "./types";
+import type { ChatMessage, ChatTab } from "../services/chat/types";
 import { useWindowedList } from "./windowedList";
 
 // As the list's style sets them: the gap between messages and the padding above the first.

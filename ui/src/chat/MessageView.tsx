@@ -6,7 +6,7 @@ import { ArtifactCard } from "./cards/ArtifactCard";
 import { ToolResultCard } from "./cards/ToolResultCard";
 import { StreamedMarkdown } from "./StreamedMarkdown";
 import { messageTime } from "./timing";
-import type { ChatMessage } from "./types";
+import type { ChatMessage } from "../services/chat/types";
 
 function ToolMessage({ message }: { message: ChatMessage }) {
   if (message.artifact) return <ArtifactCard artifact={message.artifact} />;

@@ -4,9 +4,9 @@ import { useEffect } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-import { ShellChatProvider, useShellChat, useShellChatConfig, type ShellChatConfig } from "../shell/shellChat";
+import { ShellChatProvider, useShellChat, useShellChatConfig, type ShellChatConfig } from "../services/shellChat";
 import { testBridge } from "../test/fakeBridge";
-import { ChatProvider, useChat } from "./ChatProvider";
+import { ChatProvider, useChat } from "../services/chat/ChatProvider";
 import { SideChatPanel } from "./SideChatPanel";
 
 beforeEach(() => {

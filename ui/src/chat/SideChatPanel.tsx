@@ -5,16 +5,16 @@ import { MessageSquare, Send, TextCursor, X } from "lucide-react";
 import { memo, useEffect, useRef, useState } from "react";
 
 import { StreamedMarkdown } from "./StreamedMarkdown";
-import { useShellChat, type ShellChatConfig, type TextAction } from "../shell/shellChat";
+import { useShellChat, type ShellChatConfig, type TextAction } from "../services/shellChat";
 import { ArtifactCard } from "./cards/ArtifactCard";
-import { useChat } from "./ChatProvider";
+import { useChat } from "../services/chat/ChatProvider";
 import { isFindKey, MessageFind } from "./messageFind";
 import { TypingDots } from "./MessageList";
 import { MessageWindow } from "./messageWindow";
 import { useFollowEnd } from "./scrollToEnd";
 import { useAutoGrow } from "./useAutoGrow";
-import { activeTabOf } from "./tabChoice";
-import { isVisibleMessage, type ChatMessage, type InlineContext } from "./types";
+import { activeTabOf } from "../services/chat/tabChoice";
+import { isVisibleMessage, type ChatMessage, type InlineContext } from "../services/chat/types";
 import { useWindowedList } from "./windowedList";
 
 export const SIDE_INPUT_MAX_PX = 64;

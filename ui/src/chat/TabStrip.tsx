@@ -3,7 +3,7 @@
 // entry carries two controls (choose and close).
 import { Plus, X } from "lucide-react";
 
-import type { ChatTab } from "./types";
+import type { ChatTab } from "../services/chat/types";
 
 interface TabStripProps {
   tabs: ChatTab[];

@@ -1,7 +1,7 @@
 // Picks one image for the chat: the native dialog and the file plugin in
 // the application window, the browser's file input over the loopback bridge.
 import { pickFiles } from "../api";
-import { bytesToBase64 } from "./imageBase64";
+import { bytesToBase64 } from "../files/imageBase64";
 
 export interface AttachedImage {
   name: string;

@@ -2,13 +2,13 @@
 import { describe, expect, it, vi } from "vitest";
 
 import { parseMarkdown } from "../components/markdown";
-import { sanitizeSvg } from "../graphics/mermaid";
-import { bytesToBase64, BASE64_SLICE } from "./imageBase64";
+import { sanitizeSvg } from "../engines/graphics/mermaid";
+import { bytesToBase64, BASE64_SLICE } from "../files/imageBase64";
 import { SAVED_SOURCES_KEY, saveSource } from "./savedSources";
 import { streamSegments } from "./streamSegments";
 import { formatDuration, timingLine } from "./timing";
 import { parseChartResult, parseDiagramResult, parseSources, sourceHost, toolCardFor } from "./toolResults";
-import type { TurnTiming } from "./types";
+import type { TurnTiming } from "../services/chat/types";
 
 describe("timing line", () => {
   it.each([

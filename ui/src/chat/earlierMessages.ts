@@ -4,7 +4,7 @@
 // conversation as it always has.
 import { useEffect, type RefObject } from "react";
 
-import type { ChatTab } from "./types";
+import type { ChatTab } from "../services/chat/types";
 
 /** How close to the top of the loaded messages, in screens, the next page is asked for. */
 export const NEAR_TOP_SCREENS = 3;

@@ -5,7 +5,7 @@
 import { ChevronDown, ChevronUp, X } from "lucide-react";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 
-import type { ChatMessage } from "./types";
+import type { ChatMessage } from "../services/chat/types";
 
 /** Matches counted at most, so a one-letter search of a long conversation stays quick. */
 export const MAX_MATCHES = 10_000;

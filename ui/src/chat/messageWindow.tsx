@@ -7,7 +7,7 @@
 import { defaultRangeExtractor, measureElement, observeElementRect, useVirtualizer, type Range, type Virtualizer } from "@tanstack/react-virtual";
 import type { ReactNode, RefObject } from "react";
 
-import type { ChatMessage } from "./types";
+import type { ChatMessage } from "../services/chat/types";
 
 /** Messages drawn beyond each edge of the view. */
 export const WINDOW_OVERSCAN = 8;

@@ -1,6 +1,6 @@
 // Web sources the user saved from a search card, newest first, in local
 // storage. A list that cannot be read is left as it is.
-import { readStorage, writeStorage } from "../shell/storage";
+import { readStorage, writeStorage } from "../services/storage";
 import type { Source } from "./toolResults";
 
 export const SAVED_SOURCES_KEY = "lumra_saved_sources";

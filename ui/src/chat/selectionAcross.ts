@@ -5,7 +5,7 @@
 // conversation itself, so the clipboard gets everything selected.
 import { useEffect, useMemo, useRef, useState, type ClipboardEvent, type RefObject } from "react";
 
-import type { ChatMessage } from "./types";
+import type { ChatMessage } from "../services/chat/types";
 
 const ROW = "[data-index]";
 

@@ -1,6 +1,6 @@
 // The line under a finished turn: how long it took, the first token and
 // the speed.
-import type { TurnTiming } from "./types";
+import type { TurnTiming } from "../services/chat/types";
 
 export function formatDuration(ms: number): string {
   if (ms < 1000) return `${Math.round(ms)} ms`;

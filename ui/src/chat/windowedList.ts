@@ -3,7 +3,7 @@ import { useMessageFind, useRevealFound } from "./messageFind";
 import { useMessageWindow } from "./messageWindow";
 import { useStayAtEnd } from "./scrollToEnd";
 import { useSelectionAcross } from "./selectionAcross";
-import type { ChatMessage } from "./types";
+import type { ChatMessage } from "../services/chat/types";
 
 /** How a list lays out its messages, as its style sets it. */
 export interface ListLayout {

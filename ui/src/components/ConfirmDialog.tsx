@@ -1,4 +1,6 @@
-// A confirmation that never closes itself: the caller clears `open`.
+// A confirmation that never closes itself: the caller clears `open`. The
+// focus starts on Cancel, so an Enter pressed at once (meant for whatever
+// opened the dialog) never confirms a deletion.
 import { useRef } from "react";
 
 import { Modal } from "./Modal";
@@ -13,7 +15,7 @@ export interface ConfirmDialogProps {
 }
 
 export function ConfirmDialog({ open, title, message, confirmLabel = "Delete", onConfirm, onCancel }: ConfirmDialogProps) {
-  const confirmRef = useRef<HTMLButtonElement>(null);
+  const cancelRef = useRef<HTMLButtonElement>(null);
   return (
     <Modal
       open={open}
@@ -23,16 +25,16 @@ export function ConfirmDialog({ open, title, message, confirmLabel = "Delete", o
       }}
       onOpenAutoFocus={(event) => {
         event.preventDefault();
-        confirmRef.current?.focus();
+        cancelRef.current?.focus();
       }}
     >
       <div className="ds-confirm__body">
         <p className="ds-confirm__message">{message}</p>
         <div className="ds-confirm__actions">
-          <button type="button" className="ds-btn" onClick={onCancel}>
+          <button type="button" ref={cancelRef} className="ds-btn" onClick={onCancel}>
             Cancel
           </button>
-          <button type="button" ref={confirmRef} className="ds-btn ds-btn--danger" onClick={onConfirm}>
+          <button type="button" className="ds-btn ds-btn--danger" onClick={onConfirm}>
             {confirmLabel}
           </button>
         </div>

@@ -4,10 +4,13 @@ import * as Menu from "@radix-ui/react-dropdown-menu";
 import { Check, ChevronRight } from "lucide-react";
 import { forwardRef, type ComponentPropsWithoutRef, type ElementRef } from "react";
 
-export const DropdownMenu = Menu.Root;
+// Not modal by default: a modal menu marks the rest of the interface
+// aria-hidden while the page's own controls stay focusable, which hides
+// focusable controls from assistive technology. A press outside still closes it.
+export function DropdownMenu({ modal = false, ...rest }: ComponentPropsWithoutRef<typeof Menu.Root>) {
+  return <Menu.Root modal={modal} {...rest} />;
+}
 export const DropdownMenuTrigger = Menu.Trigger;
-export const DropdownMenuGroup = Menu.Group;
-export const DropdownMenuSub = Menu.Sub;
 export const DropdownMenuRadioGroup = Menu.RadioGroup;
 
 const cx = (...names: (string | false | undefined)[]) => names.filter(Boolean).join(" ");

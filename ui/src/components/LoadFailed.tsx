@@ -1,5 +1,5 @@
 // What a page shows in place of a list whose load failed: the error and
-// "Retry". The page takes no changes meanwhile (see shell/loadGuard).
+// "Retry". The page takes no changes meanwhile (see services/loadGuard).
 export interface LoadFailedProps {
   error: string;
   onRetry: () => void;

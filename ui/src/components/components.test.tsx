@@ -1,9 +1,11 @@
 // @vitest-environment jsdom
 import { act, fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { ConfirmDialog } from "./ConfirmDialog";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "./DropdownMenu";
 import { Switch } from "./Switch";
 import { ToastArea, ToastProvider, useErrorToast, useToast } from "./toast";
 
@@ -74,7 +76,6 @@ describe("ConfirmDialog", () => {
     const onCancel = vi.fn();
     render(<ConfirmDialog open title="Delete note" message={"Really?\nIt goes for good."} onConfirm={onConfirm} onCancel={onCancel} />);
     const confirm = screen.getByRole("button", { name: "Delete" });
-    expect(document.activeElement).toBe(confirm);
     fireEvent.click(confirm);
     expect(onConfirm).toHaveBeenCalledTimes(1);
     expect(onCancel).not.toHaveBeenCalled();
@@ -84,6 +85,38 @@ describe("ConfirmDialog", () => {
     fireEvent.click(screen.getByRole("button", { name: "Close" }));
     expect(onCancel).toHaveBeenCalledTimes(3);
     expect(onConfirm).toHaveBeenCalledTimes(1);
+  });
+
+  it("opens with the focus on Cancel, so an Enter pressed at once cancels rather than deletes", async () => {
+    const onConfirm = vi.fn();
+    const onCancel = vi.fn();
+    render(<ConfirmDialog open title="Delete note?" message="It goes for good." onConfirm={onConfirm} onCancel={onCancel} />);
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Cancel" }));
+    await userEvent.keyboard("{Enter}");
+    expect(onCancel).toHaveBeenCalledTimes(1);
+    expect(onConfirm).not.toHaveBeenCalled();
+  });
+});
+
+describe("DropdownMenu", () => {
+  it("while open, leaves the rest of the page visible to assistive technology, its controls reachable", async () => {
+    render(
+      <div>
+        <button type="button">Page control</button>
+        <DropdownMenu>
+          <DropdownMenuTrigger>Select project</DropdownMenuTrigger>
+          <DropdownMenuContent>
+            <DropdownMenuItem>Thesis</DropdownMenuItem>
+          </DropdownMenuContent>
+        </DropdownMenu>
+      </div>,
+    );
+    const trigger = screen.getByRole("button", { name: "Select project" });
+    trigger.focus();
+    await userEvent.keyboard("{Enter}");
+    await screen.findByRole("menuitem", { name: "Thesis" });
+    expect(document.querySelectorAll('[aria-hidden="true"]')).toHaveLength(0);
+    expect(screen.getByRole("button", { name: "Page control" })).toBeTruthy();
   });
 });
 

@@ -11,3 +11,4 @@ export { openInAppWebview } from "./openInAppWebview";
 export { Switch, type SwitchProps } from "./Switch";
 export { ToastArea, ToastProvider, useErrorToast, useToast, type ToastOptions, type ToastVariant } from "./toast";
 export { Tooltip, type TooltipProps } from "./Tooltip";
+export { hasModKey, keyHint, onMac } from "./keyHint";

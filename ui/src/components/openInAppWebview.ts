@@ -2,11 +2,12 @@
 // it took the link over (the caller then suppresses the anchor's own
 // navigation).
 import { inAppWindow, pageBridge, transport } from "../api";
+import type { CommandName } from "../api/commands";
 
 export interface WebviewDeps {
   inAppWindow: boolean;
   transport: "window" | "http" | null;
-  invoke: (cmd: string, args: unknown) => Promise<unknown>;
+  invoke: (cmd: CommandName, args: unknown) => Promise<unknown>;
   open: (url: string, target: string, features: string) => unknown;
 }
 

@@ -77,16 +77,25 @@ function clickLink(doc: Document, url: string, fileName: string): void {
   link.remove();
 }
 
-/** Hands the blob to the user as a file named `fileName` (pass it through `safeFileName` first). */
-export async function downloadBlob(blob: Blob, fileName: string, deps: DownloadDeps = defaultDeps()): Promise<DownloadResult> {
+export interface StartedDownload {
+  /** How the download ended: in the window when the shell tells, in the browser at once (unknown). */
+  outcome: Promise<DownloadResult>;
+}
+
+/**
+ * Hands the blob to the user as a file named `fileName` (pass it through
+ * `safeFileName` first) and answers as soon as the download has started, so
+ * a caller (a menu) never waits on the file being written.
+ */
+export async function startDownload(blob: Blob, fileName: string, deps: DownloadDeps = defaultDeps()): Promise<StartedDownload> {
   const url = deps.createUrl(blob);
   if (!deps.inWindow) {
     clickLink(deps.doc, url, fileName);
     setTimeout(() => deps.revokeUrl(url), deps.revokeDelayMs);
-    return { saved: null };
+    return { outcome: Promise.resolve({ saved: null }) };
   }
   let settle!: (r: DownloadResult) => void;
-  const outcome = new Promise<DownloadResult>((resolve) => (settle = resolve));
+  const answered = new Promise<DownloadResult>((resolve) => (settle = resolve));
   const stop = await deps.listen("file-download-finished", (p) => {
     if (p.url !== url) return;
     settle(
@@ -96,12 +105,21 @@ export async function downloadBlob(blob: Blob, fileName: string, deps: DownloadD
     );
   });
   const timer = setTimeout(() => settle({ saved: null }), deps.answerTimeoutMs);
-  try {
-    clickLink(deps.doc, url, fileName);
-    return await outcome;
-  } finally {
+  const done = () => {
     clearTimeout(timer);
     stop();
     deps.revokeUrl(url);
+  };
+  try {
+    clickLink(deps.doc, url, fileName);
+  } catch (err) {
+    done();
+    throw err;
   }
+  return { outcome: answered.finally(done) };
+}
+
+/** Hands the blob to the user as a file named `fileName` and answers how the download ended. */
+export async function downloadBlob(blob: Blob, fileName: string, deps: DownloadDeps = defaultDeps()): Promise<DownloadResult> {
+  return (await startDownload(blob, fileName, deps)).outcome;
 }

@@ -117,6 +117,20 @@ describe("upload flow", () => {
     expect(String(error instanceof Error ? error.message : error)).toMatch(logged);
   });
 
+  it("once the model could not start, its reason shows and is logged, and nothing is created", async () => {
+    const reason = "The local model could not start: invalid magic characters. Everything else in LUMRA works normally — relaunch LUMRA to try again.";
+    const t = setup({ name: "a.txt", bytes: bytes("x") }, { text: "words", reply: { kind: "unavailable", content: reason } });
+    t.options.texts = { ...TEXTS, warming: "The local model is still loading. Try again in a moment." };
+    await expect(runUploadFlow(t.options, t.deps)).resolves.toMatchObject({ status: "failed" });
+    expect(t.progress.slice(-2)).toEqual([
+      { fileName: "a.txt", text: reason },
+      { fileName: null, text: "" },
+    ]);
+    expect(t.created).toEqual([]);
+    const [, error] = vi.mocked(console.error).mock.calls.at(-1)!;
+    expect((error as Error).message).toBe(reason);
+  });
+
   it("a page's warm-up text shows in place of the failure text, and nothing is created", async () => {
     const t = setup({ name: "a.txt", bytes: bytes("x") }, { text: "words", reply: { kind: "warming", content: "LUMRA is warming up" } });
     t.options.texts = { ...TEXTS, warming: "The local model is still loading. Try again in a moment." };

@@ -4,8 +4,8 @@
 // text in one one-shot call, and the page's own create stores the result.
 // The page hands in its texts, prompt and timers and draws the progress.
 import { api, pickFiles, type FileFilter, type PickedFile } from "../api";
-import { sendOneShot, WARMING_ERROR, type OneShotReply, type OneShotRequest } from "../ai/oneShot";
-import { bytesToBase64 } from "../chat/imageBase64";
+import { notReadyError, sendOneShot, type OneShotReply, type OneShotRequest } from "../ai/oneShot";
+import { bytesToBase64 } from "./imageBase64";
 import { cutCodePoints } from "../text/cut";
 
 // What the backend takes; a larger file is refused before it is encoded.
@@ -92,7 +92,9 @@ export async function runUploadFlow<T>(options: UploadFlowOptions<T>, deps: Uplo
   if (!file) return { status: "cancelled" };
   const fileName = file.name.split("/").pop() || options.defaultName;
   onProgress({ fileName, text: texts.reading });
-  let warming = false;
+  // What the progress line says when the upload fails: the page's warm-up
+  // text while the model loads, the backend's reason once it could not start.
+  let notReadyText: string | null = null;
   try {
     const bytes = await file.read();
     if (bytes.length > MAX_UPLOAD_BYTES) throw new Error(UPLOAD_TOO_LARGE);
@@ -112,9 +114,10 @@ export async function runUploadFlow<T>(options: UploadFlowOptions<T>, deps: Uplo
       message: `${options.messagePrefix}"${fileName}" (${ext} file):\n\n${excerpt(raw, options.excerptChars)}`,
     });
     // The warming-up notice is no document; small talk or nothing keeps the raw text.
-    if (reply.kind === "warming") {
-      warming = true;
-      throw new Error(WARMING_ERROR);
+    const notReady = notReadyError(reply);
+    if (notReady) {
+      notReadyText = reply.kind === "unavailable" ? reply.content : (texts.warming ?? null);
+      throw notReady;
     }
     const content = reply.kind === "answer" && reply.content !== "" ? reply.content : raw;
     onProgress({ fileName, text: texts.creating });
@@ -123,7 +126,7 @@ export async function runUploadFlow<T>(options: UploadFlowOptions<T>, deps: Uplo
     return { status: "created", value };
   } catch (error) {
     console.error(texts.logLabel, error);
-    onProgress({ fileName, text: warming && texts.warming ? texts.warming : texts.failed });
+    onProgress({ fileName, text: notReadyText ?? texts.failed });
     await deps.wait(options.failedClearMs);
     onProgress({ fileName: null, text: "" });
     return { status: "failed", error };

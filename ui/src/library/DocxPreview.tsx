@@ -19,5 +19,5 @@ export function DocxPreview({ item }: { item: LibraryItem }) {
   const html = useItemContent(item, docxToHtml, "Failed to convert DOCX:");
   if (html.status === "failed") return <PreviewFailed message="Failed to load document" error={html.error} />;
   if (html.status === "loading") return <p className="lib-preview-loading">Loading...</p>;
-  return <div className="lib-docx" onClick={openLinkOutside} dangerouslySetInnerHTML={{ __html: html.value }} />;
+  return <div className="lib-docx ds-prose" onClick={openLinkOutside} dangerouslySetInnerHTML={{ __html: html.value }} />;
 }

@@ -8,8 +8,8 @@ import { callBackend, pickFiles } from "../api";
 import { CardOpen } from "../components/CardOpen";
 import { LoadFailed } from "../components/LoadFailed";
 import { useErrorToast } from "../components/toast";
-import { useActiveProject } from "../shell/activeProject";
-import { useGuardedLoad } from "../shell/loadGuard";
+import { useActiveProject } from "../services/activeProject";
+import { useGuardedLoad } from "../services/loadGuard";
 import { forgetPicked, rememberPicked } from "./fileBytes";
 import "./library.css";
 import { LibraryPreview } from "./LibraryPreview";
@@ -132,3 +132,5 @@ export function LibraryPage() {
     </div>
   );
 }
+
+export default LibraryPage;

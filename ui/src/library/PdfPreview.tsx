@@ -2,7 +2,7 @@
 // Pages are drawn one at a time; a very long file shows its first pages.
 import { useEffect, useRef, useState } from "react";
 
-import { errorText } from "../shell/saveWriter";
+import { errorText } from "../services/saveWriter";
 import { readItemBytes } from "./fileBytes";
 import type { LibraryItem } from "./model";
 import { openPdf, type PdfDocument } from "./pdfLoader";

@@ -4,7 +4,8 @@
 // are carried inside the file, links only to web and mail addresses.
 import type { DOMPurify } from "dompurify";
 
-import { isSafeLinkUrl } from "../editor/format/links";
+import { isSafeLinkUrl } from "../engines/editor/format/links";
+import type { DocxAnswer, DocxRequest } from "./docxWorker";
 
 let purifier: DOMPurify | null = null;
 
@@ -34,9 +35,44 @@ export async function sanitizeDocxHtml(html: string): Promise<string> {
   });
 }
 
-export async function docxToHtml(bytes: Uint8Array): Promise<string> {
-  const { default: mammoth } = await import("mammoth/mammoth.browser.min.js");
-  const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
-  const { value } = await mammoth.convertToHtml({ arrayBuffer: buffer });
-  return sanitizeDocxHtml(value);
+// A worker that has not answered by then is stopped: nothing a file holds
+// keeps the preview busy for longer.
+export const DOCX_TIME_LIMIT_MS = 30_000;
+export const DOCX_TOO_SLOW = `The preview took longer than ${DOCX_TIME_LIMIT_MS / 1000} seconds and was stopped.`;
+export const DOCX_CANCELLED = "The preview was closed.";
+
+function convertInWorker(bytes: Uint8Array, signal?: AbortSignal): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const worker = new Worker(new URL("./docxWorker.ts", import.meta.url));
+    const finish = () => {
+      clearTimeout(timer);
+      signal?.removeEventListener("abort", cancel);
+      worker.terminate();
+    };
+    const fail = (message: string) => {
+      finish();
+      reject(new Error(message));
+    };
+    const cancel = () => fail(DOCX_CANCELLED);
+    const timer = setTimeout(() => fail(DOCX_TOO_SLOW), DOCX_TIME_LIMIT_MS);
+    signal?.addEventListener("abort", cancel);
+    worker.onmessage = (event: MessageEvent<DocxAnswer>) => {
+      finish();
+      if (event.data.ok) resolve(event.data.html);
+      else reject(new Error(event.data.error));
+    };
+    worker.onerror = (event) => fail(event.message || "The DOCX converter stopped.");
+    worker.postMessage({ bytes } satisfies DocxRequest);
+  });
+}
+
+async function convertInPage(bytes: Uint8Array): Promise<string> {
+  const [{ convertDocx }, { default: mammoth }] = await Promise.all([import("./docxConvert"), import("mammoth/mammoth.browser.min.js")]);
+  return convertDocx(bytes, mammoth);
+}
+
+/** The file's sanitised HTML; the checks and the conversion run off the page's thread. */
+export async function docxToHtml(bytes: Uint8Array, signal?: AbortSignal): Promise<string> {
+  const html = typeof Worker === "function" ? await convertInWorker(bytes, signal) : await convertInPage(bytes);
+  return sanitizeDocxHtml(html);
 }

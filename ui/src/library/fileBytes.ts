@@ -3,7 +3,7 @@
 // and anything picked in this run). A file picked in a browser has no path
 // the page may know; its bytes stay readable until the page reloads.
 import { pageBridge, type PickedFile } from "../api";
-import { errorText } from "../shell/saveWriter";
+import { errorText } from "../services/saveWriter";
 import type { LibraryItem } from "./model";
 
 // Larger files are not previewed: the whole file is held in memory and

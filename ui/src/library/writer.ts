@@ -1,7 +1,7 @@
 // The library's one save loop, at module level: a navigation reset
 // remounts the page, and two loops could land an older list last.
 import { callBackend } from "../api";
-import { createSaveWriter } from "../shell/saveWriter";
+import { createSaveWriter } from "../services/saveWriter";
 
 export const LIBRARY_KEY = "library";
 

@@ -7,8 +7,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 
 import { callBackend } from "../api";
 import { LoadFailed } from "../components/LoadFailed";
-import { registerFlushHandler } from "../shell/flush";
-import { useGuardedLoad } from "../shell/loadGuard";
+import { registerFlushHandler } from "../services/flush";
+import { useGuardedLoad } from "../services/loadGuard";
 import { createModelNotesSaver, EMPTY_MODEL_NOTES, newTask, readModelNotes, taskCounts, type ModelNotes } from "./modelNotes";
 import { MODEL_NOTES_KEY, modelNotesWriter } from "./writers";
 

@@ -1,9 +1,8 @@
 // The notes library: filters, the grid or list of notes, the empty state.
-import { BookOpen, FileText, Grid2x2, Lightbulb, List, Upload, Users, X, Zap, Plus, ChevronDown } from "lucide-react";
+import { BookOpen, FileText, Lightbulb, Upload, Users, Zap, Plus, ChevronDown } from "lucide-react";
 import { memo, type ReactNode } from "react";
 
 import { CardOpen } from "../components/CardOpen";
-import { LoadFailed } from "../components/LoadFailed";
 import {
   DropdownMenu,
   DropdownMenuContent,
@@ -12,6 +11,7 @@ import {
   DropdownMenuSeparator,
   DropdownMenuTrigger,
 } from "../components/DropdownMenu";
+import { RecordDeleteButton, RecordEmpty, RecordLibrary } from "../components/recordLibrary";
 import {
   formatNoteTime,
   KIND_LABELS,
@@ -77,19 +77,6 @@ const NoteItem = memo(function NoteItem({
   const kind = noteKind(note.title, note.content);
   const title = meaningfulTitle(note.title);
   const base = list ? "notes-row" : "notes-card";
-  const del = (
-    <button
-      type="button"
-      className={`${base}__delete`}
-      aria-label="Delete note"
-      onClick={(e) => {
-        e.stopPropagation();
-        onDelete(note);
-      }}
-    >
-      <X size={12} />
-    </button>
-  );
   const kindTag = (
     <span className={`notes-kind notes-kind--${kind}`}>
       {KIND_ICONS[kind]}
@@ -108,92 +95,82 @@ const NoteItem = memo(function NoteItem({
         {project && <span className="notes-project">{project}</span>}
       </div>
       <CardOpen label={`Open ${title || "note"}`} onOpen={() => onOpen(note)} />
-      {del}
+      <RecordDeleteButton className={`${base}__delete`} deleteLabel="Delete note" onDelete={() => onDelete(note)} />
     </div>
   );
 });
 
 export function NotesLibrary(p: NotesLibraryProps) {
   return (
-    <div className="notes-library">
-      <div className="docs-library__controls">
-        <div className="docs-library__view-toggle">
-          <button type="button" title="Grid view" aria-label="Grid view" className={`docs-view-btn${p.viewMode === "grid" ? " active" : ""}`} onClick={() => p.onViewMode("grid")}>
-            <Grid2x2 size={14} />
-          </button>
-          <button type="button" title="List view" aria-label="List view" className={`docs-view-btn${p.viewMode === "list" ? " active" : ""}`} onClick={() => p.onViewMode("list")}>
-            <List size={14} />
-          </button>
-        </div>
-        <input
-          className="docs-library__search"
-          placeholder="Search notes..."
-          aria-label="Search notes"
-          value={p.search}
-          onChange={(e) => p.onSearch(e.target.value)}
-        />
-        {/* Not modal: the page behind a filter menu stays in reach of assistive technology. */}
-        <DropdownMenu modal={false}>
-          <DropdownMenuTrigger asChild>
-            <button type="button" className="docs-create-btn">
-              {STATUS_BUTTON[p.statusFilter]} <ChevronDown size={12} />
-            </button>
-          </DropdownMenuTrigger>
-          <DropdownMenuContent align="start">
-            <DropdownMenuRadioGroup value={p.statusFilter} onValueChange={(v) => p.onStatusFilter(v as StatusFilter)}>
-              <DropdownMenuRadioItem value="all">All Status</DropdownMenuRadioItem>
-              <DropdownMenuSeparator />
-              <DropdownMenuRadioItem value="unassigned">Unassigned</DropdownMenuRadioItem>
-              <DropdownMenuRadioItem value="suggested">Suggested</DropdownMenuRadioItem>
-              <DropdownMenuRadioItem value="assigned">Assigned</DropdownMenuRadioItem>
-            </DropdownMenuRadioGroup>
-          </DropdownMenuContent>
-        </DropdownMenu>
-        <DropdownMenu modal={false}>
-          <DropdownMenuTrigger asChild>
-            <button type="button" className="docs-create-btn">
-              {p.kindFilter === "all" ? "All Types" : KIND_LABELS[p.kindFilter]} <ChevronDown size={12} />
-            </button>
-          </DropdownMenuTrigger>
-          <DropdownMenuContent align="start">
-            <DropdownMenuRadioGroup value={p.kindFilter} onValueChange={(v) => p.onKindFilter(v as KindFilter)}>
-              <DropdownMenuRadioItem value="all">All Types</DropdownMenuRadioItem>
-              <DropdownMenuSeparator />
-              {(Object.keys(KIND_LABELS) as NoteKind[]).map((k) => (
-                <DropdownMenuRadioItem key={k} value={k}>
-                  {KIND_LABELS[k]}
-                </DropdownMenuRadioItem>
-              ))}
-            </DropdownMenuRadioGroup>
-          </DropdownMenuContent>
-        </DropdownMenu>
-        <div className="docs-create-banner__buttons">
+    <RecordLibrary
+      className="notes-library"
+      view={{ viewMode: p.viewMode, setViewMode: p.onViewMode, search: p.search, setSearch: p.onSearch }}
+      searchPlaceholder="Search notes..."
+      filters={
+        <>
+          {/* Not modal: the page behind a filter menu stays in reach of assistive technology. */}
+          <DropdownMenu modal={false}>
+            <DropdownMenuTrigger asChild>
+              <button type="button" className="docs-create-btn">
+                {STATUS_BUTTON[p.statusFilter]} <ChevronDown size={12} />
+              </button>
+            </DropdownMenuTrigger>
+            <DropdownMenuContent align="start">
+              <DropdownMenuRadioGroup value={p.statusFilter} onValueChange={(v) => p.onStatusFilter(v as StatusFilter)}>
+                <DropdownMenuRadioItem value="all">All Status</DropdownMenuRadioItem>
+                <DropdownMenuSeparator />
+                <DropdownMenuRadioItem value="unassigned">Unassigned</DropdownMenuRadioItem>
+                <DropdownMenuRadioItem value="suggested">Suggested</DropdownMenuRadioItem>
+                <DropdownMenuRadioItem value="assigned">Assigned</DropdownMenuRadioItem>
+              </DropdownMenuRadioGroup>
+            </DropdownMenuContent>
+          </DropdownMenu>
+          <DropdownMenu modal={false}>
+            <DropdownMenuTrigger asChild>
+              <button type="button" className="docs-create-btn">
+                {p.kindFilter === "all" ? "All Types" : KIND_LABELS[p.kindFilter]} <ChevronDown size={12} />
+              </button>
+            </DropdownMenuTrigger>
+            <DropdownMenuContent align="start">
+              <DropdownMenuRadioGroup value={p.kindFilter} onValueChange={(v) => p.onKindFilter(v as KindFilter)}>
+                <DropdownMenuRadioItem value="all">All Types</DropdownMenuRadioItem>
+                <DropdownMenuSeparator />
+                {(Object.keys(KIND_LABELS) as NoteKind[]).map((k) => (
+                  <DropdownMenuRadioItem key={k} value={k}>
+                    {KIND_LABELS[k]}
+                  </DropdownMenuRadioItem>
+                ))}
+              </DropdownMenuRadioGroup>
+            </DropdownMenuContent>
+          </DropdownMenu>
+        </>
+      }
+      actions={
+        <>
           <button type="button" className="docs-create-btn" title="Create a new note" onClick={p.onCreate}>
             <Plus size={12} /> New Note
           </button>
           <button type="button" className="docs-create-btn" title="Upload a file and let AI turn it into a note" onClick={p.onUpload}>
             <Upload size={12} /> Upload
           </button>
-        </div>
-      </div>
-      {p.loadError !== null && <LoadFailed error={p.loadError} onRetry={p.onRetry} />}
-      {p.notes.length === 0 ? (
+        </>
+      }
+      loadError={p.loadError}
+      onRetry={p.onRetry}
+      records={p.notes}
+      empty={
         p.loaded && p.loadError === null ? (
-          <div className="docs-library__empty">
-            <div>No notes yet</div>
-            <div>Create your first note to get started</div>
+          <RecordEmpty lines={["No notes yet", "Create your first note to get started"]}>
             <button type="button" className="docs-create-btn" onClick={p.onCreate}>
               <Plus size={12} /> New Note
             </button>
-          </div>
+          </RecordEmpty>
         ) : null
-      ) : (
-        <div className={p.viewMode === "grid" ? "notes-grid" : "notes-list"}>
-          {p.notes.map((n) => (
-            <NoteItem key={n.id} note={n} list={p.viewMode === "list"} project={projectName(n.assignedProjectId, p.projects)} onOpen={p.onOpen} onDelete={p.onDelete} />
-          ))}
-        </div>
-      )}
-    </div>
+      }
+      gridClassName="notes-grid"
+      listClassName="notes-list"
+      renderCard={(n) => <NoteItem key={n.id} note={n} list={false} project={projectName(n.assignedProjectId, p.projects)} onOpen={p.onOpen} onDelete={p.onDelete} />}
+      renderRow={(n) => <NoteItem key={n.id} note={n} list project={projectName(n.assignedProjectId, p.projects)} onOpen={p.onOpen} onDelete={p.onDelete} />}
+    />
   );
 }

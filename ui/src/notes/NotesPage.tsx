@@ -2,12 +2,15 @@
 // editor view of one note. A note is edited only once its whole stored
 // content has been read (the list holds 120-character previews), and every
 // write goes through the module's writers so an older copy never lands last.
+// Each write carries the stamp of the copy the page holds: a note changed
+// elsewhere meanwhile is never written over without the user's say, and the
+// user's text is never dropped.
 import { EditorContent } from "@tiptap/react";
 import { ArrowLeft, ChevronDown, StickyNote, Trash2 } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
-import { api } from "../api";
-import { useBackendEvent } from "../shell/useBackendEvent";
+import { api, isChangedElsewhere } from "../api";
+import { useBackendEvent } from "../services/useBackendEvent";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import {
   DropdownMenu,
@@ -19,14 +22,15 @@ import {
 import { useErrorToast } from "../components/toast";
 import { UploadDialog } from "../documents/UploadDialog";
 import { runUploadFlow, type UploadProgress } from "../files/uploadFlow";
-import { useActiveProject } from "../shell/activeProject";
-import { registerFlushHandler } from "../shell/flush";
-import { createLoadGuard } from "../shell/loadGuard";
-import { useShellChatConfig } from "../shell/shellChat";
+import { useActiveProject } from "../services/activeProject";
+import { registerFlushHandler } from "../services/flush";
+import { createLoadGuard } from "../services/loadGuard";
+import { useShellChatConfig } from "../services/shellChat";
 import "../styles/docs.css";
 import "../styles/notes.css";
 import { createNoteAutosave, type WriteReason } from "./autosave";
 import { fullContentOf, forgetNote, rememberRecord } from "./fullContent";
+import { ConflictBanner } from "./ConflictBanner";
 import {
   deleteMessage,
   editorHtmlFor,
@@ -49,7 +53,7 @@ import { ModelNotesPanel } from "./ModelNotesPanel";
 import { editorPlainText, useNoteEditor } from "./noteEditor";
 import { NoteToolbar } from "./NoteToolbar";
 import { NotesLibrary } from "./NotesLibrary";
-import { noteContentWriter, noteTitleWriter } from "./writers";
+import { copyTitleOf, forgetStamp, heldStamp, noteCopyWriter, noteWriter, takeRecord, takeSideWrite } from "./writers";
 
 const WRITE_LABELS: Record<WriteReason, string> = {
   autosave: "Autosave failed:",
@@ -59,6 +63,13 @@ const WRITE_LABELS: Record<WriteReason, string> = {
 };
 
 type SaveView = "saved" | "saving" | "failed";
+
+// The open note was written elsewhere since the page read it: its next
+// write was refused. `key` names this conflict's copy of the user's text.
+interface Conflict {
+  id: string;
+  key: string;
+}
 
 async function loadNoteList(): Promise<NoteView[]> {
   const answer = await api.getNotes(NOTE_LIST_LIMIT);
@@ -80,6 +91,8 @@ export default function NotesPage() {
   const selectedRef = useRef<string | null>(null);
   selectedRef.current = selectedId;
   const [title, setTitle] = useState("");
+  const titleRef = useRef(title);
+  titleRef.current = title;
   // The note whose whole content the editor holds; null while it is read.
   const [heldId, setHeldId] = useState<string | null>(null);
   const heldRef = useRef<string | null>(null);
@@ -90,8 +103,13 @@ export default function NotesPage() {
   const [uploadOpen, setUploadOpen] = useState(false);
   const [upload, setUpload] = useState<UploadProgress>({ fileName: null, text: "" });
   const [fullVersion, setFullVersion] = useState(0);
+  const [conflict, setConflictState] = useState<Conflict | null>(null);
+  const conflictRef = useRef<Conflict | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
   const selectionRef = useRef("");
   const htmlRef = useRef("");
+  // The held note's HTML as last read or written: anything else in the editor is an unsaved edit.
+  const savedHtmlRef = useRef("");
   const mounted = useRef(true);
   const activeRef = useRef(activeProject);
   activeRef.current = activeProject;
@@ -113,21 +131,71 @@ export default function NotesPage() {
   }, []);
 
   // --- writes -------------------------------------------------------------
-  const autosaveRef = useRef<ReturnType<typeof createNoteAutosave> | null>(null);
-  autosaveRef.current ??= createNoteAutosave({
-    delayMs: 1000,
-    write: async (id, html, reason) => {
+  const setConflict = useCallback((next: Conflict | null) => {
+    conflictRef.current = next;
+    if (mounted.current) setConflictState(next);
+  }, []);
+
+  const titleOf = (id: string) => notesRef.current.find((n) => n.id === id)?.title ?? "";
+
+  // The user's text of a note in conflict, kept as a note of its own (made once, then updated).
+  const keepCopy = useCallback(async (c: Conflict, html: string): Promise<string | null> => {
+    const note = notesRef.current.find((n) => n.id === c.id);
+    const copy = { title: copyTitleOf(note?.title ?? ""), content: html, scopeId: note?.assignedProjectId ?? null };
+    await noteCopyWriter.save(c.key, copy);
+    const id = noteCopyWriter.recordId(c.key);
+    if (noteCopyWriter.stateOf(c.key)?.state !== "saved" || id === null) {
+      console.error("Failed to keep your copy of the note:", noteCopyWriter.stateOf(c.key));
+      return null;
+    }
+    if (mounted.current) {
+      const made = { ...(note ?? noteFromRecord({ id })), id, title: copy.title, content: html, assignedProjectId: copy.scopeId };
+      setNotes((list) => [made, ...list.filter((n) => n.id !== id)]);
+    }
+    return copy.title;
+  }, []);
+
+  const writeNote = useCallback(
+    async (id: string, fields: { title: string; content: string }, reason: WriteReason | "title"): Promise<boolean> => {
+      const c = conflictRef.current;
+      if (c?.id === id) {
+        // Until the user chooses, their text stays in the editor; leaving keeps it as a copy.
+        if (reason === "autosave" || reason === "title") return true;
+        return (await keepCopy(c, fields.content)) !== null;
+      }
       if (mounted.current) setSaveView("saving");
-      await noteContentWriter.save(id, html);
-      const state = noteContentWriter.stateOf(id);
+      await noteWriter.save(id, fields);
+      const state = noteWriter.stateOf(id);
       const ok = state?.state === "saved";
-      if (!ok) console.error(WRITE_LABELS[reason], state?.state === "failed" ? state.error : state);
+      const error = state?.state === "failed" ? state.error : "";
+      if (!ok && isChangedElsewhere(error)) {
+        const c = { id, key: `${id}:${Date.now()}` };
+        if (reason === "unmount" || reason === "back" || reason === "flush") {
+          // The page is going, or may be: the text cannot wait for a choice.
+          const kept = (await keepCopy(c, fields.content)) !== null;
+          if (selectedRef.current === id) setConflict(c);
+          return kept;
+        }
+        setConflict(c);
+      } else if (!ok) {
+        console.error(reason === "title" ? "Title save failed:" : WRITE_LABELS[reason], error || state);
+      }
+      if (ok && heldRef.current === id) savedHtmlRef.current = fields.content;
       if (mounted.current) {
-        if (!noteContentWriter.isBusy(id)) setSaveView(ok ? "saved" : "failed");
-        if (ok) setEntry(id, (n) => ({ ...n, content: html }));
+        if (!noteWriter.isBusy(id)) setSaveView(ok ? "saved" : "failed");
+        if (ok) setEntry(id, (n) => ({ ...n, content: fields.content, title: fields.title }));
       }
       return ok;
     },
+    [keepCopy, setConflict, setEntry],
+  );
+
+  const autosaveRef = useRef<ReturnType<typeof createNoteAutosave> | null>(null);
+  const writeNoteRef = useRef(writeNote);
+  writeNoteRef.current = writeNote;
+  autosaveRef.current ??= createNoteAutosave({
+    delayMs: 1000,
+    write: (id, html, reason) => writeNoteRef.current(id, { title: titleOf(id), content: html }, reason),
   });
   const autosave = autosaveRef.current;
 
@@ -164,8 +232,6 @@ export default function NotesPage() {
     mounted.current = true;
     void reload();
   }, [reload]);
-  const reloadOnChange = useCallback(() => void reload(), [reload]);
-  useBackendEvent("notes-changed", reloadOnChange);
 
   // Search covers the whole content: the notes cut at the preview length are read whole once.
   useEffect(() => {
@@ -216,7 +282,8 @@ export default function NotesPage() {
     htmlRef.current = "";
     selectionRef.current = "";
     if (editor && !editor.isDestroyed) {
-      editor.setEditable(false);
+      // Not an edit: no update is emitted, so nothing is armed to be written.
+      editor.setEditable(false, false);
       editor.commands.setContent("", { emitUpdate: false });
     }
   }, [editor]);
@@ -227,11 +294,12 @@ export default function NotesPage() {
       const html = editorHtmlFor(note.content);
       editor.commands.setContent(html, { emitUpdate: false });
       htmlRef.current = editor.getHTML();
+      savedHtmlRef.current = htmlRef.current;
       heldRef.current = note.id;
       setHeldId(note.id);
       setOpenError(null);
       setSaveView("saved");
-      editor.setEditable(true);
+      editor.setEditable(true, false);
       if (focus) setTimeout(() => editor.isDestroyed || editor.commands.focus("end"), 80);
     },
     [editor],
@@ -247,7 +315,7 @@ export default function NotesPage() {
           setOpenError("This note no longer exists.");
           return;
         }
-        rememberRecord(answer);
+        takeRecord(answer);
         const note = noteFromRecord(answer as Record<string, unknown>);
         setNotes((list) => list.map((n) => (n.id === id ? { ...n, content: note.content, title: note.title } : n)));
         setTitle(note.title);
@@ -264,6 +332,8 @@ export default function NotesPage() {
   const openNote = useCallback(
     (note: NoteView, whole?: NoteView) => {
       setAssignOpen(false);
+      setConflict(null);
+      setNotice(null);
       clearEditor();
       setSelectedId(note.id);
       selectedRef.current = note.id;
@@ -271,7 +341,7 @@ export default function NotesPage() {
       if (whole) hold(whole, true);
       else void readWhole(note.id);
     },
-    [clearEditor, hold, readWhole],
+    [clearEditor, hold, readWhole, setConflict],
   );
 
   const closeEditor = useCallback(() => {
@@ -279,16 +349,97 @@ export default function NotesPage() {
     autosave.cancel();
     if (id !== null && heldRef.current === id && editor && !editor.isDestroyed) {
       const html = editor.getHTML();
+      // A note in conflict keeps the user's text as a copy instead.
+      const inConflict = conflictRef.current?.id === id;
       void autosave.writeNow(id, html, "back");
-      setEntry(id, (n) => ({ ...n, content: html }));
+      if (!inConflict) setEntry(id, (n) => ({ ...n, content: html }));
     }
+    setConflict(null);
+    setNotice(null);
     setSelectedId(null);
     selectedRef.current = null;
     setTitle("");
     setAssignOpen(false);
     setOpenError(null);
     clearEditor();
-  }, [autosave, editor, clearEditor, setEntry]);
+  }, [autosave, editor, clearEditor, setEntry, setConflict]);
+
+  // The user's choice when the note was changed elsewhere.
+  const reloadStored = useCallback(async () => {
+    const c = conflictRef.current;
+    const id = selectedRef.current;
+    if (!c || c.id !== id || !editor || editor.isDestroyed) return;
+    const copyTitle = await keepCopy(c, editor.getHTML());
+    if (copyTitle === null) {
+      setNotice("Your text could not be kept as a copy, so the note was not reloaded. Try again.");
+      return;
+    }
+    autosave.cancel();
+    setConflict(null);
+    await readWhole(id);
+    if (selectedRef.current === id) setNotice(`Your text was kept as the note “${copyTitle}”.`);
+  }, [autosave, editor, keepCopy, readWhole, setConflict]);
+
+  const keepMine = useCallback(async () => {
+    const c = conflictRef.current;
+    const id = selectedRef.current;
+    if (!c || c.id !== id || !editor || editor.isDestroyed) return;
+    let stored: unknown;
+    try {
+      stored = await api.getNote(id);
+    } catch (err) {
+      setNotice(`The stored note could not be read: ${err instanceof Error ? err.message : String(err)}`);
+      return;
+    }
+    if (stored === null || stored === undefined) {
+      // Deleted elsewhere: nothing to write over; the text is kept as a copy.
+      const copyTitle = await keepCopy(c, editor.getHTML());
+      setNotice(copyTitle ? `This note was deleted elsewhere. Your text was kept as the note “${copyTitle}”.` : "This note was deleted elsewhere.");
+      return;
+    }
+    // Written over the stored note, now that its stamp is the one held.
+    takeRecord(stored);
+    setConflict(null);
+    const ok = await writeNote(id, { title: titleOf(id), content: editor.getHTML() }, "autosave");
+    if (ok && selectedRef.current === id) setNotice("Your text was saved over the other version.");
+  }, [editor, keepCopy, setConflict, writeNote]);
+
+  // Another writer changed the open note: with no unsaved edit here, the page shows the stored one.
+  const refreshOpenNote = useCallback(async () => {
+    const id = selectedRef.current;
+    const clean = () =>
+      id !== null &&
+      selectedRef.current === id &&
+      heldRef.current === id &&
+      conflictRef.current === null &&
+      !autosave.pending() &&
+      !noteWriter.isBusy(id) &&
+      !!editor &&
+      !editor.isDestroyed &&
+      editor.getHTML() === savedHtmlRef.current;
+    if (!clean()) return;
+    let answer: unknown;
+    try {
+      answer = await api.getNote(id!);
+    } catch (err) {
+      console.error("Failed to reload the open note:", err);
+      return;
+    }
+    if (!answer || typeof answer !== "object" || !clean()) return;
+    const note = noteFromRecord(answer as Record<string, unknown>);
+    if (note.updatedAt === heldStamp(id!)) return;
+    const titleUntouched = titleRef.current === titleOf(id!);
+    takeRecord(answer);
+    hold(note, false);
+    setNotes((list) => list.map((n) => (n.id === id ? { ...n, content: note.content, title: note.title, updatedAt: note.updatedAt } : n)));
+    if (titleUntouched) setTitle(note.title);
+  }, [autosave, editor, hold]);
+
+  const reloadOnChange = useCallback(() => {
+    void reload();
+    void refreshOpenNote();
+  }, [reload, refreshOpenNote]);
+  useBackendEvent("notes-changed", reloadOnChange);
 
   // Unmount: the open note is written once more; the leave flush writes what waits.
   useEffect(() => {
@@ -296,7 +447,7 @@ export default function NotesPage() {
     const off = registerFlushHandler(() => autosave.flush());
     return () => {
       off();
-      mounted.current = false;
+      // The unmount write runs while mounted still reads true, so a conflict it meets keeps a copy.
       const id = selectedRef.current;
       if (id !== null && heldRef.current === id) {
         const html = editor && !editor.isDestroyed ? editor.getHTML() : htmlRef.current;
@@ -304,6 +455,7 @@ export default function NotesPage() {
       } else {
         autosave.cancel();
       }
+      mounted.current = false;
     };
   }, [autosave, editor]);
 
@@ -311,7 +463,7 @@ export default function NotesPage() {
   const createNote = async () => {
     try {
       const answer = await api.createNote("Untitled", "", activeRef.current?.id ?? undefined);
-      rememberRecord(answer);
+      takeRecord(answer);
       const note = noteFromRecord(answer as Record<string, unknown>);
       setNotes((list) => [note, ...list.filter((n) => n.id !== note.id)]);
       openNote(note, note);
@@ -326,11 +478,13 @@ export default function NotesPage() {
     const note = notesRef.current.find((n) => n.id === id);
     const trimmed = title.trim();
     if (!note || trimmed === "" || trimmed === note.title) return;
+    if (heldRef.current !== id || !editor || editor.isDestroyed) return;
     const old = note.title;
     setEntry(id, (n) => ({ ...n, title: trimmed }));
-    await noteTitleWriter.save(id, trimmed);
-    const state = noteTitleWriter.stateOf(id);
-    if (state?.state === "failed" && !noteTitleWriter.isBusy(id) && mounted.current) {
+    const ok = await writeNote(id, { title: trimmed, content: editor.getHTML() }, "title");
+    const state = noteWriter.stateOf(id);
+    // A refusal because the note changed elsewhere keeps the typed title; the banner asks what to do.
+    if (!ok && state?.state === "failed" && !isChangedElsewhere(state.error) && !noteWriter.isBusy(id) && mounted.current) {
       setEntry(id, (n) => ({ ...n, title: old }));
       if (selectedRef.current === id) setTitle(old);
       report("Title save failed", state.error);
@@ -351,7 +505,8 @@ export default function NotesPage() {
       ...(value ? { suggestedProjectId: null, suggestionDismissed: true } : {}),
     }));
     try {
-      await api.assignNote(id, value);
+      // The assignment moves the stored stamp on; the page's next save must not read it as a write from elsewhere.
+      takeSideWrite(id, await api.assignNote(id, value));
     } catch (err) {
       if (!mounted.current) return;
       setEntry(id, (n) => ({ ...n, ...old }));
@@ -377,6 +532,7 @@ export default function NotesPage() {
     try {
       await api.deleteNote(target.id);
       forgetNote(target.id);
+      forgetStamp(target.id);
     } catch (err) {
       if (!mounted.current) return;
       setNotes((list) => {
@@ -395,7 +551,7 @@ export default function NotesPage() {
       // The model's text (or the file's) is stored as escaped paragraphs: never read as markup.
       create: async (noteTitle, content) => {
         const answer = await api.createNote(noteTitle, plainTextToHtml(content), activeRef.current?.id ?? undefined);
-        rememberRecord(answer);
+        takeRecord(answer);
         return noteFromRecord(answer as Record<string, unknown>);
       },
       onProgress: (p) => mounted.current && setUpload(p),
@@ -489,6 +645,15 @@ export default function NotesPage() {
           </div>
         </div>
         {editor && <NoteToolbar editor={editor} />}
+        {conflict !== null && conflict.id === selectedId && <ConflictBanner onReload={reloadStored} onKeepMine={keepMine} />}
+        {notice !== null && (
+          <div className="notes-notice" role="status">
+            <span>{notice}</span>
+            <button type="button" className="ds-btn ds-btn--ghost ds-btn--icon ds-btn--sm" aria-label="Dismiss" onClick={() => setNotice(null)}>
+              ×
+            </button>
+          </div>
+        )}
         {openError !== null && (
           <div className="ds-load-failed" role="alert">
             <p className="ds-load-failed__message">{openError}</p>

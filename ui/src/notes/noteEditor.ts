@@ -40,7 +40,7 @@ export function useNoteEditor(events: NoteEditorEvents): Editor | null {
     autofocus: "end",
     editable: true,
     editorProps: {
-      attributes: { class: "notes-editor__content", "aria-label": "Note text" },
+      attributes: { class: "notes-editor__content ds-prose", "aria-label": "Note text" },
       handleDOMEvents: {
         click: (_view, event) => {
           const link = (event.target as HTMLElement | null)?.closest?.("a[href]");

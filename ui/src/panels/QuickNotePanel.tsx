@@ -4,9 +4,9 @@ import { Minus, Plus, X } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { api } from "../api";
-import { useActiveProject } from "../shell/activeProject";
-import { registerFlushHandler } from "../shell/flush";
-import { OPEN_QUICK_NOTE } from "../shell/navigation";
+import { useActiveProject } from "../services/activeProject";
+import { registerFlushHandler } from "../services/flush";
+import { OPEN_QUICK_NOTE } from "../services/navigation";
 import { createNoteSaver, type SaveState } from "./quickNoteSaver";
 import { panelClass, usePanelState } from "./usePanelState";
 

@@ -3,8 +3,8 @@ import { Bookmark, BookmarkCheck } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { api } from "../api";
-import { useActiveProject } from "../shell/activeProject";
-import { OPEN_RESEARCH_HISTORY } from "../shell/navigation";
+import { useActiveProject } from "../services/activeProject";
+import { OPEN_RESEARCH_HISTORY } from "../services/navigation";
 import { localDate } from "./timeAgo";
 import { TabbedListPanel } from "./TabbedListPanel";
 import { usePanelState } from "./usePanelState";

@@ -4,15 +4,15 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 
 import { api } from "../api";
-import { useChatActions } from "../chat/ChatProvider";
+import { useChatActions } from "../services/chat/ChatProvider";
 import {
   DropdownMenu,
   DropdownMenuContent,
   DropdownMenuItem,
   DropdownMenuTrigger,
 } from "../components";
-import { useActiveProject } from "../shell/activeProject";
-import { OPEN_SESSION_LOG } from "../shell/navigation";
+import { useActiveProject } from "../services/activeProject";
+import { OPEN_SESSION_LOG } from "../services/navigation";
 import { timeAgo } from "./timeAgo";
 import { TabbedListPanel } from "./TabbedListPanel";
 import { usePanelState } from "./usePanelState";

@@ -3,10 +3,10 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { MemoryRouter, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { ChatProvider } from "../chat/ChatProvider";
+import { ChatProvider } from "../services/chat/ChatProvider";
 import { testBridge } from "../test/fakeBridge";
-import { ActiveProjectProvider } from "../shell/activeProject";
-import { OPEN_RESEARCH_HISTORY, OPEN_SESSION_LOG } from "../shell/navigation";
+import { ActiveProjectProvider } from "../services/activeProject";
+import { OPEN_RESEARCH_HISTORY, OPEN_SESSION_LOG } from "../services/navigation";
 import { ResearchHistoryPanel } from "./ResearchHistoryPanel";
 import { SessionLogPanel } from "./SessionLogPanel";
 import { timeAgo } from "./timeAgo";

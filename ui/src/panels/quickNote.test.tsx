@@ -3,9 +3,9 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { testBridge } from "../test/fakeBridge";
-import { ActiveProjectProvider, useActiveProject } from "../shell/activeProject";
-import { runFlushHandlers } from "../shell/flush";
-import { OPEN_QUICK_NOTE } from "../shell/navigation";
+import { ActiveProjectProvider, useActiveProject } from "../services/activeProject";
+import { runFlushHandlers } from "../services/flush";
+import { OPEN_QUICK_NOTE } from "../services/navigation";
 import { QuickNotePanel } from "./QuickNotePanel";
 
 function PickProject() {

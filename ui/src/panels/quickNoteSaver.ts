@@ -4,7 +4,7 @@
 // sent again until the next save asks for it. A note shows "saved" only
 // after its write succeeded; a failure is logged and the note stays marked
 // until a later save works.
-import { createSaveWriter } from "../shell/saveWriter";
+import { createSaveWriter } from "../services/saveWriter";
 
 export type SaveState = "idle" | "saving" | "saved" | "failed";
 

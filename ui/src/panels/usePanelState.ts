@@ -5,6 +5,8 @@
 // inside it closes it, and closing hands focus back to what opened it.
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
 
+import { startListening, stopListening } from "./earlyOpenings";
+
 export const PANEL_EXIT_MS = 200;
 
 export type PanelPhase = "entering" | "open" | "exiting";
@@ -62,8 +64,16 @@ export function usePanelState(openEvent: string, onOpen?: () => void) {
 
   useEffect(() => {
     window.addEventListener(openEvent, show);
+    // Openings asked for while the panel's code loaded are carried out
+    // after this mount has settled (a development double mount included).
+    let early = startListening(openEvent);
+    const replay = early > 0 ? setTimeout(() => {
+      for (; early > 0; early--) show();
+    }) : undefined;
     return () => {
       window.removeEventListener(openEvent, show);
+      clearTimeout(replay);
+      stopListening(openEvent, early);
       clearPending();
     };
   }, [openEvent, show]);

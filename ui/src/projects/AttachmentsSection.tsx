@@ -7,7 +7,7 @@ import { useEffect, useRef, useState } from "react";
 
 import { pickFiles } from "../api";
 import { useToast } from "../components/toast";
-import { fileAttachment, urlAttachment, type ScopeAttachment } from "./attachments";
+import { addAttachments, fileAttachment, urlAttachment, type ScopeAttachment } from "./attachments";
 
 export const ATTACH_FILTERS = [
   { name: "Documents", extensions: ["pdf", "doc", "docx", "txt", "md", "csv", "epub"] },
@@ -39,11 +39,21 @@ export function AttachmentsSection({ attachments, ready, onChange }: Attachments
     setUrlShown(false);
   };
 
+  // Appends, or says why not and changes nothing (the typed link stays in its field).
+  const append = (added: ScopeAttachment[]): boolean => {
+    const outcome = addAttachments(latest.current, added);
+    if (!outcome.ok) {
+      toast({ title: "Couldn't attach", description: outcome.error, variant: "destructive" });
+      return false;
+    }
+    onChange(outcome.items);
+    return true;
+  };
+
   const addUrl = () => {
     const a = urlAttachment(url);
     if (!a || !ready) return;
-    onChange([...latest.current, a]);
-    hideUrl();
+    if (append([a])) hideUrl();
   };
 
   const upload = async () => {
@@ -53,7 +63,7 @@ export function AttachmentsSection({ attachments, ready, onChange }: Attachments
       const withPath = files.filter((f) => f.path !== null && f.path !== "");
       if (withPath.length < files.length) toast({ title: "Couldn't attach file", description: NO_PATH_TEXT, variant: "destructive" });
       if (withPath.length === 0 || !ready) return;
-      onChange([...latest.current, ...withPath.map((f) => fileAttachment(f.path as string))]);
+      append(withPath.map((f) => fileAttachment(f.path as string)));
     } catch (err) {
       console.error("File upload failed:", err);
     }

@@ -4,8 +4,8 @@
 // of order, and "Saved" shows only after the write succeeded.
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import { registerFlushHandler } from "../shell/flush";
-import type { ProjectInfo } from "../shell/activeProject";
+import { registerFlushHandler } from "../services/flush";
+import type { ProjectInfo } from "../services/activeProject";
 import { EMPTY_MRA, readMraConfig, writeMraConfig, type MraConfig } from "./mraConfig";
 import { profileWriter } from "./writers";
 

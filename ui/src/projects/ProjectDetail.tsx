@@ -8,10 +8,10 @@ import { useCallback, useState } from "react";
 import { callBackend } from "../api";
 import { LoadFailed } from "../components/LoadFailed";
 import { fetchProjectTasks, type ProjectTask } from "../reminders/projectTasks";
-import type { ProjectInfo } from "../shell/activeProject";
-import { useGuardedLoad } from "../shell/loadGuard";
+import type { ProjectInfo } from "../services/activeProject";
+import { useGuardedLoad } from "../services/loadGuard";
 import { AttachmentsSection } from "./AttachmentsSection";
-import { ATTACHMENTS_NAMESPACE, readAttachments, type ScopeAttachment } from "./attachments";
+import { ATTACHMENTS_NAMESPACE, readAttachments, type ScopeAttachment, type StoredAttachments } from "./attachments";
 import { DocumentsTab, GraphicsTab, NotesTab, TablesTab } from "./LinkedTabs";
 import { MraSection } from "./MraSection";
 import { countLabel } from "./projectList";
@@ -51,10 +51,10 @@ export interface ProjectDetailProps {
 export function ProjectDetail({ projectId, project, refreshProjects, onBack }: ProjectDetailProps) {
   const [tab, setTab] = useState<Tab>("reminders");
   const tasksLoad = useGuardedLoad<ProjectTask[]>(projectId, loadTasks);
-  const attachLoad = useGuardedLoad<ScopeAttachment[]>(projectId, loadAttachments);
+  const attachLoad = useGuardedLoad<StoredAttachments>(projectId, loadAttachments);
   const linked = useLinkedItems(projectId);
   const tasks = tasksLoad.value ?? [];
-  const attachments = attachLoad.value ?? [];
+  const attachments = attachLoad.value?.items ?? [];
 
   const changeTasks = useCallback(
     (next: ProjectTask[]) => {
@@ -65,7 +65,10 @@ export function ProjectDetail({ projectId, project, refreshProjects, onBack }: P
   );
 
   const changeAttachments = useCallback(
-    (next: ScopeAttachment[]) => {
+    (items: ScopeAttachment[]) => {
+      const loaded = attachLoad.guard.state();
+      if (loaded.status !== "loaded") return;
+      const next = { items, unreadable: loaded.value.unreadable };
       if (!attachLoad.guard.update(projectId, next)) return;
       void attachmentsWriter.save(projectId, next);
     },

@@ -1,14 +1,12 @@
 // The Projects page: the project list with search and the creation form,
 // and one project's detail view. The projects themselves are the shell's
 // (the active-project provider); opening one also makes it active.
-import { Grid2x2, List, X } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 
-import { CardOpen } from "../components/CardOpen";
-import { ConfirmDialog } from "../components/ConfirmDialog";
+import { RecordCard, RecordDeleteDialog, RecordEmpty, RecordLibrary, RecordRow, useRecordList } from "../components/recordLibrary";
 import { useErrorToast } from "../components/toast";
-import { useActiveProject, type ProjectInfo } from "../shell/activeProject";
+import { useActiveProject, type ProjectInfo } from "../services/activeProject";
 import "../styles/docs.css";
 import "./projects.css";
 import { existingProfiles, trimMra, writeMraConfig } from "./mraConfig";
@@ -23,10 +21,7 @@ export default function ProjectsPage() {
   const { report } = useErrorToast();
   const location = useLocation();
   const navigate = useNavigate();
-  const [viewMode, setViewMode] = useState<"grid" | "list">("grid");
-  const [search, setSearch] = useState("");
   const [formOpen, setFormOpen] = useState(false);
-  const [pendingDelete, setPendingDelete] = useState<ProjectInfo | null>(null);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   // The project named in the address, made active once the list knows it.
   const [toActivate, setToActivate] = useState<string | null>(null);
@@ -49,7 +44,14 @@ export default function ProjectsPage() {
   }, [toActivate, projects, setActiveProjectId]);
 
   const profiles = useMemo(() => existingProfiles(projects), [projects]);
-  const shown = useMemo(() => filterProjects(projects, search), [projects, search]);
+  // The projects are the shell's: it drops a deleted one from its own list.
+  const list = useRecordList<ProjectInfo>({
+    records: projects,
+    filter: filterProjects,
+    remove: (p) => removeProject(p.id),
+    afterDelete: "none",
+    onDeleteFailed: (error) => report("Couldn't delete project", error),
+  });
 
   const open = (p: ProjectInfo) => {
     setActiveProjectId(p.id);
@@ -70,17 +72,6 @@ export default function ProjectsPage() {
     }
   };
 
-  const confirmDelete = async () => {
-    const target = pendingDelete;
-    setPendingDelete(null);
-    if (!target) return;
-    try {
-      await removeProject(target.id);
-    } catch (err) {
-      report("Couldn't delete project", err);
-    }
-  };
-
   if (selectedId !== null) {
     return (
       <div className="docs-page projects-page">
@@ -95,92 +86,43 @@ export default function ProjectsPage() {
     );
   }
 
-  const del = (p: ProjectInfo, className: string) => (
-    <button
-      type="button"
-      className={className}
-      aria-label={`Delete project ${p.name}`}
-      onClick={(e) => {
-        e.stopPropagation();
-        setPendingDelete(p);
-      }}
-    >
-      <X size={12} />
-    </button>
-  );
+  const isActive = (p: ProjectInfo) => activeProject?.id === p.id;
+  const item = (p: ProjectInfo) => ({
+    marker: { "data-project-id": p.id },
+    title: p.name,
+    status: isActive(p) ? { label: "Active", modifier: "in_progress" } : undefined,
+    date: formatProjectDate(p.createdAt),
+    openLabel: `Open ${p.name}`,
+    onOpen: () => open(p),
+    deleteLabel: `Delete project ${p.name}`,
+    onDelete: () => list.askDelete(p),
+  });
 
   return (
     <div className="docs-page docs-page--library projects-page">
-      <div className="docs-library">
-        {formOpen && <ProjectForm profiles={profiles} onCreate={create} onClose={() => setFormOpen(false)} />}
-        <div className="docs-library__controls">
-          <div className="docs-library__view-toggle">
-            <button type="button" title="Grid view" aria-label="Grid view" className={`docs-view-btn${viewMode === "grid" ? " active" : ""}`} onClick={() => setViewMode("grid")}>
-              <Grid2x2 size={14} />
-            </button>
-            <button type="button" title="List view" aria-label="List view" className={`docs-view-btn${viewMode === "list" ? " active" : ""}`} onClick={() => setViewMode("list")}>
-              <List size={14} />
-            </button>
-          </div>
-          <input className="docs-library__search" placeholder="Search projects..." aria-label="Search projects" value={search} onChange={(e) => setSearch(e.target.value)} />
-          <div className="docs-create-banner__buttons">
-            <button type="button" className="docs-create-btn" aria-expanded={formOpen} onClick={() => setFormOpen((o) => !o)}>
-              + New Project
-            </button>
-          </div>
-        </div>
-        {shown.length === 0 ? (
-          <div className="docs-library__empty">
-            <div>No projects yet</div>
-            <div>Create your first project to get started</div>
-          </div>
-        ) : viewMode === "grid" ? (
-          <div className="docs-library__grid">
-            {shown.map((p) => {
-              const active = activeProject?.id === p.id;
-              return (
-                <div key={p.id} className={`docs-card projects-card${active ? " projects-card--active" : ""}`} data-project-id={p.id}>
-                  <div className="docs-card__preview projects-card__preview">
-                    <span className="docs-card__type-badge">{p.domain || "Project"}</span>
-                  </div>
-                  <div className="docs-card__info">
-                    <div className="docs-card__title">{p.name}</div>
-                    <div className="docs-card__meta">
-                      {active ? <span className="docs-card__status docs-card__status--in_progress">Active</span> : <span />}
-                      <span className="docs-card__date">{formatProjectDate(p.createdAt)}</span>
-                    </div>
-                  </div>
-                  <CardOpen label={`Open ${p.name}`} onOpen={() => open(p)} />
-                  {del(p, "docs-card__delete")}
-                </div>
-              );
-            })}
-          </div>
-        ) : (
-          <div className="docs-library__list">
-            {shown.map((p) => {
-              const active = activeProject?.id === p.id;
-              return (
-                <div key={p.id} className="docs-list-item" data-project-id={p.id}>
-                  <span className="docs-list-item__title">{p.name}</span>
-                  <span className="docs-list-item__type">{p.domain || "\u2014"}</span>
-                  {active && <span className="docs-list-item__status docs-list-item__status--in_progress">Active</span>}
-                  <span className="docs-list-item__date">{formatProjectDate(p.createdAt)}</span>
-                  <CardOpen label={`Open ${p.name}`} onOpen={() => open(p)} />
-                  {del(p, "docs-list-item__delete")}
-                </div>
-              );
-            })}
-          </div>
+      <RecordLibrary
+        before={formOpen && <ProjectForm profiles={profiles} onCreate={create} onClose={() => setFormOpen(false)} />}
+        view={list}
+        searchPlaceholder="Search projects..."
+        actions={
+          <button type="button" className="docs-create-btn" aria-expanded={formOpen} onClick={() => setFormOpen((o) => !o)}>
+            + New Project
+          </button>
+        }
+        records={list.shown}
+        empty={<RecordEmpty lines={["No projects yet", "Create your first project to get started"]} />}
+        renderCard={(p) => (
+          <RecordCard
+            key={p.id}
+            {...item(p)}
+            className={`projects-card${isActive(p) ? " projects-card--active" : ""}`}
+            previewClassName="projects-card__preview"
+            badge={p.domain || "Project"}
+          />
         )}
-      </div>
-      <ConfirmDialog
-        open={pendingDelete !== null}
-        title="Delete project?"
-        message={`"${pendingDelete?.name ?? ""}" will be permanently deleted. This cannot be undone.`}
-        onConfirm={() => void confirmDelete()}
-        onCancel={() => setPendingDelete(null)}
+        renderRow={(p) => <RecordRow key={p.id} {...item(p)} type={p.domain || "\u2014"} />}
       />
+      <RecordDeleteDialog list={list} title={() => "Delete project?"} message={(p) => `"${p?.name ?? ""}" will be permanently deleted. This cannot be undone.`} />
     </div>
   );
 }

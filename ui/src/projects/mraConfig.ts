@@ -1,6 +1,6 @@
 // The project's M.R.A. profile as it is kept in `model_context`, and the
 // profiles offered under "Use Existing".
-import type { ProjectInfo } from "../shell/activeProject";
+import type { ProjectInfo } from "../services/activeProject";
 
 export interface MraConfig {
   topic: string;

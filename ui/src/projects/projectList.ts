@@ -1,5 +1,5 @@
 // The project list's plain rules: the search, the dates and the counters.
-import type { ProjectInfo } from "../shell/activeProject";
+import type { ProjectInfo } from "../services/activeProject";
 
 export function filterProjects(projects: ProjectInfo[], search: string): ProjectInfo[] {
   const needle = search.toLowerCase();

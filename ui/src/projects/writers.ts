@@ -4,8 +4,8 @@
 // waiting, so a slow older save can never land after a newer one.
 import { api, callBackend } from "../api";
 import { saveProjectTasks, type ProjectTask } from "../reminders/projectTasks";
-import { createSaveWriter } from "../shell/saveWriter";
-import { ATTACHMENTS_NAMESPACE, type ScopeAttachment } from "./attachments";
+import { createSaveWriter } from "../services/saveWriter";
+import { ATTACHMENTS_NAMESPACE, storedForm, type StoredAttachments } from "./attachments";
 
 export const projectTasksWriter = createSaveWriter<ProjectTask[]>({
   commands: {
@@ -15,8 +15,8 @@ export const projectTasksWriter = createSaveWriter<ProjectTask[]>({
   },
 });
 
-export const attachmentsWriter = createSaveWriter<ScopeAttachment[]>({
-  commands: { update: (projectId, list) => callBackend("kv_set", { namespace: ATTACHMENTS_NAMESPACE, key: projectId, value: list }) },
+export const attachmentsWriter = createSaveWriter<StoredAttachments>({
+  commands: { update: (projectId, list) => callBackend("kv_set", { namespace: ATTACHMENTS_NAMESPACE, key: projectId, value: storedForm(list) }) },
   onError: (_key, err) => console.error("Failed to save attachments:", err),
 });
 

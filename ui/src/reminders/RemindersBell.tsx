@@ -1,10 +1,10 @@
-import * as Menu from "@radix-ui/react-dropdown-menu";
 import { Bell } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 
 import { sendNotification } from "../api";
-import { useActiveProject } from "../shell/activeProject";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../components/DropdownMenu";
+import { useActiveProject } from "../services/activeProject";
 import { runReminderCheck, type DueTask } from "./dueTasks";
 import { todayIso } from "./projectTasks";
 
@@ -45,8 +45,8 @@ export function RemindersBell() {
 
   const n = due.length;
   return (
-    <Menu.Root>
-      <Menu.Trigger asChild>
+    <DropdownMenu>
+      <DropdownMenuTrigger asChild>
         <button type="button" className="shell-topbar__icon reminders-bell" title="Reminders" aria-label={remindersLabel(n)}>
           <Bell size={16} aria-hidden="true" />
           {n > 0 && (
@@ -55,30 +55,28 @@ export function RemindersBell() {
             </span>
           )}
         </button>
-      </Menu.Trigger>
-      <Menu.Portal>
-        <Menu.Content align="end" sideOffset={8} className="ds-dropdown-menu-content reminders-menu">
-          <div className="reminders-menu__header">Due now</div>
-          {n === 0 ? (
-            <p className="reminders-menu__empty">Nothing due. Deadlines you set in a scope's Tasks tab show up here.</p>
-          ) : (
-            due.slice(0, MENU_ROWS).map((task) => (
-              <Menu.Item
-                key={`${task.projectId}:${task.id}`}
-                className="ds-dropdown-menu-item reminders-menu__row"
-                onSelect={() => navigate(`/projects?project=${encodeURIComponent(task.projectId)}`)}
-              >
-                <span className={task.status === "overdue" ? "reminders-menu__status reminders-menu__status--overdue" : "reminders-menu__status reminders-menu__status--today"}>
-                  {task.status === "overdue" ? "Overdue" : "Today"}
-                </span>
-                <span className="reminders-menu__text truncate">{task.text}</span>
-                <span className="reminders-menu__project truncate">{task.projectName}</span>
-              </Menu.Item>
-            ))
-          )}
-          {n > MENU_ROWS && <div className="reminders-menu__more">{`+${n - MENU_ROWS} more`}</div>}
-        </Menu.Content>
-      </Menu.Portal>
-    </Menu.Root>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent align="end" sideOffset={8} className="reminders-menu">
+        <div className="reminders-menu__header">Due now</div>
+        {n === 0 ? (
+          <p className="reminders-menu__empty">Nothing due. Deadlines you set in a scope's Tasks tab show up here.</p>
+        ) : (
+          due.slice(0, MENU_ROWS).map((task) => (
+            <DropdownMenuItem
+              key={`${task.projectId}:${task.id}`}
+              className="reminders-menu__row"
+              onSelect={() => navigate(`/projects?project=${encodeURIComponent(task.projectId)}`)}
+            >
+              <span className={task.status === "overdue" ? "reminders-menu__status reminders-menu__status--overdue" : "reminders-menu__status reminders-menu__status--today"}>
+                {task.status === "overdue" ? "Overdue" : "Today"}
+              </span>
+              <span className="reminders-menu__text truncate">{task.text}</span>
+              <span className="reminders-menu__project truncate">{task.projectName}</span>
+            </DropdownMenuItem>
+          ))
+        )}
+        {n > MENU_ROWS && <div className="reminders-menu__more">{`+${n - MENU_ROWS} more`}</div>}
+      </DropdownMenuContent>
+    </DropdownMenu>
   );
 }

@@ -4,7 +4,7 @@ import { MemoryRouter, useLocation } from "react-router";
 import { beforeEach, describe, expect, it } from "vitest";
 
 import { testBridge } from "../test/fakeBridge";
-import { ActiveProjectProvider } from "../shell/activeProject";
+import { ActiveProjectProvider } from "../services/activeProject";
 import { todayIso } from "./projectTasks";
 import { RemindersBell } from "./RemindersBell";
 
@@ -22,6 +22,7 @@ function setup(tasks: Record<string, unknown[]>) {
   render(
     <MemoryRouter>
       <ActiveProjectProvider>
+        <button type="button">Elsewhere on the page</button>
         <RemindersBell />
         <Where />
       </ActiveProjectProvider>
@@ -58,6 +59,15 @@ describe("reminders bell", () => {
     await waitFor(() => expect(screen.getAllByRole("menuitem")).toHaveLength(10));
     expect(screen.getByText("+2 more")).not.toBeNull();
     expect(screen.getAllByText("Overdue")).toHaveLength(10);
+  });
+
+  it("while open, hides nothing of the page from assistive technology", async () => {
+    setup({});
+    await screen.findByRole("button", { name: "Reminders — 0 tasks due" });
+    openMenu();
+    await screen.findByRole("menu");
+    expect(document.querySelectorAll('[aria-hidden="true"]:not(svg):not([class*="badge"])')).toHaveLength(0);
+    expect(screen.getByRole("button", { name: "Elsewhere on the page" })).toBeTruthy();
   });
 
   it("with nothing due reads 0 tasks and says so in the menu", async () => {

@@ -1,5 +1,5 @@
 // Which tasks are due, and the system notifications raised for them once.
-import { readStorage, writeStorage } from "../shell/storage";
+import { readStorage, writeStorage } from "../services/storage";
 import { deadlineStatus, loadProjectTasks, type ProjectTask } from "./projectTasks";
 
 export interface DueTask extends ProjectTask {

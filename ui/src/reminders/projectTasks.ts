@@ -2,7 +2,7 @@
 // and save through the backend, deadline status, the month grid and the
 // one-time move of lists that older versions kept in local storage.
 import { callBackend } from "../api";
-import { readStorage, removeStorage, storageKeys } from "../shell/storage";
+import { readStorage, removeStorage, storageKeys } from "../services/storage";
 
 export interface ProjectTask {
   id: string;
@@ -152,7 +152,7 @@ export function migrateLegacyProjectTasks(): Promise<void> {
   return migrated;
 }
 
-// For tests: lets a fresh page load be simulated.
-export function resetLegacyMigrationForTests(): void {
+/** Forgets that the migration ran, as a new page load does; the next call runs it again. */
+export function forgetLegacyMigration(): void {
   migrated = null;
 }

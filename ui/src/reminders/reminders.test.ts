@@ -9,7 +9,7 @@ import {
   fetchProjectTasks,
   loadProjectTasks,
   migrateLegacyProjectTasks,
-  resetLegacyMigrationForTests,
+  forgetLegacyMigration,
   saveProjectTasks,
   todayIso,
   type ProjectTask,
@@ -104,7 +104,7 @@ describe("saving and loading task lists", () => {
 });
 
 describe("legacy task migration", () => {
-  beforeEach(() => resetLegacyMigrationForTests());
+  beforeEach(() => forgetLegacyMigration());
 
   function legacy(id: string, value: string) {
     localStorage.setItem(`lumra-project-tasks:${id}`, value);

@@ -11,8 +11,8 @@ import {
   DropdownMenuTrigger,
   Switch,
 } from "../components";
-import { fontSizeOptions, getFontSize, setFontSize, type FontSize } from "../shell/fontSize";
-import { useTheme } from "../shell/theme";
+import { fontSizeOptions, getFontSize, setFontSize, type FontSize } from "../services/fontSize";
+import { useTheme } from "../services/theme";
 import { STORED_LOCALLY } from "./model";
 import type { SettingsData } from "./useSettingsData";
 

@@ -1,7 +1,7 @@
 import "../styles/settings.css";
 import { useEffect, useState } from "react";
 
-import { applyFontSize, getFontSize } from "../shell/fontSize";
+import { applyFontSize, getFontSize } from "../services/fontSize";
 import { GeneralTab } from "./GeneralTab";
 import { useSettingsData } from "./useSettingsData";
 import { VantixTab } from "./VantixTab";

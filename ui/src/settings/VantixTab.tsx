@@ -1,6 +1,6 @@
 import { Fragment } from "react";
 
-import { useActiveProject } from "../shell/activeProject";
+import { useActiveProject } from "../services/activeProject";
 import { accuracyColor, dbBarPercent, healthRows, mapNodes, shownDbPath, STORAGE_CARDS, MAP_CENTER } from "./model";
 import type { SettingsData } from "./useSettingsData";
 

@@ -5,8 +5,8 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { ToastArea, ToastProvider } from "../components";
 import { testBridge } from "../test/fakeBridge";
-import { ActiveProjectProvider } from "../shell/activeProject";
-import { ThemeProvider } from "../shell/theme";
+import { ActiveProjectProvider } from "../services/activeProject";
+import { ThemeProvider } from "../services/theme";
 import { accuracyColor, dbBarPercent, MAP_COLORS, mapLabel, mapNodes, shownDbPath } from "./model";
 import SettingsPage from "./SettingsPage";
 

@@ -3,16 +3,16 @@
 import { Suspense, useEffect } from "react";
 import { useLocation } from "react-router";
 
-import { ChatProvider } from "../chat/ChatProvider";
-import { ToastArea, ToastProvider } from "../components";
+import { ChatProvider } from "../services/chat/ChatProvider";
+import { ToastArea, ToastProvider } from "../components/toast";
 import { migrateLegacyProjectTasks } from "../reminders/projectTasks";
-import { ActiveProjectProvider } from "./activeProject";
+import { ActiveProjectProvider } from "../services/activeProject";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { installLeaveFlush } from "./flush";
+import { installLeaveFlush } from "../services/flush";
 import { AppRoutes } from "./routes";
-import { ShellChatProvider } from "./shellChat";
+import { ShellChatProvider } from "../services/shellChat";
 import { ShellLayout } from "./ShellLayout";
-import { ThemeProvider } from "./theme";
+import { ThemeProvider } from "../services/theme";
 
 function RoutedArea() {
   const { pathname } = useLocation();

@@ -4,6 +4,8 @@ import { Component, type ErrorInfo, type ReactNode } from "react";
 interface Props {
   label?: string;
   resetKey?: unknown;
+  // Draws nothing in place of the children (for parts of the shell that float over the page).
+  quiet?: boolean;
   children: ReactNode;
 }
 
@@ -35,6 +37,7 @@ export class ErrorBoundary extends Component<Props, State> {
   render(): ReactNode {
     const { error, componentStack } = this.state;
     if (!error) return this.props.children;
+    if (this.props.quiet) return null;
     const stack = error.stack || componentStack || "";
     return (
       <div className="error-boundary" role="alert">

@@ -9,8 +9,8 @@ import {
   DropdownMenuRadioItem,
   DropdownMenuSeparator,
   DropdownMenuTrigger,
-} from "../components";
-import { useActiveProject } from "./activeProject";
+} from "../components/DropdownMenu";
+import { useActiveProject } from "../services/activeProject";
 
 // The radio value standing for "no active project"; no project id looks like it.
 const ALL_PROJECTS = "\u0000all";

@@ -2,9 +2,9 @@ import { Bot, History, NotepadText, ScrollText, X } from "lucide-react";
 import { useLocation } from "react-router";
 
 import { RemindersBell } from "../reminders/RemindersBell";
-import { OPEN_QUICK_NOTE, OPEN_RESEARCH_HISTORY, OPEN_SESSION_LOG, pageTitle } from "./navigation";
+import { OPEN_QUICK_NOTE, OPEN_RESEARCH_HISTORY, OPEN_SESSION_LOG, pageTitle } from "../services/navigation";
 import { ProjectSwitcher } from "./ProjectSwitcher";
-import { useShellChat } from "./shellChat";
+import { useShellChat } from "../services/shellChat";
 
 function EventButton({ event, label, title, children }: { event: string; label: string; title: string; children: React.ReactNode }) {
   return (

@@ -1,46 +1,42 @@
-// Paths and the pages they show. Every page's code loads on first use; a
+// The router's routes, made from the path table: every page's code loads
+// on first use (or earlier, when the entry page asked for it), and a
 // redirect replaces the current history entry.
 import { lazy } from "react";
-import { Navigate, Route, Routes, useParams } from "react-router";
-import { askForListEarly } from "../tables/earlyList";
+import { Navigate, useParams, useRoutes, type RouteObject } from "react-router";
 
-const ChatPage = lazy(() => import("../chat/ChatPage"));
-const SettingsPage = lazy(() => import("../settings/SettingsPage"));
-const ProjectsPage = lazy(() => import("../pages/ProjectsPage"));
-const DocumentsPage = lazy(() => import("../documents/DocumentsPage"));
-const EditorPage = lazy(() => import("../pages/EditorPage"));
-// The Tables page's list is asked for beside its code, not after it.
-const TablesPage = lazy(() => {
-  askForListEarly();
-  return import("../tables/TablesPage");
-});
-const DiagramsPage = lazy(() => import("../pages/DiagramsPage"));
-const NotesPage = lazy(() => import("../notes/NotesPage"));
-const LibraryPage = lazy(() => import("../pages/LibraryPage"));
+import { PATHS, type PageKey, type PathEntry } from "./pagePaths";
+import { PAGES, type PageLoader } from "./pages";
 
-function DocumentToEditor() {
-  const { id = "" } = useParams();
-  return <Navigate to={`/editor/${encodeURIComponent(id)}`} replace />;
+// A page whose module has arrived is drawn in the same render; only one
+// still on its way suspends. (A boundary that showed its fallback reveals
+// the page no sooner than 300 ms after, whenever the module comes.)
+function pageComponent(load: PageLoader) {
+  const Lazy = lazy(load);
+  return function Page() {
+    const module = load.loaded();
+    return module ? <module.default /> : <Lazy />;
+  };
 }
 
+const PAGE_COMPONENTS = Object.fromEntries(Object.entries(PAGES).map(([key, load]) => [key, pageComponent(load)])) as Record<
+  PageKey,
+  ReturnType<typeof pageComponent>
+>;
+
+function Redirect({ to }: { to: Extract<PathEntry, { redirect: unknown }>["redirect"] }) {
+  const params = useParams() as Record<string, string>;
+  return <Navigate to={typeof to === "function" ? to(params) : to} replace />;
+}
+
+function element(entry: PathEntry) {
+  if ("redirect" in entry) return <Redirect to={entry.redirect} />;
+  const Page = PAGE_COMPONENTS[entry.page];
+  return <Page />;
+}
+
+// Each route keeps its table entry in `handle`.
+export const ROUTES: RouteObject[] = PATHS.map((entry) => ({ path: entry.path, element: element(entry), handle: entry }));
+
 export function AppRoutes() {
-  return (
-    <Routes>
-      <Route path="/chat" element={<ChatPage />} />
-      <Route path="/assistant" element={<Navigate to="/chat" replace />} />
-      <Route path="/projects" element={<ProjectsPage />} />
-      <Route path="/documents" element={<DocumentsPage />} />
-      <Route path="/documents/:id" element={<DocumentToEditor />} />
-      <Route path="/editor/:docId" element={<EditorPage />} />
-      <Route path="/tables" element={<TablesPage />} />
-      <Route path="/elements" element={<TablesPage />} />
-      <Route path="/diagrams" element={<DiagramsPage />} />
-      <Route path="/diagrams/:id" element={<DiagramsPage />} />
-      <Route path="/presentations/*" element={<Navigate to="/documents" replace />} />
-      <Route path="/notes" element={<NotesPage />} />
-      <Route path="/settings" element={<SettingsPage />} />
-      <Route path="/library" element={<LibraryPage />} />
-      <Route path="*" element={<Navigate to="/chat" replace />} />
-    </Routes>
-  );
+  return useRoutes(ROUTES);
 }

@@ -1,20 +1,19 @@
 // @vitest-environment jsdom
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useEffect } from "react";
-import { BrowserRouter, MemoryRouter, useLocation } from "react-router";
+import { BrowserRouter, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { ChatProvider } from "../chat/ChatProvider";
-import { ToastProvider } from "../components";
 import { testBridge } from "../test/fakeBridge";
-import { ActiveProjectProvider, useActiveProject } from "./activeProject";
+import { ActiveProjectProvider, useActiveProject } from "../services/activeProject";
 import { App } from "./App";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { registerFlushHandler, runFlushHandlers, installLeaveFlush } from "./flush";
-import { applyFontSize, getFontSize } from "./fontSize";
-import { ShellChatProvider, useShellChat } from "./shellChat";
+import { registerFlushHandler, runFlushHandlers, installLeaveFlush } from "../services/flush";
+import { applyFontSize, getFontSize } from "../services/fontSize";
+import { useShellChat } from "../services/shellChat";
 import { ShellLayout } from "./ShellLayout";
-import { storedTheme, ThemeProvider, useTheme } from "./theme";
+import { ShellProviders } from "../test/ShellProviders";
+import { storedTheme, ThemeProvider, useTheme } from "../services/theme";
 
 const PROJECTS = [
   { id: "p1", name: "Thesis", description: "", domain: "", model_context: null, created_at: "", updated_at: "" },
@@ -94,20 +93,10 @@ describe("navigation reset", () => {
   }
   function Layout({ path, onMount }: { path: string; onMount: () => void }) {
     return (
-      <MemoryRouter initialEntries={[path]}>
-        <ThemeProvider>
-          <ToastProvider>
-            <ChatProvider>
-              <ActiveProjectProvider>
-                <ShellChatProvider>
-                  <ShellLayout>{(key) => <Probe key={key} onMount={onMount} />}</ShellLayout>
-                  <Where />
-                </ShellChatProvider>
-              </ActiveProjectProvider>
-            </ChatProvider>
-          </ToastProvider>
-        </ThemeProvider>
-      </MemoryRouter>
+      <ShellProviders path={path}>
+          <ShellLayout>{(key) => <Probe key={key} onMount={onMount} />}</ShellLayout>
+          <Where />
+      </ShellProviders>
     );
   }
 
@@ -145,19 +134,9 @@ describe("side chat registration and Ask AI", () => {
   }
   function Harness({ path }: { path: string }) {
     return (
-      <MemoryRouter initialEntries={[path]}>
-        <ThemeProvider>
-          <ToastProvider>
-            <ChatProvider>
-              <ActiveProjectProvider>
-                <ShellChatProvider>
-                  <ShellLayout>{() => <Registers />}</ShellLayout>
-                </ShellChatProvider>
-              </ActiveProjectProvider>
-            </ChatProvider>
-          </ToastProvider>
-        </ThemeProvider>
-      </MemoryRouter>
+      <ShellProviders path={path}>
+          <ShellLayout>{() => <Registers />}</ShellLayout>
+      </ShellProviders>
     );
   }
 
@@ -192,15 +171,24 @@ describe("active project", () => {
   }
   const value = (id: string) => screen.getByTestId(id).textContent;
 
-  it("the first project created into an empty list becomes active, with its model context set apart", async () => {
+  // The list may still be on its way when the user creates the first project
+  // (a busy machine): the project is made once the list is in.
+  it.each([
+    ["after the list has loaded", false],
+    ["while the list is still loading", true],
+  ])("the first project created into an empty list becomes active, with its model context set apart (%s)", async (_, early) => {
     const bridge = testBridge();
-    bridge.on("get_projects", () => []);
+    let answerList: (list: unknown[]) => void = () => {};
+    const list = new Promise<unknown[]>((resolve) => (answerList = resolve));
+    bridge.on("get_projects", () => list);
     bridge.on("create_project", (a) => ({ ...PROJECTS[0], id: "n1", name: a.name }));
     bridge.on("update_project", (a) => ({ ...PROJECTS[0], id: a.id, name: "New", model_context: a.modelContext }));
     render(<ActiveProjectProvider><Projects /></ActiveProjectProvider>);
     await waitFor(() => expect(bridge.callsOf("get_projects")).toHaveLength(1));
+    if (!early) await act(async () => answerList([]));
     fireEvent.click(screen.getByText("create"));
-    await waitFor(() => expect(value("active")).toBe("New"));
+    if (early) await act(async () => answerList([]));
+    await waitFor(() => expect(value("active")).toBe("New"), { timeout: 10000 });
     expect(bridge.callsOf("update_project")).toEqual([{ id: "n1", modelContext: null }]);
   });
 
@@ -297,25 +285,15 @@ describe("ErrorBoundary", () => {
       throw new Error("notes broke");
     }
     render(
-      <MemoryRouter initialEntries={["/notes"]}>
-        <ThemeProvider>
-          <ToastProvider>
-            <ChatProvider>
-              <ActiveProjectProvider>
-                <ShellChatProvider>
-                  <ShellLayout>
-                    {() => (
-                      <RoutedBoundary>
-                        <PageFor path="/notes" element={<Thrower />} />
-                      </RoutedBoundary>
-                    )}
-                  </ShellLayout>
-                </ShellChatProvider>
-              </ActiveProjectProvider>
-            </ChatProvider>
-          </ToastProvider>
-        </ThemeProvider>
-      </MemoryRouter>,
+      <ShellProviders path={"/notes"}>
+          <ShellLayout>
+            {() => (
+              <RoutedBoundary>
+                <PageFor path="/notes" element={<Thrower />} />
+              </RoutedBoundary>
+            )}
+          </ShellLayout>
+      </ShellProviders>,
     );
     expect(screen.getByRole("alert").textContent).toContain("notes broke");
     fireEvent.click(screen.getByRole("button", { name: "Projects" }));

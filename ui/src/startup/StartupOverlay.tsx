@@ -1,8 +1,9 @@
 // The start-up overlay shown in the Chat page's empty state.
-import { overlayHeading, type StartupView } from "./overlayText";
+import { overlayDetail, overlayHeading, type StartupView } from "./overlayText";
 
 export function StartupOverlay({ view }: { view: StartupView }) {
   const heading = overlayHeading(view);
+  const detail = overlayDetail(view);
   return (
     <div className="chat-empty chat-empty--loading" role="status">
       <svg className="chat-loading-stars" viewBox="0 0 48 32" width="48" height="32" aria-hidden="true">
@@ -15,6 +16,7 @@ export function StartupOverlay({ view }: { view: StartupView }) {
           {heading.text}
           {heading.dots && <span className="chat-loading-dots">{".".repeat(view.dots)}</span>}
         </h2>
+        {detail && <p className="chat-loading-detail">{detail}</p>}
       </div>
     </div>
   );

@@ -12,8 +12,11 @@ export interface StartupView {
   status: string | null;
   download: DownloadView | null;
   slow: boolean;
-  // Every poll for a while has read "failed": the runtime gave up.
+  // The runtime gave up: it said no attempt follows (or, from a runtime
+  // that does not say, every poll for a while has read "failed").
   gaveUp: boolean;
+  // Why the latest start failed, as the runtime put it; shown as text.
+  failure: string | null;
   line: number;
   dots: number;
 }
@@ -34,6 +37,13 @@ export const NO_DOWNLOAD_ADDRESS = "No model download address is set.";
 
 export function speedText(bytesPerSecond: number): string {
   return `${(bytesPerSecond / 1_048_576).toFixed(1)} MB/s`;
+}
+
+// The line under the heading: why the model did not start, while the
+// stage reads "failed".
+export function overlayDetail(view: StartupView): string | null {
+  if (view.download || view.status !== "failed") return null;
+  return view.failure;
 }
 
 // The heading and whether the dots follow it.

@@ -99,6 +99,26 @@ describe("start-up overlay", () => {
     expect(heading()).toBe(SLOW_TEXT);
   });
 
+  it("a failure the runtime will retry shows its reason; the last one gives up at once, with it", async () => {
+    const bridge = createFakeBridge();
+    let status: Record<string, unknown> = { stage: "failed", failure: "llama-server did not become ready", will_retry: true, server_ready: false };
+    bridge.on("check_model_exists", () => ({ exists: true }));
+    bridge.on("is_model_ready", () => false);
+    bridge.on("model_startup_status", () => status);
+    await mount(bridge);
+    expect(heading()).toMatch(/^Your AI needs another moment — we're retrying/);
+    expect(screen.getByText("llama-server did not become ready")).toBeTruthy();
+    await advance(30_000);
+    expect(heading()).toMatch(/we're retrying/);
+    status = { stage: "loading", server_ready: false };
+    await advance(700);
+    expect(screen.queryByText("llama-server did not become ready")).toBeNull();
+    status = { stage: "failed", failure: "llama-server exited before it was ready: error: invalid argument: --load-mode", will_retry: false, server_ready: false };
+    await advance(700);
+    expect(heading()).toBe(GAVE_UP_TEXT);
+    expect(screen.getByText("llama-server exited before it was ready: error: invalid argument: --load-mode")).toBeTruthy();
+  });
+
   it("a missing model downloads: 0 % at once, 42 % at 3.0 MB/s, then asks readiness once a second, 121 times at most", async () => {
     const bridge = createFakeBridge();
     let ready = false;
@@ -180,7 +200,16 @@ describe("start-up overlay", () => {
 });
 
 describe("overlay heading", () => {
-  const base: StartupView = { initializing: true, status: "starting", download: null, slow: false, gaveUp: false, line: 1, dots: 2 };
+  const base: StartupView = {
+    initializing: true,
+    status: "starting",
+    download: null,
+    slow: false,
+    gaveUp: false,
+    failure: null,
+    line: 1,
+    dots: 2,
+  };
   it.each<[Partial<StartupView>, string]>([
     [{ status: null }, "Preparing your secure environment"],
     [{ status: "ready" }, "Ready"],

@@ -5,6 +5,7 @@
 import { useEffect, useState } from "react";
 
 import { inAppWindow, pageBridge } from "../api";
+import type { CommandName } from "../api/commands";
 import type { DownloadView, StartupView } from "./overlayText";
 
 export const POLL_MS = 700;
@@ -17,7 +18,7 @@ export const READY_ASKS = 121;
 export const GAVE_UP_MS = 10_000;
 
 export interface StartupDeps {
-  invoke: (cmd: string, args?: unknown) => Promise<unknown>;
+  invoke: (cmd: CommandName, args?: unknown) => Promise<unknown>;
   listen: ((event: string, handler: (payload: unknown) => void) => Promise<() => void>) | null;
 }
 
@@ -29,7 +30,16 @@ function defaultDeps(): StartupDeps {
   };
 }
 
-const INITIAL: StartupView = { initializing: true, status: null, download: null, slow: false, gaveUp: false, line: 0, dots: 1 };
+const INITIAL: StartupView = {
+  initializing: true,
+  status: null,
+  download: null,
+  slow: false,
+  gaveUp: false,
+  failure: null,
+  line: 0,
+  dots: 1,
+};
 
 function downloadFromEvent(payload: unknown): DownloadView | null | "complete" | undefined {
   const p = (payload ?? {}) as { status?: unknown; percent?: unknown; speed_bytes_per_sec?: unknown };
@@ -77,21 +87,24 @@ export function useModelStartup(deps?: StartupDeps): StartupView {
       d.invoke("model_startup_status").then(
         (answer) => {
           if (!alive) return;
-          const a = (answer ?? {}) as { stage?: unknown; server_ready?: unknown };
+          const a = (answer ?? {}) as { stage?: unknown; server_ready?: unknown; failure?: unknown; will_retry?: unknown };
           const stage = typeof a.stage === "string" ? a.stage : null;
           if (a.server_ready === true) {
-            update({ status: stage });
+            update({ status: stage, failure: null });
             ready();
             return;
           }
           let gaveUp = false;
           if (stage === "failed") {
             failedSince ??= Date.now();
-            gaveUp = Date.now() - failedSince >= GAVE_UP_MS;
+            // The runtime says whether another attempt follows; without
+            // that word, a long run of "failed" polls means it gave up.
+            gaveUp = typeof a.will_retry === "boolean" ? !a.will_retry : Date.now() - failedSince >= GAVE_UP_MS;
           } else {
             failedSince = null;
           }
-          update({ status: stage, gaveUp });
+          const failure = stage === "failed" && typeof a.failure === "string" && a.failure !== "" ? a.failure : null;
+          update({ status: stage, gaveUp, failure });
         },
         () => {},
       );

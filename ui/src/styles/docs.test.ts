@@ -14,7 +14,7 @@ docs-list-item__status--in_progress docs-list-item__status--complete docs-list-i
 docs-template-menu docs-template-item docs-fullscreen-modal docs-fullscreen-modal__backdrop docs-fullscreen-modal__content
 docs-fullscreen-modal__header docs-fullscreen-modal__title docs-fullscreen-modal__close docs-fullscreen-modal__body
 docs-editor docs-toolbar docs-toolbar__left docs-back-btn docs-title-input docs-toolbar__right docs-status-select docs-status-dot
-docs-status-label docs-save-indicator docs-save-indicator--saved docs-export-btn docs-editor-area docs-find-bar
+docs-status-label docs-save-indicator docs-save-indicator--saved docs-export-btn docs-editor-area
 chart-block-wrapper chart-block-container chart-block-header chart-block-title chart-block-header__actions chart-block-edit-btn
 chart-block-delete-btn chart-block-body docs-edit-drawer docs-edit-drawer__header docs-edit-drawer__title docs-edit-drawer__close
 docs-edit-drawer__body`.split(/\s+/);

@@ -5,7 +5,7 @@ import { ChevronDown, Download } from "lucide-react";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../components/DropdownMenu";
 import { useErrorToast } from "../components/toast";
 import type { DownloadResult } from "../files/download";
-import type { Workbook } from "../sheets";
+import type { Workbook } from "../engines/sheets";
 import { exportSheetCsv } from "./io/csvExport";
 import { exportWorkbookXlsx } from "./io/xlsx";
 

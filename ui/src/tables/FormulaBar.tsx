@@ -7,13 +7,16 @@ import { functionSuggestions } from "./model";
 
 export interface FormulaBarProps {
   cellLabel: string;
+  /** Whether a cell is selected: without one, Tab leaves the bar as on any field. */
+  hasCell: boolean;
   draft: Draft;
   onFocusField(): void;
-  onEnter(): void;
+  /** Enter or Tab: the text goes into the cell, then the selection moves that far. */
+  onCommit(dCol: number, dRow: number): void;
   onEscape(): void;
 }
 
-export function FormulaBar({ cellLabel, draft, onFocusField, onEnter, onEscape }: FormulaBarProps) {
+export function FormulaBar({ cellLabel, hasCell, draft, onFocusField, onCommit, onEscape }: FormulaBarProps) {
   const text = useDraft(draft);
   const [focused, setFocused] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -38,9 +41,12 @@ export function FormulaBar({ cellLabel, draft, onFocusField, onEnter, onEscape }
           }}
           onChange={(e) => draft.set(e.target.value)}
           onKeyDown={(e) => {
-            if (e.key === "Enter") {
+            if (e.key === "Enter" && !e.nativeEvent.isComposing) {
               e.preventDefault();
-              onEnter();
+              onCommit(0, e.shiftKey ? -1 : 1);
+            } else if (e.key === "Tab" && hasCell) {
+              e.preventDefault();
+              onCommit(e.shiftKey ? -1 : 1, 0);
             } else if (e.key === "Escape") {
               e.preventDefault();
               onEscape();

@@ -3,7 +3,7 @@
 import { useState } from "react";
 
 import { Modal } from "../components/Modal";
-import { newId, type ConditionalFormatRule, type Sheet, type ValidationRule } from "../sheets";
+import { newId, type ConditionalFormatRule, type Sheet, type ValidationRule } from "../engines/sheets";
 import { newRule, validationRows, validationsFromRows, type ValidationRow } from "./model";
 
 const OPERATORS = [">", ">=", "<", "<=", "=", "!=", "contains", "notContains", "between"];
@@ -25,6 +25,12 @@ export interface RulesDialogProps {
 export function RulesDialog({ sheet, defaultRange, onSave, onClose }: RulesDialogProps) {
   const [rules, setRules] = useState<ConditionalFormatRule[]>(() => (sheet.conditionalFormats ?? []).map((r) => ({ ...r })));
   const [rows, setRows] = useState<ValidationRow[]>(() => validationRows(sheet));
+  const [error, setError] = useState<string | null>(null);
+  const save = () => {
+    const result = validationsFromRows(rows);
+    if (result.ok) onSave(rules, result.validations);
+    else setError(result.error);
+  };
   const setRule = (i: number, patch: Partial<ConditionalFormatRule>) => setRules(rules.map((r, j) => (j === i ? { ...r, ...patch } : r)));
   const setRow = (i: number, patch: Partial<ValidationRow>) => setRows(rows.map((r, j) => (j === i ? { ...r, ...patch } : r)));
   return (
@@ -89,8 +95,13 @@ export function RulesDialog({ sheet, defaultRange, onSave, onClose }: RulesDialo
         >
           + Add validation
         </button>
+        {error && (
+          <p className="tables-rules__error" role="alert">
+            {error}
+          </p>
+        )}
         <div className="tables-rules__actions">
-          <button type="button" className="ds-btn ds-btn--primary" onClick={() => onSave(rules, validationsFromRows(rows))}>
+          <button type="button" className="ds-btn ds-btn--primary" onClick={save}>
             Save
           </button>
         </div>

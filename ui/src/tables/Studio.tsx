@@ -21,9 +21,11 @@ import {
   type RuleStyle,
   type Sheet,
   type Workbook,
-} from "../sheets";
+} from "../engines/sheets";
+import { isChangedElsewhere } from "../api";
 import { changedKeys } from "./cellDiff";
 import { ChartPanel } from "./chart/ChartPanel";
+import { ConflictBar } from "./ConflictBar";
 import { linkDocument, unlinkDocument } from "./chart/chartState";
 import { exportChartPng } from "./chart/exportChart";
 import { createDraft } from "./draft";
@@ -35,8 +37,6 @@ import { FormulaBar } from "./FormulaBar";
 import {
   applyFormat,
   applySortList,
-  clearColumn,
-  clearRow,
   clipboardText,
   copyCells,
   findNext,
@@ -48,7 +48,6 @@ import {
   planFill,
   planPaste,
   rectKeys,
-  removeCells,
   replaceAll,
   selectionRect,
   selectionText,
@@ -64,9 +63,12 @@ import {
   type ToolbarState,
 } from "./model";
 import { RulesDialog } from "./RulesDialog";
-import { SheetGrid, type GridHandle, type GridMenuAction } from "./SheetGrid";
+import { actionButton, actionForKey, studioAction, type ActionContext, type GridMenuAction } from "./actions";
+import { SheetGrid, type GridHandle } from "./grid/SheetGrid";
+import { noteCellCount } from "./cellPatch";
 import { dropPreparedCopy, prepareCopy, PREPARE_FROM } from "./preparedCopy";
 import { workbookSaves } from "./saving";
+import { prepareSheetText } from "./workbookText";
 import type { StudioLayout, WorkbookLibrary } from "./useWorkbookLibrary";
 
 /** Page state the studio keeps while the page lives, across workbooks and sheets. */
@@ -113,7 +115,13 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
     const held = calcRef.current;
     const same = held && (held.id === workbook.id || workbookSaves.currentId(held.id) === workbook.id);
     if (!same) {
-      const size = workbook.sheets.reduce((n, s) => n + Object.keys(s.cells).length, 0);
+      let size = 0;
+      for (const s of workbook.sheets) {
+        const count = Object.keys(s.cells).length;
+        // The first save of a large sheet sends only its changes, which starts from this count.
+        noteCellCount(s.cells, count);
+        size += count;
+      }
       calcRef.current = { id: workbook.id, calc: size > DEFER_FIRST_PASS ? null : new WorkbookCalculation(workbook.sheets) };
     } else {
       held.id = workbook.id;
@@ -138,6 +146,8 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
   }, [version]);
   const calc = calcRef.current!.calc;
   const sheetId = sheet?.id ?? "";
+  // The calculation knows which rows its updates changed: the grid draws only those again.
+  const rowStamp = useMemo(() => (calc ? (row: number) => calc.rowStamp(sheetId, row) : undefined), [calc, sheetId, version]); // eslint-disable-line react-hooks/exhaustive-deps
   const valueOf = useCallback(
     (key: string) => {
       if (calc) return calc.value(sheetId, key);
@@ -151,9 +161,12 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
   const [selectionEnd, setSelectionEnd] = useState<CellRef | null>(null);
   const [editing, setEditingState] = useState<CellRef | null>(null);
   const editingRef = useRef<CellRef | null>(null);
-  const setEditing = (ref: CellRef | null) => {
+  // Editing started from the formula bar keeps the focus there.
+  const [editingFromBar, setEditingFromBar] = useState(false);
+  const setEditing = (ref: CellRef | null, fromBar = false) => {
     editingRef.current = ref;
     setEditingState(ref);
+    setEditingFromBar(ref !== null && fromBar);
   };
   const draftRef = useRef(createDraft());
   const draft = draftRef.current;
@@ -177,8 +190,10 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
   const bounds = useMemo(() => gridBounds(sheet?.cells ?? {}, stats), [stats]); // eslint-disable-line react-hooks/exhaustive-deps
   // The next write's copy of a large sheet's cells is made while the page is idle.
   const shownCells = sheet?.cells;
+  // So is the text of its cells that the next save sends.
   useEffect(() => {
     if (shownCells && stats.filled >= PREPARE_FROM) prepareCopy(shownCells);
+    if (shownCells && sheet) prepareSheetText(workbookSaves.currentId(workbook.id), sheet.id, shownCells);
   }, [shownCells]); // eslint-disable-line react-hooks/exhaustive-deps
   useEffect(() => dropPreparedCopy, []);
   const activeFilters = Object.values(memory.filters).some((t) => t !== "");
@@ -236,8 +251,8 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
 
   const rawOf = (ref: CellRef) => sheet?.cells[cellKey(ref)]?.raw ?? "";
 
-  const startEditing = (ref: CellRef, text?: string) => {
-    setEditing(ref);
+  const startEditing = (ref: CellRef, text?: string, fromBar = false) => {
+    setEditing(ref, fromBar);
     draft.set(text ?? rawOf(ref));
   };
 
@@ -252,30 +267,59 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
   commitRef.current = commit;
   useEffect(() => () => commitRef.current?.(), []); // eslint-disable-line react-hooks/exhaustive-deps
 
+  // The bar shows the selected cell's text again.
   const cancel = () => {
+    const ref = editingRef.current;
     setEditing(null);
-    draft.set("");
+    draft.set(ref ? rawOf(ref) : "");
     grid.current?.focus();
   };
 
+  // Whatever moves the selection first commits the edit in progress, so
+  // the typed text always lands in the cell the edit was started in.
   const select = (ref: CellRef, scroll = true) => {
+    commit();
     setSelected(ref);
     setSelectionEnd(null);
     draft.set(rawOf(ref));
     if (scroll) grid.current?.scrollToCell(ref);
   };
 
-  const onCellClick = (ref: CellRef, shift: boolean) => {
+  /** Enter or Tab in an editor: commit, then select the cell that far away. */
+  const commitAndMove = (dCol: number, dRow: number) => {
+    const from = editingRef.current ?? selected;
+    const typed = editingRef.current ? draft.get() : null;
+    commit();
+    if (!from) return;
+    const to = stepRef(from, dCol, dRow, bounds);
+    select(to);
+    // At the grid's edge the selection stays: the bar shows what was just written, not the text before it.
+    if (typed !== null && to.col === from.col && to.row === from.row) draft.set(typed);
+    grid.current?.focus();
+  };
+
+  // A press selects the cell (with Shift, ends the selection there); a drag
+  // runs the selection on; a press released in place opens the editor.
+  const onCellPress = (ref: CellRef, shift: boolean) => {
     commit();
     if (shift && selected) {
       setSelectionEnd(ref);
-      grid.current?.focus();
       return;
     }
     setSelected(ref);
     setSelectionEnd(null);
     setToolbar(toolbarFromFormat(sheet?.cells[cellKey(ref)]?.format));
-    startEditing(ref);
+    draft.set(rawOf(ref));
+  };
+  const onSelectTo = (ref: CellRef) => {
+    if (!selected) return;
+    setSelectionEnd(ref.col === selected.col && ref.row === selected.row ? null : ref);
+  };
+
+  const onCellClick = (ref: CellRef, shift: boolean) => {
+    onCellPress(ref, shift);
+    if (shift && selected) grid.current?.focus();
+    else startEditing(ref);
   };
 
   const rect = selected ? selectionRect(selected, selectionEnd) : null;
@@ -307,20 +351,12 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
 
   const onGridKey = (e: React.KeyboardEvent) => {
     if (!selected || editingRef.current) return;
-    const mod = e.ctrlKey || e.metaKey;
-    const key = e.key.toLowerCase();
-    if (mod) {
-      if (key === "c") {
+    if (e.ctrlKey || e.metaKey) {
+      const action = actionForKey("grid", e);
+      if (action) {
         e.preventDefault();
-        copy();
-      } else if (key === "x") {
-        e.preventDefault();
-        copy();
-        if (rect) changeSheet((s) => writeRaws(s, Object.fromEntries(rectKeys(rect).map((k) => [k, ""]))));
-      } else if (key === "v") {
-        e.preventDefault();
-        void paste();
-      } else if (key === "z") e.preventDefault();
+        action.perform(actions);
+      } else if (e.key.toLowerCase() === "z") e.preventDefault(); // the window's shortcut undoes
       return;
     }
     const moves: Record<string, [number, number]> = { ArrowUp: [0, -1], ArrowDown: [0, 1], ArrowLeft: [-1, 0], ArrowRight: [1, 0], Tab: [1, 0] };
@@ -365,23 +401,30 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
     changeSheet((s) => (mergeAnchor(s, a) ? unmergeCells(s, a) : mergeCells(s, a, b ?? a)));
   };
 
+  const actions: ActionContext = {
+    rect,
+    copy,
+    paste,
+    changeSheet,
+    changeLines: (axis, kind, index) => {
+      if (!sheet) return;
+      lib.change((wb) => ({ ...wb, sheets: changeLinesInWorkbook(wb.sheets, sheet.id, axis, kind, index), updatedAt: now() }));
+    },
+    toggleMerge,
+    openFind: () => setFindOpen(true),
+    undo: lib.undo,
+    redo: lib.redo,
+  };
+
   // Window shortcuts while the studio is shown.
   const shortcuts = useRef<(e: KeyboardEvent) => void>(() => {});
   shortcuts.current = (e: KeyboardEvent) => {
-    if (!(e.ctrlKey || e.metaKey)) return;
-    const key = e.key.toLowerCase();
-    if (key === "f") {
-      e.preventDefault();
-      setFindOpen(true);
-      return;
-    }
-    if (editingRef.current || !["z", "y", "m"].includes(key)) return;
-    const target = e.target as HTMLElement | null;
-    if (key !== "m" && target?.closest("input, textarea") && !target.closest(".tg-scroll")) return;
+    const action = actionForKey("window", e);
+    if (!action || (editingRef.current && !action.whileEditing)) return;
+    const target = e.target instanceof Element ? e.target : null;
+    if (!action.inFields && target?.closest("input, textarea") && !target.closest(".tg-scroll")) return;
     e.preventDefault();
-    if (key === "z") (e.shiftKey ? lib.redo : lib.undo)();
-    else if (key === "y") lib.redo();
-    else toggleMerge();
+    action.perform(actions);
   };
   useEffect(() => {
     const handler = (e: KeyboardEvent) => shortcuts.current(e);
@@ -391,29 +434,7 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
 
   const onMenu = (action: GridMenuAction) => {
     if (!sheet) return;
-    switch (action.kind) {
-      case "insertRow":
-      case "deleteRow":
-      case "insertColumn":
-      case "deleteColumn": {
-        const axis = action.kind.endsWith("Row") ? "row" : "col";
-        const kind = action.kind.startsWith("insert") ? "insert" : "delete";
-        lib.change((wb) => ({ ...wb, sheets: changeLinesInWorkbook(wb.sheets, sheet.id, axis, kind, action.index), updatedAt: now() }));
-        break;
-      }
-      case "clearColumn":
-        changeSheet((s) => clearColumn(s, action.index));
-        break;
-      case "clearRow":
-        changeSheet((s) => clearRow(s, action.index));
-        break;
-      case "merge":
-        toggleMerge();
-        break;
-      case "clearContents":
-        if (rect) changeSheet((s) => removeCells(s, rectKeys(rect)));
-        break;
-    }
+    studioAction(action.kind).perform(actions, action);
   };
 
   const onFormat = (control: FormatControl) => {
@@ -427,6 +448,7 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
     if (!sheet) return;
     const ref = findNext(sheet.cells, valueOf, memory.find, selected);
     if (!ref) return;
+    commit();
     setSelected(ref);
     draft.set(rawOf(ref));
     grid.current?.scrollToCell(ref);
@@ -460,6 +482,7 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
 
   const save = lib.state.saves[workbook.id];
   const saveText = !save || save.state === "saved" ? "Saved" : save.state === "saving" ? "Saving…" : "Not saved";
+  const conflict = save?.state === "failed" && isChangedElsewhere(save.error);
 
   if (!sheet) return null;
   return (
@@ -532,7 +555,14 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
           <button type="button" className="tables-tool" title="Find & replace (Ctrl+F)" aria-label="Find & replace" onClick={() => setFindOpen(true)}>
             <Search size={15} />
           </button>
-          <button type="button" className="tables-tool" title="Merge cells (Ctrl+M)" aria-label="Merge cells" onMouseDown={(e) => e.preventDefault()} onClick={toggleMerge}>
+          <button
+            type="button"
+            className="tables-tool"
+            title={actionButton("merge").title}
+            aria-label={actionButton("merge").label}
+            onMouseDown={(e) => e.preventDefault()}
+            onClick={() => studioAction("merge").perform(actions)}
+          >
             <Merge size={15} />
           </button>
           <button
@@ -576,25 +606,34 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
         </div>
         <span className={`tables-save tables-save--${save?.state ?? "saved"}`} role="status" aria-label="Save state">
           {saveText}
-          {save?.state === "failed" ? <span className="tables-save__error">{save.error}</span> : null}
+          {save?.state === "failed" && !conflict ? <span className="tables-save__error">{save.error}</span> : null}
         </span>
       </div>
+      {conflict && (
+        <ConflictBar
+          onReload={async () => {
+            commit();
+            await lib.reloadKeepingCopy();
+          }}
+          onKeepMine={() => {
+            commit();
+            lib.keepMine();
+          }}
+        />
+      )}
 
       {layout !== "chart-only" && (
         <FormulaBar
           cellLabel={selected ? cellKey(selected) : "—"}
+          hasCell={selected !== null}
           draft={draft}
           onFocusField={() => {
-            if (selected && !editingRef.current) startEditing(selected);
+            if (selected && !editingRef.current) startEditing(selected, undefined, true);
           }}
-          onEnter={() => {
-            if (!selected) return;
-            const ref = selected;
-            const text = draft.get();
-            setEditing(null);
-            if (text !== rawOf(ref)) changeSheet((s) => writeRaws(s, { [cellKey(ref)]: text }));
-            select(stepRef(ref, 0, 1, bounds));
-            grid.current?.focus();
+          onCommit={(dCol, dRow) => {
+            // Typed into the bar with no edit open (after Escape, say): the text goes to the selected cell.
+            if (!editingRef.current && selected) startEditing(selected, draft.get(), true);
+            commitAndMove(dCol, dRow);
           }}
           onEscape={cancel}
         />
@@ -607,6 +646,7 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
             sheet={sheet}
             version={version}
             valueOf={valueOf}
+            rowStamp={rowStamp}
             styles={styles}
             bounds={bounds}
             rows={rows}
@@ -618,13 +658,14 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
             filters={memory.filters}
             sortList={memory.sortList}
             handleRef={grid}
+            onCellPress={onCellPress}
+            onSelectTo={onSelectTo}
+            onCellTap={(ref) => startEditing(ref)}
             onCellClick={onCellClick}
             onCellDoubleClick={(ref) => startEditing(ref)}
             onGridKey={onGridKey}
-            onCommit={() => {
-              commit();
-              grid.current?.focus();
-            }}
+            editorTakesFocus={!editingFromBar}
+            onCommit={commitAndMove}
             onBlurCommit={commit}
             onCancel={cancel}
             onFill={(target) => {

@@ -8,9 +8,9 @@ import { ConfirmDialog } from "../components/ConfirmDialog";
 import { LoadFailed } from "../components/LoadFailed";
 import { UploadDialog } from "../documents/UploadDialog";
 import { runUploadFlow, type UploadProgress } from "../files/uploadFlow";
-import { activeSheet, type Workbook } from "../sheets";
-import { useActiveProject } from "../shell/activeProject";
-import { useShellChatConfig } from "../shell/shellChat";
+import { activeSheet, type Workbook } from "../engines/sheets";
+import { useActiveProject } from "../services/activeProject";
+import { useShellChatConfig } from "../services/shellChat";
 import { DropOverlay, useCsvDrop } from "./DropOverlay";
 import { TABLE_UPLOAD, workbookFromReply } from "./io/aiImport";
 import { useCsvImport } from "./io/useCsvImport";
@@ -44,16 +44,21 @@ export default function TablesPage() {
     };
   }, []);
 
+  // The workbook is stored before it opens: a page left during the model
+  // call finds it in the list next time instead of losing it.
   const chooseDataFile = async () => {
     const outcome = await runUploadFlow({
       ...TABLE_UPLOAD,
-      create: async (title, content) => workbookFromReply(title, content),
+      create: async (title, content) => {
+        const made = workbookFromReply(title, content);
+        return made ? lib.storeNewWorkbook(made) : null;
+      },
       onProgress: (p) => mounted.current && setUpload(p),
     });
     if (outcome.status !== "created" || !mounted.current) return;
     setUploadOpen(false);
     setUpload({ fileName: null, text: "" });
-    if (outcome.value) lib.openNewWorkbook(outcome.value);
+    if (outcome.value) lib.openStoredWorkbook(outcome.value);
   };
 
   // The `sheet` parameter is read once; after the first load the address becomes /tables.

@@ -20,25 +20,26 @@ describe("the list asked for while the page's code loads", () => {
 
   it("asks for the unscoped list once and hands that answer to the first unscoped load", async () => {
     askForListEarly(1000);
-    expect(calls).toEqual([["get_spreadsheets", {}]]);
-    await expect(takeEarlyList({}, 1500)).resolves.toEqual([{ id: "w1" }]);
+    expect(calls).toEqual([["get_spreadsheets", { dataAsText: true }]]);
+    await expect(takeEarlyList({ dataAsText: true }, 1500)).resolves.toEqual([{ id: "w1" }]);
     // Taken once: the next load asks afresh.
-    expect(takeEarlyList({}, 1600)).toBeNull();
+    expect(takeEarlyList({ dataAsText: true }, 1600)).toBeNull();
   });
 
   it.each([
-    ["a load for a project", { scopeId: "p1" }, 1500],
-    ["a load long after it was asked", {}, 1000 + 5001],
+    ["a load for a project", { scopeId: "p1", dataAsText: true }, 1500],
+    ["a load of the data as values", {}, 1500],
+    ["a load long after it was asked", { dataAsText: true }, 1000 + 5001],
   ])("is not used for %s, nor kept for a later load", (_, args, now) => {
     askForListEarly(1000);
     expect(takeEarlyList(args, now)).toBeNull();
-    expect(takeEarlyList({}, 1500)).toBeNull();
+    expect(takeEarlyList({ dataAsText: true }, 1500)).toBeNull();
   });
 
   it("passes a failure to the load that takes it, and one nobody takes is no unhandled rejection", async () => {
     answer = () => Promise.reject(new Error("The library is locked"));
     askForListEarly(1000);
-    await expect(takeEarlyList({}, 1100)).rejects.toThrow("The library is locked");
+    await expect(takeEarlyList({ dataAsText: true }, 1100)).rejects.toThrow("The library is locked");
     const unhandled = vi.fn();
     process.on("unhandledRejection", unhandled);
     askForListEarly(2000);
@@ -49,6 +50,6 @@ describe("the list asked for while the page's code loads", () => {
   });
 
   it("without an early ask there is nothing to take", () => {
-    expect(takeEarlyList({})).toBeNull();
+    expect(takeEarlyList({ dataAsText: true })).toBeNull();
   });
 });

@@ -9,8 +9,13 @@ const FRESH_MS = 5000;
 
 let early: { answer: Promise<unknown>; askedAt: number } | null = null;
 
+/** What the page's first load asks for: every workbook, each as its stored text. */
+export const FIRST_LIST_ARGS = { dataAsText: true } as const;
+
+const isFirstList = (args: Record<string, unknown>) => Object.keys(args).length === 1 && args.dataAsText === true;
+
 export function askForListEarly(now = Date.now()): void {
-  const answer = callBackend("get_spreadsheets", {});
+  const answer = callBackend("get_spreadsheets", { ...FIRST_LIST_ARGS });
   // Its failure is the first load's to report, if it takes it.
   answer.catch(() => {});
   early = { answer, askedAt: now };
@@ -20,6 +25,6 @@ export function askForListEarly(now = Date.now()): void {
 export function takeEarlyList<T>(args: Record<string, unknown>, now = Date.now()): Promise<T> | null {
   const taken = early;
   early = null;
-  if (!taken || Object.keys(args).length > 0 || now - taken.askedAt > FRESH_MS) return null;
+  if (!taken || !isFirstList(args) || now - taken.askedAt > FRESH_MS) return null;
   return taken.answer as Promise<T>;
 }

@@ -3,7 +3,7 @@
 // cell map: a 100,000-cell sheet edited 100 times holds 100 small patches.
 // The top of the undo stack is relative to the open workbook, every other
 // step to the one above it; a step across workbooks keeps the whole state.
-import type { Cell, CellMap, Workbook } from "../sheets";
+import type { Cell, CellMap, Workbook } from "../engines/sheets";
 import { changedKeys, copyCellMap, noteDerived } from "./cellDiff";
 
 export const UNDO_LIMIT = 100;
@@ -127,4 +127,14 @@ export function renameInHistory(history: History, oldId: string, newId: string):
     undo: history.undo.map((s) => renameStep(s, oldId, newId)),
     redo: history.redo.map((s) => renameStep(s, oldId, newId)),
   };
+}
+
+/**
+ * A deleted workbook's states leave the history. A kept step that was
+ * relative to one of them is a whole state (steps relate only within one
+ * workbook), so the rest of the history still fits together.
+ */
+export function forgetWorkbook(history: History, ids: readonly string[]): History {
+  const kept = (step: Step) => !step.workbook || !ids.includes(step.workbook.id);
+  return { undo: history.undo.filter(kept), redo: history.redo.filter(kept), joinKey: null };
 }

@@ -59,6 +59,54 @@ describe("tables library", () => {
     expect(testBridge().callsOf("create_spreadsheet_cmd")).toEqual([]);
   });
 
+  it("after a workbook is deleted, Undo in another never brings it back", async () => {
+    testBridge().on("get_spreadsheets", () => [good("a", "Alpha"), good("b", "Beta")]);
+    testBridge().on("update_spreadsheet_cmd", () => ({}));
+    testBridge().on("delete_spreadsheet_cmd", () => null);
+    page("/tables?sheet=a");
+    fireEvent.change(await screen.findByLabelText("Title"), { target: { value: "Alpha 2" } });
+    fireEvent.click(screen.getByRole("button", { name: "Back to tables" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Delete Alpha 2" }));
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(testBridge().callsOf("delete_spreadsheet_cmd")).toHaveLength(1));
+    fireEvent.click(screen.getByRole("button", { name: "Open Beta" }));
+    const undo = (await screen.findByRole("button", { name: "Undo" })) as HTMLButtonElement;
+    expect(undo.disabled).toBe(true);
+    fireEvent.keyDown(document.body, { key: "z", ctrlKey: true });
+    expect((screen.getByLabelText("Title") as HTMLInputElement).value).toBe("Beta");
+    await act(async () => {});
+    expect(testBridge().callsOf("update_spreadsheet_cmd").filter((u) => u.id === "a")).toHaveLength(1);
+  });
+
+  it.each([
+    ["left during the model call, it is stored all the same", true],
+    ["kept open, it opens the stored workbook, created once", false],
+  ])("an uploaded data file: %s", async (_, leave) => {
+    testBridge().on("get_spreadsheets", () => []);
+    testBridge().on("plugin:dialog|open", () => "/home/u/q1_sales.txt");
+    testBridge().on("plugin:fs|read_file", () => Array.from(new TextEncoder().encode("north 5, south 7")));
+    testBridge().on("extract_file_text", () => ({ text: "north 5, south 7" }));
+    let reply: (v: unknown) => void = () => {};
+    testBridge().on("chat_send", () => new Promise((r) => (reply = r)));
+    testBridge().on("create_spreadsheet_cmd", (args) => ({ ...args, id: "rec-up", updated_at: "2026-01-05T10:00:00Z" }));
+    testBridge().on("update_spreadsheet_cmd", () => ({}));
+    const view = page();
+    await screen.findByText("No spreadsheets yet");
+    fireEvent.click(screen.getByRole("button", { name: /Upload File/ }));
+    fireEvent.click(await screen.findByRole("button", { name: "Choose File" }));
+    await waitFor(() => expect(testBridge().callsOf("chat_send")).toHaveLength(1));
+    if (leave) view.unmount();
+    reply({ role: "assistant", content: "Region,Total\nNorth,5\nSouth,7", conversation_id: "c" });
+    await waitFor(() => expect(testBridge().callsOf("create_spreadsheet_cmd")).toHaveLength(1));
+    const made = testBridge().callsOf("create_spreadsheet_cmd")[0] as { title: string; data: { sheets: { cells: Record<string, { raw: string }> }[] } };
+    expect(made.title).toBe("q1 sales");
+    expect(made.data.sheets[0].cells.B3.raw).toBe("7");
+    if (leave) return;
+    expect(((await screen.findByLabelText("Title")) as HTMLInputElement).value).toBe("q1 sales");
+    expect(screen.getByLabelText("Status").textContent).toContain("6 cells");
+    expect(testBridge().callsOf("create_spreadsheet_cmd")).toHaveLength(1);
+  });
+
   it("a new table is created once however many changes follow, then updated under the new id", async () => {
     testBridge().on("get_spreadsheets", () => []);
     let answer: (v: { id: string }) => void = () => {};

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import type { CellMap, Sheet } from "../sheets";
+import type { CellMap, Sheet } from "../engines/sheets";
 import { copyCellMap } from "./cellDiff";
 import { writeRaws } from "./model";
 import { dropPreparedCopy, prepareCopy, PREPARE_FROM, takePreparedCopy } from "./preparedCopy";

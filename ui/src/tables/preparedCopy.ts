@@ -4,19 +4,13 @@
 // the Enter and the cell drawn. While the page is idle, the shown sheet's
 // map is copied in small slices instead, and the write that follows takes
 // the copy and finishes whatever is left of it.
-import type { CellMap } from "../sheets";
+import type { CellMap } from "../engines/sheets";
+import { whenIdle, type IdleHandle } from "./idle";
 
 /** Smaller maps copy at the write itself in well under a frame. */
 export const PREPARE_FROM = 10_000;
-// A slice's length at most, so a key pressed meanwhile waits no longer;
-// without idle callbacks (WebKit) a slice is a short task of its own.
-const SLICE_MS = 4;
 // Keys copied between two looks at the clock.
 const KEYS_PER_LOOK = 512;
-
-interface Handle {
-  cancel(): void;
-}
 
 interface Prepared {
   from: CellMap;
@@ -24,38 +18,18 @@ interface Prepared {
   keys: string[] | null;
   out: CellMap;
   next: number;
-  handle: Handle | null;
+  handle: IdleHandle | null;
 }
 
 let prepared: Prepared | null = null;
 
-function whenIdle(run: (hasTime: () => boolean) => void): Handle {
-  if (typeof requestIdleCallback === "function") {
-    const id = requestIdleCallback((deadline) => {
-      const end = performance.now() + SLICE_MS;
-      run(() => deadline.timeRemaining() > 1 && performance.now() < end);
-    });
-    return { cancel: () => cancelIdleCallback(id) };
-  }
-  // After the next frame, so a slice never holds back the paint of the change that asked for it.
-  let timer: ReturnType<typeof setTimeout> | null = null;
-  let cancelled = false;
-  const start = () => {
-    if (cancelled) return;
-    timer = setTimeout(() => {
-      const end = performance.now() + SLICE_MS;
-      run(() => performance.now() < end);
-    }, 0);
-  };
-  if (typeof requestAnimationFrame === "function" && typeof document !== "undefined" && document.visibilityState === "visible") {
-    requestAnimationFrame(start);
-  } else start();
-  return {
-    cancel() {
-      cancelled = true;
-      if (timer !== null) clearTimeout(timer);
-    },
-  };
+/**
+ * One key copied into `out`. A stored record may hold a key named
+ * __proto__, which an assignment would take as the map's prototype and lose.
+ */
+export function copyKey(out: CellMap, from: CellMap, key: string): void {
+  if (key === "__proto__") Object.defineProperty(out, key, { value: from[key], writable: true, enumerable: true, configurable: true });
+  else out[key] = from[key];
 }
 
 function slice(p: Prepared, hasTime: () => boolean): void {
@@ -71,7 +45,7 @@ function slice(p: Prepared, hasTime: () => boolean): void {
   const { keys, from, out } = p;
   while (p.next < keys.length) {
     const end = Math.min(keys.length, p.next + KEYS_PER_LOOK);
-    for (let i = p.next; i < end; i++) out[keys[i]] = from[keys[i]];
+    for (let i = p.next; i < end; i++) copyKey(out, from, keys[i]);
     p.next = end;
     if (!hasTime()) break;
   }
@@ -103,6 +77,6 @@ export function takePreparedCopy(cells: CellMap): CellMap | null {
   prepared = null;
   if (!p.keys) return null;
   const { keys, from, out } = p;
-  for (let i = p.next; i < keys.length; i++) out[keys[i]] = from[keys[i]];
+  for (let i = p.next; i < keys.length; i++) copyKey(out, from, keys[i]);
   return out;
 }

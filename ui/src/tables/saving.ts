@@ -1,8 +1,11 @@
 // The page's one save queue, kept at module level: a navigation reset
 // remounts the page, and two queues for one workbook would be two loops.
-import { callBackend } from "../api";
-import { registerFlushHandler } from "../shell/flush";
-import { WorkbookSaveQueue, type SaveState, type Workbook } from "../sheets";
+import { api, callBackend } from "../api";
+import { registerFlushHandler } from "../services/flush";
+import type { Workbook } from "../engines/sheets";
+import { cellPatchJson, isCellsNotFound } from "./cellPatch";
+import { WorkbookSaveQueue, type SaveState } from "./saveQueue";
+import { updateArgsJson } from "./workbookText";
 
 type IdListener = (oldId: string, newId: string) => void;
 type StateListener = (id: string, state: SaveState) => void;
@@ -13,8 +16,29 @@ let scope: () => string | null = () => null;
 
 export const workbookSaves = new WorkbookSaveQueue({
   commands: {
-    // The stored workbook it answers with is not read.
-    update: (args) => callBackend("update_spreadsheet_cmd", args, { answer: false }),
+    // Only the cells written since the stored copy go, when the page knows
+    // that copy; else the workbook's text, written from what changed since
+    // the last save. Of the stored workbook it answers with, only the end is
+    // read: its updated_at.
+    update: async (args, stored) => {
+      const send = (argsJson: string | Blob) =>
+        api.updateSpreadsheet(
+          args.id,
+          { title: args.title, data: args.data, linkedDocId: args.linkedDocId, linkedDocTitle: args.linkedDocTitle },
+          args.expectedUpdatedAt,
+          { answer: "tail", argsJson },
+        );
+      const patch = stored ? cellPatchJson(args, stored) : null;
+      if (patch !== null) {
+        try {
+          return await send(patch);
+        } catch (err) {
+          // The stored copy is not the one the changes were taken from: the whole workbook goes.
+          if (!isCellsNotFound(err)) throw err;
+        }
+      }
+      return send(updateArgsJson(args));
+    },
     create: (args) => callBackend<{ id: string }>("create_spreadsheet_cmd", args),
   },
   scopeId: () => scope(),
@@ -64,6 +88,25 @@ function afterNextFrame(run: () => void): ReturnType<typeof setTimeout> {
 export function saveSoon(wb: Workbook): void {
   waiting.set(wb.id, wb);
   timer ??= afterNextFrame(sendWaiting);
+}
+
+/**
+ * Stores a workbook made outside the studio (an upload) as a new record at
+ * once, so it is kept even when the page is gone before it would open.
+ * Answers the workbook under the record's id; rejects with the create's error.
+ */
+export async function createWorkbookRecord(wb: Workbook): Promise<Workbook> {
+  workbookSaves.markNew(wb.id);
+  await workbookSaves.saveWorkbook(wb);
+  const state = workbookSaves.stateOf(wb.id);
+  if (state?.state === "failed") throw new Error(state.error);
+  return { ...wb, id: workbookSaves.currentId(wb.id) };
+}
+
+/** Drops the copy of a workbook still waiting to be saved; resolves once no write of it is in flight. */
+export async function discardWaiting(id: string): Promise<void> {
+  for (const key of [...waiting.keys()]) if (workbookSaves.currentId(key) === id) waiting.delete(key);
+  await workbookSaves.discardPending(id);
 }
 
 /** Sends what waits, then resolves once every save has been written or has failed. */

@@ -2,11 +2,11 @@
 import { render } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 
-import { ChatProvider } from "../chat/ChatProvider";
+import { ChatProvider } from "../services/chat/ChatProvider";
 import { ToastArea, ToastProvider } from "../components";
-import { ActiveProjectProvider } from "../shell/activeProject";
-import { ShellChatProvider } from "../shell/shellChat";
-import { ThemeProvider } from "../shell/theme";
+import { ActiveProjectProvider } from "../services/activeProject";
+import { ShellChatProvider } from "../services/shellChat";
+import { ThemeProvider } from "../services/theme";
 import TablesPage from "./TablesPage";
 
 /** `toasts`: the toast area is drawn too, for tests that read a notice. */

@@ -5,19 +5,21 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { callBackend } from "../api";
-import { errorText } from "../shell/saveWriter";
+import { errorText } from "../services/saveWriter";
 import {
   createWorkbook,
   loadWorkbooks,
-  type SaveState,
+  newId,
+  readRecords,
   type SpreadsheetRecord,
   type UnreadableRecord,
   type Workbook,
-} from "../sheets";
+} from "../engines/sheets";
+import type { SaveState } from "./saveQueue";
 import { initialChartChoice, type ChartChoice } from "./chart/chartState";
 import { takeEarlyList } from "./earlyList";
-import { EMPTY_HISTORY, recordChange, renameInHistory, travel, type History } from "./history";
-import { flushSaves, onSaveState, onWorkbookIdChanged, saveSoon, setSaveScope, workbookSaves } from "./saving";
+import { EMPTY_HISTORY, forgetWorkbook, recordChange, renameInHistory, travel, type History } from "./history";
+import { createWorkbookRecord, discardWaiting, flushSaves, onSaveState, onWorkbookIdChanged, saveSoon, setSaveScope, workbookSaves } from "./saving";
 
 /** How the studio shares its space between the grid and the chart. */
 export type StudioLayout = "sheet-only" | "split" | "chart-only";
@@ -105,15 +107,23 @@ export function useWorkbookLibrary(projectId: string | null) {
       const list = await loadWorkbooks(
         (args) => takeEarlyList<SpreadsheetRecord[]>(args) ?? callBackend<SpreadsheetRecord[]>("get_spreadsheets", args),
         projectRef.current,
+        { dataAsText: true },
       );
       if (mine !== loadSerial.current) return;
       // Read by the grid benchmark: when the list had arrived and been read.
       globalThis.performance?.mark?.("tables-list-loaded");
+      // The page's own copy stays for the open workbook and for any whose
+      // save has not landed; each other entry takes the stored copy and its stamp.
+      const s0 = ref.current;
+      const own = new Map<string, Workbook>();
+      for (const w of s0.spreadsheets) if (workbookSaves.isBusy(w.id) || s0.saves[w.id]?.state === "failed") own.set(w.id, w);
+      if (s0.active) own.set(s0.active.id, s0.active);
+      for (const w of list.workbooks) if (!own.has(w.id)) workbookSaves.setStamp(w.id, list.stamps[w.id], w);
       set((s) => {
         const stillOpen = s.active && list.workbooks.some((w) => w.id === s.active!.id);
         return {
           ...s,
-          spreadsheets: list.workbooks,
+          spreadsheets: list.workbooks.map((w) => own.get(w.id) ?? w),
           unreadable: list.unreadable,
           loaded: true,
           loadError: null,
@@ -194,6 +204,23 @@ export function useWorkbookLibrary(projectId: string | null) {
 
   const createNewSpreadsheet = useCallback(() => openNewWorkbook(createWorkbook()), [openNewWorkbook]);
 
+  /** A workbook made from a file is stored first (in the active project); answers it under its record's id. */
+  const storeNewWorkbook = useCallback((made: Workbook) => createWorkbookRecord({ ...made, scope_id: projectRef.current }), []);
+
+  /** A workbook just stored opens in the studio, first in the list. */
+  const openStoredWorkbook = useCallback(
+    (wb: Workbook) =>
+      set((s) => ({
+        ...s,
+        history: recordChange(s.history, s.active, wb),
+        active: wb,
+        viewMode: "editor",
+        spreadsheets: [wb, ...s.spreadsheets.filter((w) => w.id !== wb.id)],
+        ...SHEET_ONLY,
+      })),
+    [set],
+  );
+
   const openSpreadsheet = useCallback(
     (wb: Workbook) => set((s) => ({ ...s, active: wb, viewMode: "editor", ...SHEET_ONLY })),
     [set],
@@ -220,12 +247,15 @@ export function useWorkbookLibrary(projectId: string | null) {
       const unreadableIndex = s.unreadable.findIndex((u) => u.id === id);
       const unreadable = unreadableIndex >= 0 ? s.unreadable[unreadableIndex] : null;
       const wasOpen = s.active?.id === id;
+      // Undo never brings a deleted workbook back: its states leave the history.
+      const history = wasOpen ? recordChange(s.history, s.active, null) : s.history;
       set({
         ...s,
         spreadsheets: s.spreadsheets.filter((w) => w.id !== id),
         unreadable: s.unreadable.filter((u) => u.id !== id),
         deleteError: null,
-        ...(wasOpen ? { active: null, viewMode: "library" as const, history: recordChange(s.history, s.active, null) } : {}),
+        history: forgetWorkbook(history, [id, workbookSaves.currentId(id)]),
+        ...(wasOpen ? { active: null, viewMode: "library" as const } : {}),
       });
       try {
         await flushSaves();
@@ -246,6 +276,40 @@ export function useWorkbookLibrary(projectId: string | null) {
 
   const dismissDeleteError = useCallback(() => set((s) => ({ ...s, deleteError: null })), [set]);
 
+  /** After a save was refused as changed elsewhere: the open workbook is written over what is stored, as the user chose. */
+  const keepMine = useCallback(() => {
+    const wb = ref.current.active;
+    if (!wb) return;
+    workbookSaves.overwriteNext(wb.id);
+    save(wb);
+  }, [save]);
+
+  /**
+   * After a save was refused as changed elsewhere: the stored workbook
+   * opens in place of the page's copy, which is first stored as a new
+   * workbook beside it, so nothing the user typed is lost.
+   */
+  const reloadKeepingCopy = useCallback(async (): Promise<void> => {
+    const mine = ref.current.active;
+    if (!mine) return;
+    const id = workbookSaves.currentId(mine.id);
+    await discardWaiting(id);
+    const records = await callBackend<SpreadsheetRecord[]>("get_spreadsheets", {});
+    const list = readRecords((Array.isArray(records) ? records : []).filter((r) => r.id === id));
+    const stored = list.workbooks[0];
+    if (!stored) throw new Error("The stored workbook is gone: it was deleted elsewhere.");
+    const copy = await createWorkbookRecord({ ...mine, id: newId(), title: `${mine.title || "Untitled Spreadsheet"} (your version)` });
+    workbookSaves.setStamp(id, list.stamps[id], stored);
+    set((s) => ({
+      ...s,
+      active: s.active && workbookSaves.currentId(s.active.id) === id ? stored : s.active,
+      spreadsheets: [copy, ...s.spreadsheets.map((w) => (w.id === id ? stored : w))],
+      // Undo would bring the refused copy back over the stored one; it lives on as the copy.
+      history: forgetWorkbook(s.history, [id]),
+      saves: { ...s.saves, [id]: { state: "saved" } },
+    }));
+  }, [set]);
+
   return {
     state,
     current: ref,
@@ -256,12 +320,16 @@ export function useWorkbookLibrary(projectId: string | null) {
     redo: useCallback(() => step("redo"), [step]),
     createNewSpreadsheet,
     openNewWorkbook,
+    storeNewWorkbook,
+    openStoredWorkbook,
     openSpreadsheet,
     closeEditor,
     setLayout,
     setChartChoice,
     deleteSpreadsheet,
     dismissDeleteError,
+    keepMine,
+    reloadKeepingCopy,
   };
 }
 

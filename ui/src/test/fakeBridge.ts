@@ -1,7 +1,7 @@
 // A bridge object for interface tests: commands answer from per-test
 // handlers (others fail as a backend without that command does), every
 // call is recorded, and events are emitted by the test.
-import type { BridgeEvent, LumraBridge } from "../api/bridge";
+import { ANSWER_TAIL_CHARS, type BridgeEvent, type InvokeOptions, type LumraBridge } from "../api/bridge";
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -14,18 +14,33 @@ export interface FakeBridge extends LumraBridge {
   callsOf(cmd: string): Record<string, unknown>[];
 }
 
+// jsdom's Blob has no text(); its FileReader reads one.
+function blobText(blob: Blob): Promise<string> {
+  if (typeof blob.text === "function") return blob.text();
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsText(blob);
+  });
+}
+
 export function createFakeBridge(): FakeBridge {
   let handlers = new Map<string, Handler>();
   let listeners = new Map<string, Map<number, (e: BridgeEvent) => void>>();
   let nextId = 1;
   const fake: FakeBridge = {
     calls: [],
-    async invoke(cmd: string, args?: unknown) {
-      const a = (args ?? {}) as Record<string, unknown>;
+    // Arguments written as JSON text and answers read by their end, as the real bridges have them.
+    async invoke(cmd: string, args?: unknown, options?: InvokeOptions) {
+      const written = options?.argsJson;
+      const text = typeof written === "string" ? written : written !== undefined ? await blobText(written) : null;
+      const a = (text !== null ? JSON.parse(text) : (args ?? {})) as Record<string, unknown>;
       fake.calls.push([cmd, a]);
       const h = handlers.get(cmd);
       if (!h) throw `Command ${cmd} not found`;
-      return h(a);
+      const answer = await h(a);
+      return options?.answer === "tail" ? JSON.stringify({ ok: true, value: answer ?? null }).slice(-ANSWER_TAIL_CHARS) : answer;
     },
     async listen(event, handler) {
       const id = nextId++;

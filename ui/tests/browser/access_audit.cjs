@@ -22,10 +22,25 @@ async function axeFindings(page) {
   });
 }
 
+// Headless Chromium advances transitions and animations only when it
+// draws a frame, so a colour read after a theme change can still be the
+// old theme's (a dark dialog's Delete read in light red). What is audited
+// is the settled look: the page's transitions and animations are stopped.
+async function settleLooks(page) {
+  await page.evaluate(() => {
+    if (document.getElementById("audit-settled")) return;
+    const style = document.createElement("style");
+    style.id = "audit-settled";
+    style.textContent = "*, *::before, *::after { transition: none !important; animation: none !important; }";
+    document.head.append(style);
+  });
+}
+
 // The theme painted without a press on the theme button, for what a press
 // outside would close (a menu, a popover) or a modal dialog keeps out of
 // reach; `restore` puts the theme the page chose back.
 async function paintTheme(page, theme) {
+  await settleLooks(page);
   await page.evaluate((t) => document.documentElement.setAttribute("data-theme", t), theme);
 }
 
@@ -33,6 +48,7 @@ async function paintTheme(page, theme) {
 // screenshot of each. The theme goes back to light. `paint` switches the
 // theme without a press (see paintTheme), for open menus and dialogs.
 async function auditBothThemes(page, name, findings, { paint = false } = {}) {
+  await settleLooks(page);
   for (const theme of THEMES) {
     if (paint) await paintTheme(page, theme);
     else await setTheme(page, theme);
@@ -61,4 +77,4 @@ const focused = (page) =>
     return (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || el.tagName).trim().slice(0, 60);
   });
 
-module.exports = { THEMES, axeFindings, paintTheme, auditBothThemes, assertAccessibleBothThemes, focused };
+module.exports = { THEMES, axeFindings, settleLooks, paintTheme, auditBothThemes, assertAccessibleBothThemes, focused };

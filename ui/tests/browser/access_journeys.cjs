@@ -19,7 +19,8 @@ const MESSAGES = [
   {
     id: "m2",
     role: "assistant",
-    content: "Three are worth reading:\n\n1. **Lal (2004)**, a review\n2. *Smith et al.*, field data\n\n`carbon_stock = area * depth` and a [link](https://example.org/soil).",
+    content:
+      "Three are worth reading:\n\n1. **Lal (2004)**, a review\n2. *Smith et al.*, field data\n\n`carbon_stock = area * depth` and a [link](https://example.org/soil).\n\n```python\nif stock != 0 and depth >= 1:\n    print(stock -> depth)\n```",
     tool_calls_json: null,
     created_at: ago(5),
   },
@@ -96,6 +97,54 @@ runJourneys(async () => {
       await page.waitForFunction(() => !document.querySelector('[data-testid="storage-notes"]')?.textContent?.includes("..."));
       await auditBothThemes(page, "a11y-settings-vantix", findings);
       assert.equal(findings.length, 0, JSON.stringify(findings, null, 1));
+    });
+
+    await check("code in a chat answer is drawn in the shipped JetBrains Mono, as typed (no ligatures)", async () => {
+      await page.goto(`${app.url}chat`);
+      await page.click('button[aria-label="Open session log"]');
+      await page.getByRole("button", { name: /Reading list for the thesis/ }).click();
+      await page.getByRole("button", { name: "Open", exact: true }).click();
+      const block = page.locator(".chat-code-block code");
+      await block.waitFor({ timeout: 20000 });
+      const looks = await page.evaluate(() =>
+        [".chat-code-block code", ".chat-inline-code"].map((selector) => {
+          const cs = getComputedStyle(document.querySelector(selector));
+          return [selector, cs.fontFamily.split(",")[0].trim(), cs.fontVariantLigatures];
+        }),
+      );
+      assert.deepEqual(looks, [
+        [".chat-code-block code", '"JetBrains Mono"', "none"],
+        [".chat-inline-code", '"JetBrains Mono"', "none"],
+      ]);
+      // The face loads once text uses it; wait for that load rather than racing it.
+      const loaded = await page.evaluate(() =>
+        document.fonts.load('13px "JetBrains Mono"').then(() => document.fonts.check('13px "JetBrains Mono"')),
+      );
+      assert.ok(loaded, "the shipped face is loaded");
+      await shot(page, "chat-code-font");
+    });
+
+    await check("axe-core: the project switcher and the reminders menu open, in both themes", async () => {
+      const project = await invoke(page, "create_project", { name: "Thesis", description: "", domain: "" });
+      assert.ok(project.ok, JSON.stringify(project));
+      const today = await page.evaluate(() => {
+        const d = new Date();
+        return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+      });
+      const tasks = [{ id: "task-1", text: "Send the draft", done: false, source: "Manual", priority: "high", deadline: today }];
+      assert.ok((await invoke(page, "save_project_tasks", { scopeId: project.v.id, tasks })).ok);
+      await page.goto(`${app.url}chat`);
+      await page.waitForSelector('nav[aria-label="Main"]');
+      const findings = [];
+      await page.getByRole("button", { name: "All Projects" }).click();
+      await page.getByRole("menuitemradio", { name: "Thesis" }).waitFor();
+      await auditBothThemes(page, "a11y-project-switcher", findings, { paint: true });
+      await page.keyboard.press("Escape");
+      await page.getByRole("button", { name: "Reminders — 1 task due" }).click();
+      await page.getByRole("menuitem", { name: /Send the draft/ }).waitFor();
+      await auditBothThemes(page, "a11y-reminders-menu", findings, { paint: true });
+      await page.keyboard.press("Escape");
+      assert.deepEqual(findings, [], JSON.stringify(findings, null, 1));
     });
 
     await check("keyboard: Tab walks sidebar, top bar, chat tabs, messages and composer; Escape closes each panel and focus returns", async () => {

@@ -1,8 +1,9 @@
 // The library pages for keyboard and screen-reader users, in Debian's
 // Chromium against the real `lumra-ai --headless` (no model server):
 // axe-core over Documents, Notes, Tables and the document editor, each in
-// its main states and in both themes (the other pages' journeys check their
-// own); then a keyboard walk of each page (the order Tab takes, a focus that shows,
+// its main states, menus and dialogs and in both themes (Diagrams,
+// Projects, Library and the shell's menus are audited in their own
+// journeys, every state of theirs included); then a keyboard walk of each page (the order Tab takes, a focus that shows,
 // Escape closing what it opened and the focus going back, no trap).
 // Screenshots go to LUMRA_SCREENSHOT_DIR when it is set.
 "use strict";
@@ -199,6 +200,14 @@ runJourneys(async () => {
       await page.getByRole("menuitemradio", { name: "Idea" }).waitFor(WAIT);
       await auditBothThemes(page, "a11y-notes-type-menu", findings, { paint: true });
       await page.keyboard.press("Escape");
+      await page.getByRole("button", { name: "All Status" }).click();
+      await page.getByRole("menuitemradio", { name: "Assigned", exact: true }).waitFor(WAIT);
+      await auditBothThemes(page, "a11y-notes-status-menu", findings, { paint: true });
+      await page.keyboard.press("Escape");
+      await page.getByRole("button", { name: /Model Notes/ }).click();
+      await page.getByPlaceholder("Instructions, preferences, and context the AI will always see...").waitFor(WAIT);
+      await auditBothThemes(page, "a11y-notes-model-notes", findings);
+      await page.getByRole("button", { name: /Model Notes/ }).click();
 
       await page.getByRole("button", { name: "Upload" }).click();
       await page.getByRole("dialog", { name: "Upload File as Note" }).waitFor(WAIT);
@@ -208,11 +217,20 @@ runJourneys(async () => {
       await page.locator(".notes-card").filter({ hasText: "Seminar ideas" }).click();
       await page.locator(".notes-editor__content").getByText("sampling").waitFor(WAIT);
       await auditBothThemes(page, "a11y-notes-editor", findings);
+      // The side chat beside the note.
+      await page.getByRole("button", { name: "Ask AI" }).click();
+      await page.getByRole("complementary", { name: "Ask AI — Notes" }).waitFor(WAIT);
+      await auditBothThemes(page, "a11y-notes-side-chat", findings, { paint: true });
+      await page.getByRole("button", { name: "Close chat" }).click();
       await page.locator(".notes-editor__content").getByText("sampling").dblclick();
       await page.getByRole("button", { name: "Link" }).click();
       await page.getByPlaceholder("Paste or type a URL, e.g. https://example.com").waitFor(WAIT);
       await auditBothThemes(page, "a11y-notes-link", findings, { paint: true });
       await page.getByRole("button", { name: "Done" }).click();
+      await page.locator(".notes-editor__assign").click();
+      await page.getByRole("menuitemradio", { name: "Unassigned", exact: true }).waitFor(WAIT);
+      await auditBothThemes(page, "a11y-notes-project-menu", findings, { paint: true });
+      await page.keyboard.press("Escape");
       await page.getByRole("button", { name: "Delete", exact: true }).click();
       await page.getByRole("dialog", { name: "Delete note?" }).waitFor(WAIT);
       await auditBothThemes(page, "a11y-notes-delete", findings, { paint: true });

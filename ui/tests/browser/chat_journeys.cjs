@@ -17,6 +17,7 @@ const zlib = require("node:zlib");
 const {
   startApp, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme,
   runJourneys,
+  standInModelEnv,
 } = require("./harness.cjs");
 
 const WAIT = { timeout: 20000 };
@@ -152,13 +153,7 @@ runJourneys(async () => {
   const imagePath = path.join(work, "red.png");
   fs.writeFileSync(imagePath, redPng());
 
-  const app = await startApp({
-    "LUMRA_LLAMA-SERVER": process.env.LUMRA_STANDIN,
-    LUMRA_BLOCKRELAY: process.env.LUMRA_BLOCKRELAY,
-    LUMRA_STANDIN_SCRIPT: scriptPath,
-    LUMRA_SEARCH_URL: `http://127.0.0.1:${web.address().port}`,
-    LUMRA_TEST_TIMINGS: "health_poll=50,port_free_pause=50,retry_pause=200",
-  });
+  const app = await startApp({ ...standInModelEnv(scriptPath), LUMRA_SEARCH_URL: `http://127.0.0.1:${web.address().port}` });
   const browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
   const popups = [];

@@ -14,7 +14,7 @@ const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
 
-const { startApp, launchBrowser, openTab, results, setDiagnose, check, shot, runJourneys } = require("./harness.cjs");
+const { startApp, launchBrowser, openTab, results, setDiagnose, check, shot, runJourneys, standInModelEnv } = require("./harness.cjs");
 const { seedConversation, userText, answerWord } = require("./seed_conversation.cjs");
 
 const WAIT = { timeout: 30000 };
@@ -89,12 +89,7 @@ runJourneys(async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-chat-scale-"));
   const scriptPath = path.join(work, "script.json");
   fs.writeFileSync(scriptPath, JSON.stringify(script()));
-  const app = await startApp({
-    "LUMRA_LLAMA-SERVER": process.env.LUMRA_STANDIN,
-    LUMRA_BLOCKRELAY: process.env.LUMRA_BLOCKRELAY,
-    LUMRA_STANDIN_SCRIPT: scriptPath,
-    LUMRA_TEST_TIMINGS: "health_poll=50,port_free_pause=50,retry_pause=200",
-  });
+  const app = await startApp(standInModelEnv(scriptPath));
   const browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
   try {

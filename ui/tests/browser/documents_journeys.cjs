@@ -8,7 +8,7 @@
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 
-const { startApp, stopAppGently, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme, runJourneys, scriptedModelFolder, value, waitForModel, settle, shotBoth } = require("./harness.cjs");
+const { startApp, stopAppGently, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme, runJourneys, scriptedModelFolder, value, waitForModel, settle, shotBoth, standInModelEnv } = require("./harness.cjs");
 
 const WAIT = { timeout: 20000 };
 const MEETING_NOTES =
@@ -34,12 +34,7 @@ runJourneys(async () => {
   );
   const upload = paths["q3_sales-report.txt"];
 
-  const app = await startApp({
-    "LUMRA_LLAMA-SERVER": process.env.LUMRA_STANDIN,
-    LUMRA_BLOCKRELAY: process.env.LUMRA_BLOCKRELAY,
-    LUMRA_STANDIN_SCRIPT: scriptPath,
-    LUMRA_TEST_TIMINGS: "health_poll=50,port_free_pause=50,retry_pause=200",
-  });
+  const app = await startApp(standInModelEnv(scriptPath));
   const browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
   try {

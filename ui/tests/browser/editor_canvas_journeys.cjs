@@ -7,7 +7,7 @@
 const assert = require("node:assert/strict");
 
 const { assertAccessibleBothThemes } = require("./access_audit.cjs");
-const { para, docOf, storedPayload, runEditorJourney } = require("./editor_documents.cjs");
+const { para, docOf, storedPayload, actualSize, runEditorJourney } = require("./editor_documents.cjs");
 const { check, value } = require("./harness.cjs");
 
 const WAIT = { timeout: 20000 };
@@ -37,6 +37,7 @@ runEditorJourney(async (page, app) => {
     await page.goto(`${app.url}editor/${encodeURIComponent(id)}`);
     const stage = page.locator(".canvas-stage");
     await stage.waitFor(WAIT);
+    await actualSize(page);
     // The canvas is taller than a page's text area: the page flow gives it a
     // page of its own after the opening paragraph. Measure once it is there.
     await page.waitForFunction(() => {
@@ -109,6 +110,7 @@ runEditorJourney(async (page, app) => {
 
     await page.reload();
     await stage.waitFor(WAIT);
+    await actualSize(page);
     assert.equal(await page.locator(".canvas-block__status span").innerText(), "816 × 1056 · 4 elements");
     assert.equal(await page.locator('[data-element-id="text-1"]').innerText(), "Summer fair!");
     const again = await page.locator('[data-element-id="rect-1"]').evaluate((el) => ({ left: parseFloat(el.style.left), width: parseFloat(el.style.width) }));

@@ -17,9 +17,20 @@ async function storedChildren(page, id) {
 }
 
 // The payload of the first stored block of `type` once `test` holds for it.
+// The first stored block of `type`, at the top or inside a paragraph (an
+// inline equation lives in its line of text).
+function findBlock(nodes, type) {
+  for (const node of nodes ?? []) {
+    if (node.type === type) return node;
+    const inner = findBlock(node.children, type);
+    if (inner) return inner;
+  }
+  return null;
+}
+
 async function storedPayload(page, id, type, what, test) {
   return until(what, async () => {
-    const block = (await storedChildren(page, id)).find((c) => c.type === type);
+    const block = findBlock(await storedChildren(page, id), type);
     return block && test(block.payload) ? block.payload : null;
   }, 20000);
 }
@@ -28,8 +39,23 @@ async function storedPayload(page, id, type, what, test) {
 async function openDocument(page, app, title, content) {
   const id = (await value(page, "create_document", { title, docType: "document", content })).id;
   await page.goto(`${app.url}editor/${encodeURIComponent(id)}`);
-  await page.locator(".editor-content").waitFor({ timeout: 20000 });
+  await page.locator(".lumrae-editor-content").waitFor({ timeout: 20000 });
+  await actualSize(page);
   return id;
+}
+
+// The pages at 100% with no side panel open, so what a journey measures on
+// screen is the document's own size.
+async function actualSize(page) {
+  const hide = page.getByRole("button", { name: "Hide panel" });
+  if (await hide.count()) await hide.click();
+  await page.getByRole("button", { name: /^Reset zoom/ }).click();
+  await page.locator(".lumrae-zoom-readout", { hasText: "100%" }).waitFor({ timeout: 20000 });
+  // The zoom's transition has run.
+  await page.waitForFunction(() => {
+    const inner = document.querySelector(".lumrae-zoom-inner");
+    return inner && getComputedStyle(inner).transform === "matrix(1, 0, 0, 1, 0, 0)";
+  });
 }
 
 const pageText = async (page) => `page text: ${(await page.locator("body").innerText()).slice(0, 800)}`;
@@ -54,4 +80,4 @@ function runEditorJourney(body, diagnose = pageText) {
   });
 }
 
-module.exports = { para, docOf, storedChildren, storedPayload, openDocument, runEditorJourney };
+module.exports = { para, docOf, storedChildren, storedPayload, openDocument, actualSize, runEditorJourney };

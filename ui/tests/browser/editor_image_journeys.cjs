@@ -8,7 +8,7 @@ const assert = require("node:assert/strict");
 
 const { solidPng } = require("./png_fixture.cjs");
 const { assertAccessibleBothThemes } = require("./access_audit.cjs");
-const { para, docOf, storedChildren, storedPayload, openDocument, runEditorJourney } = require("./editor_documents.cjs");
+const { para, docOf, storedChildren, storedPayload, openDocument, actualSize, runEditorJourney } = require("./editor_documents.cjs");
 const { check, value, until } = require("./harness.cjs");
 
 const WAIT = { timeout: 20000 };
@@ -41,6 +41,7 @@ runEditorJourney(async (page, app) => {
     await page.reload();
     const img = page.locator(".image-block img.image-block__img");
     await img.waitFor(WAIT);
+    await actualSize(page);
     const drawn = await until("the picture drawn from its file", () =>
       img.evaluate((el) => (el.complete && el.naturalWidth > 0 ? { src: el.getAttribute("src"), natural: [el.naturalWidth, el.naturalHeight], width: el.getBoundingClientRect().width } : null)),
     );
@@ -106,7 +107,7 @@ runEditorJourney(async (page, app) => {
     const id = await openDocument(page, app, "Keys", docOf(para("Text stays."), { type: "image-block", version: 1, payload: { src: inline, alt: "dot", layout: "inline", width: 200 } }, para("")));
     const picture = page.locator(".image-block__picture");
     await picture.waitFor(WAIT);
-    await page.locator(".editor-content p", { hasText: "Text stays." }).click();
+    await page.locator(".lumrae-editor-content p", { hasText: "Text stays." }).click();
     await picture.click();
     assert.equal(await page.locator(".image-block").getAttribute("data-selected"), "true");
     await page.keyboard.press("Escape");

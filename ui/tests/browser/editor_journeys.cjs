@@ -51,9 +51,9 @@ async function waitStored(page, id, test) {
 async function pageIsClean(page) {
   const found = await page.evaluate(() => ({
     flag: window.__lumraPwned,
-    handlers: [...document.querySelectorAll(".editor-content *")].filter((el) => [...el.attributes].some((a) => /^on/i.test(a.name))).length,
-    frames: document.querySelectorAll(".editor-content iframe, .editor-content script, .editor-content svg").length,
-    links: [...document.querySelectorAll(".editor-content a[href]")].map((a) => a.getAttribute("href")),
+    handlers: [...document.querySelectorAll(".lumrae-editor-content *")].filter((el) => [...el.attributes].some((a) => /^on/i.test(a.name))).length,
+    frames: document.querySelectorAll(".lumrae-editor-content iframe, .lumrae-editor-content script, .lumrae-editor-content svg").length,
+    links: [...document.querySelectorAll(".lumrae-editor-content a[href]")].map((a) => a.getAttribute("href")),
   }));
   assert.equal(found.flag, undefined, "no script ran");
   assert.equal(found.handlers, 0, "no event attribute in the editor");
@@ -68,7 +68,7 @@ function assertSafe(content) {
 
 async function pasteHtml(page, data) {
   await page.evaluate((data) => {
-    const target = document.querySelector(".editor-content");
+    const target = document.querySelector(".lumrae-editor-content");
     target.focus();
     const transfer = new DataTransfer();
     for (const [type, value] of Object.entries(data)) transfer.setData(type, value);
@@ -91,19 +91,20 @@ async function pasteHtml(page, data) {
       assert.ok(made.ok, JSON.stringify(made));
       const id = made.v.id;
       await page.goto(`${app.url}editor/${encodeURIComponent(id)}`);
-      await page.locator(".editor-content h1", { hasText: "Plan" }).waitFor(WAIT);
+      await page.locator(".lumrae-editor-content h1", { hasText: "Plan" }).waitFor(WAIT);
       // The converted document is written back once in the editor's form, its line break kept.
       const migrated = await waitStored(page, id, (c) => c.startsWith("{"));
       const json = JSON.parse(migrated);
       assert.equal(json.root.children[0].type, "page");
       assert.ok(JSON.stringify(json).includes('{"type":"linebreak","version":1}'), migrated);
-      await page.locator(".editor-content p").first().click();
+      // The caret at the end of "City", the paragraph's second line.
+      await page.locator(".lumrae-editor-content p").first().getByText("City").click();
       await page.keyboard.press("End");
       await page.keyboard.type(" and harbour");
       await page.getByRole("status").filter({ hasText: "Saved" }).waitFor(WAIT);
       await waitStored(page, id, (c) => c.includes("City and harbour"));
       await page.reload();
-      await page.locator(".editor-content", { hasText: "City and harbour" }).waitFor(WAIT);
+      await page.locator(".lumrae-editor-content", { hasText: "City and harbour" }).waitFor(WAIT);
       await shot(page, "editor-plain");
     });
 
@@ -112,15 +113,15 @@ async function pasteHtml(page, data) {
       assert.ok(made.ok, JSON.stringify(made));
       const id = made.v.id;
       await page.goto(`${app.url}editor/${encodeURIComponent(id)}`);
-      await page.locator(".editor-content h1", { hasText: "Report" }).waitFor(WAIT);
-      await page.locator(".editor-content a", { hasText: "web" }).waitFor(WAIT);
+      await page.locator(".lumrae-editor-content h1", { hasText: "Report" }).waitFor(WAIT);
+      await page.locator(".lumrae-editor-content a", { hasText: "web" }).waitFor(WAIT);
       await page.waitForTimeout(500);
       await pageIsClean(page);
       const content = await waitStored(page, id, (c) => c.startsWith("{"));
       assertSafe(content);
       for (const word of ["plain", "blank", "tab", "entity", "feed", "data", "vb", "file", "styled"]) assert.ok(content.includes(word), `the text "${word}" is kept`);
       await page.reload();
-      await page.locator(".editor-content h1", { hasText: "Report" }).waitFor(WAIT);
+      await page.locator(".lumrae-editor-content h1", { hasText: "Report" }).waitFor(WAIT);
       await page.waitForTimeout(300);
       await pageIsClean(page);
     });
@@ -142,10 +143,10 @@ async function pasteHtml(page, data) {
       assert.ok(made.ok, JSON.stringify(made));
       const id = made.v.id;
       await page.goto(`${app.url}editor/${encodeURIComponent(id)}`);
-      await page.locator(".editor-content", { hasText: "stored link" }).waitFor(WAIT);
+      await page.locator(".lumrae-editor-content", { hasText: "stored link" }).waitFor(WAIT);
       await page.waitForTimeout(500);
       await pageIsClean(page);
-      assert.equal(await page.locator(".editor-content a", { hasText: "stored link" }).count(), 0, "the script link is plain text");
+      assert.equal(await page.locator(".lumrae-editor-content a", { hasText: "stored link" }).count(), 0, "the script link is plain text");
       const content = await waitStored(page, id, (c) => !/java\\tscript/.test(c));
       assert.doesNotMatch(squeezed(content.replace(/"originalHtml":"(?:[^"\\]|\\.)*"/, "")), UNSAFE);
     });
@@ -154,10 +155,10 @@ async function pasteHtml(page, data) {
       const made = await invoke(page, "create_document", { title: "Paste", docType: "document", content: "<p>Paste here</p>" });
       const id = made.v.id;
       await page.goto(`${app.url}editor/${encodeURIComponent(id)}`);
-      await page.locator(".editor-content p", { hasText: "Paste here" }).click();
+      await page.locator(".lumrae-editor-content p", { hasText: "Paste here" }).click();
       await page.keyboard.press("End");
       await pasteHtml(page, { "text/html": HOSTILE, "text/plain": "fallback" });
-      await page.locator(".editor-content a", { hasText: "web" }).waitFor(WAIT);
+      await page.locator(".lumrae-editor-content a", { hasText: "web" }).waitFor(WAIT);
       const own = {
         namespace: "lumra-document",
         nodes: [{ type: "paragraph", version: 1, format: "", indent: 0, direction: "ltr", textFormat: 0, textStyle: "", children: [
@@ -168,13 +169,13 @@ async function pasteHtml(page, data) {
         return { type: "text", version: 1, text: t, format: 0, mode: "normal", style: "", detail: 0 };
       }
       await pasteHtml(page, { "application/x-lexical-editor": JSON.stringify(own), "text/plain": "own clip" });
-      await page.locator(".editor-content", { hasText: "own clip" }).waitFor(WAIT);
+      await page.locator(".lumrae-editor-content", { hasText: "own clip" }).waitFor(WAIT);
       await page.waitForTimeout(500);
       await pageIsClean(page);
       const content = await waitStored(page, id, (c) => c.includes("own clip") && c.includes("example.org/ok"));
       assertSafe(content);
       await page.reload();
-      await page.locator(".editor-content", { hasText: "own clip" }).waitFor(WAIT);
+      await page.locator(".lumrae-editor-content", { hasText: "own clip" }).waitFor(WAIT);
       await page.waitForTimeout(300);
       await pageIsClean(page);
       await shot(page, "editor-pasted");
@@ -204,7 +205,7 @@ async function pasteHtml(page, data) {
       await page.getByRole("checkbox").click();
       await page.getByPlaceholder("Task…").click();
       await page.keyboard.type("Ship it");
-      await page.locator(".editor-content p", { hasText: "Blocks" }).click();
+      await page.locator(".lumrae-editor-content p", { hasText: "Blocks" }).click();
       const content = await waitStored(page, id, (c) => c.includes("Ship it") && c.includes("print(x)") && c.includes("Look 💡 here"));
       const children = JSON.parse(content).root.children[0].children;
       assert.deepEqual(children.map((c) => c.type), ["paragraph", "callout", "code-block", "todo", "paragraph"]);

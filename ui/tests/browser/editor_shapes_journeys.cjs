@@ -6,7 +6,7 @@
 const assert = require("node:assert/strict");
 
 const { assertAccessibleBothThemes } = require("./access_audit.cjs");
-const { para, docOf, storedChildren, storedPayload, runEditorJourney } = require("./editor_documents.cjs");
+const { para, docOf, storedChildren, storedPayload, actualSize, runEditorJourney } = require("./editor_documents.cjs");
 const { check, value, until } = require("./harness.cjs");
 
 const WAIT = { timeout: 20000 };
@@ -31,6 +31,7 @@ runEditorJourney(async (page, app) => {
   );
   const id = (await value(page, "create_document", { title: "Figures", docType: "document", content })).id;
   await page.goto(`${app.url}editor/${encodeURIComponent(id)}`);
+  await actualSize(page);
   // The free shape is the one restyled; the others are there to be looked at.
   const shape = page.locator(".editor-shape").first();
   await shape.waitFor(WAIT);
@@ -87,6 +88,8 @@ runEditorJourney(async (page, app) => {
     assert.equal(await page.locator(".katex-display").count(), 0, "not in display mode");
     assert.equal(await page.getByTitle("Show inline with text").count(), 0, "no way back to block mode");
     await page.reload();
+    await page.locator(".lumrae-editor-content").waitFor(WAIT);
+    await actualSize(page);
     await page.locator('[data-math-block="inline"] .editor-equation-inline .katex').waitFor(WAIT);
     await page.locator('.editor-shape[data-kind="circle"] svg circle').waitFor(WAIT);
     await shotBothThemes(page, "editor-shapes-inline");

@@ -37,7 +37,7 @@ process.on("exit", () => started.forEach(endApp));
 // lands in its default place under the home: ~/.local/share/LUMRA/lumra.db.
 // A sparse model file over 1 MiB stands at the default place, as on a
 // machine where the model was downloaded (`withModel: false` leaves it out).
-function startApp(extraEnv = {}, { withModel = true } = {}) {
+function freshHome({ withModel = true } = {}) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "lumra-ui-"));
   if (withModel) {
     const models = path.join(home, ".local", "share", "lumra-ai", "models");
@@ -46,8 +46,30 @@ function startApp(extraEnv = {}, { withModel = true } = {}) {
     fs.closeSync(fs.openSync(model, "w"));
     fs.truncateSync(model, 2 * 1024 * 1024);
   }
+  return home;
+}
+
+// The environment of an application started in `home`.
+function appEnv(home, extraEnv = {}) {
   const env = { ...process.env, HOME: home, NO_COLOR: "1", ...extraEnv };
   delete env.XDG_DATA_HOME;
+  return env;
+}
+
+// The environment that runs the application on the stand-in model server
+// answering from `scriptPath`, with short start-up pauses.
+function standInModelEnv(scriptPath) {
+  return {
+    "LUMRA_LLAMA-SERVER": process.env.LUMRA_STANDIN,
+    LUMRA_BLOCKRELAY: process.env.LUMRA_BLOCKRELAY,
+    LUMRA_STANDIN_SCRIPT: scriptPath,
+    LUMRA_TEST_TIMINGS: "health_poll=50,port_free_pause=50,retry_pause=200",
+  };
+}
+
+function startApp(extraEnv = {}, { withModel = true } = {}) {
+  const home = freshHome({ withModel });
+  const env = appEnv(home, extraEnv);
   return new Promise((resolve, reject) => {
     const child = spawnApp(env);
     let out = "";
@@ -230,6 +252,6 @@ function scriptedModelFolder(prefix, replies, files = {}) {
 }
 
 module.exports = {
-  startApp, spawnApp, endApp, stopAppGently, launchBrowser, openTab, invoke, Skip, results, setDiagnose, check, shot, setTheme,
-  runJourneys, scriptedModelFolder, value, until, waitForModel, settle, shotBoth,
+  startApp, freshHome, appEnv, spawnApp, endApp, stopAppGently, launchBrowser, openTab, invoke, Skip, results, setDiagnose, check, shot, setTheme,
+  runJourneys, scriptedModelFolder, value, until, waitForModel, settle, shotBoth, standInModelEnv,
 };

@@ -1,9 +1,11 @@
 // The Library page walked as a user would, in Debian's Chromium against the
 // real `lumra-ai --headless` on a fresh data folder: a PDF, a DOCX and a PNG
 // made here are added through the page's file picker, each is previewed
-// (PDF pages drawn, DOCX text shown, image shown), one is removed, and an
-// entry the page cannot read survives in library.json. axe-core runs over
-// the views in both themes. Screenshots go to LUMRA_SCREENSHOT_DIR when set.
+// (PDF pages drawn, DOCX text shown with document typography, image shown),
+// a DOCX zip bomb and a DOCX of 300,000 paragraphs are refused with their
+// bound's message while the page stays responsive, one entry is removed,
+// and an entry the page cannot read survives in library.json. axe-core runs
+// over the views in both themes. Screenshots go to LUMRA_SCREENSHOT_DIR when set.
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -12,6 +14,7 @@ const path = require("node:path");
 const { startApp, launchBrowser, openTab, check, setDiagnose, runJourneys, value, until } = require("./harness.cjs");
 const { auditBothThemes } = require("./access_audit.cjs");
 const { solidPng } = require("./png_fixture.cjs");
+const { bombDocx, docxOf, manyParagraphsDocx } = require("./docx_fixtures.cjs");
 
 const uiDir = process.env.LUMRA_UI_DIR || path.resolve(__dirname, "..", "..");
 const JSZip = require(path.join(uiDir, "node_modules", "jszip"));
@@ -158,6 +161,64 @@ runJourneys(async () => {
       assert.match(await page.locator(".lib-docx").innerText(), /Seals were counted on the north jetty\./);
       await auditBothThemes(page, "library-docx", findings);
       await page.getByRole("button", { name: "Back" }).click();
+    });
+
+    await check("a DOCX preview draws headings and lists as a document does", async () => {
+      const outline = path.join(app.home, "outline.docx");
+      const styled = (style, text) => `<w:p><w:pPr><w:pStyle w:val="${style}"/></w:pPr><w:r><w:t>${text}</w:t></w:r></w:p>`;
+      const item = (text) => `<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>${text}</w:t></w:r></w:p>`;
+      fs.writeFileSync(outline, docxOf(styled("Heading1", "Harbour plan") + "<w:p><w:r><w:t>Body text.</w:t></w:r></w:p>" + item("First") + item("Second")));
+      const chooser = page.waitForEvent("filechooser", WAIT);
+      await page.getByRole("button", { name: "Add Files" }).click();
+      await (await chooser).setFiles([outline]);
+      await page.getByRole("button", { name: "Open outline.docx" }).click();
+      await page.locator(".lib-docx h1").waitFor(WAIT);
+      const look = await page.evaluate(() => {
+        const cs = (sel) => getComputedStyle(document.querySelector(`.lib-docx ${sel}`));
+        return { h1: parseFloat(cs("h1").fontSize), h1Weight: Number(cs("h1").fontWeight), body: parseFloat(cs("p").fontSize), list: cs("ul, ol").listStyleType };
+      });
+      assert.ok(look.h1 >= look.body * 1.5 && look.h1Weight >= 600, JSON.stringify(look));
+      assert.ok(["disc", "decimal"].includes(look.list), JSON.stringify(look));
+      await auditBothThemes(page, "library-docx-outline", findings);
+      await page.getByRole("button", { name: "Back" }).click();
+      await page.getByRole("button", { name: "Delete outline.docx" }).click();
+    });
+
+    await check("a DOCX zip bomb and a DOCX of 300,000 paragraphs are refused with their bound's message; the page stays responsive", async () => {
+      const bomb = path.join(app.home, "bomb.docx");
+      const many = path.join(app.home, "many.docx");
+      fs.writeFileSync(bomb, bombDocx(400));
+      fs.writeFileSync(many, manyParagraphsDocx(300_000));
+      assert.ok(fs.statSync(bomb).size < 512 * 1024 && fs.statSync(many).size < 64 * 1024, "small on disk");
+      const chooser = page.waitForEvent("filechooser", WAIT);
+      await page.getByRole("button", { name: "Add Files" }).click();
+      await (await chooser).setFiles([bomb, many]);
+      for (const [name, message] of [
+        ["bomb.docx", "This document unpacks to more than 100 MB, too large to preview."],
+        ["many.docx", "This document has more than 20,000 paragraphs, too many to preview."],
+      ]) {
+        // The page's longest task while the preview works: a frozen page shows as one long task.
+        await page.evaluate(() => {
+          window.__longest = 0;
+          window.__observer?.disconnect();
+          window.__observer = new PerformanceObserver((list) => {
+            for (const e of list.getEntries()) window.__longest = Math.max(window.__longest, e.duration);
+          });
+          window.__observer.observe({ type: "longtask" });
+        });
+        const started = Date.now();
+        await page.getByRole("button", { name: `Open ${name}` }).click();
+        const alert = page.getByRole("alert");
+        await alert.getByText("Failed to load document").waitFor(WAIT);
+        const answered = Date.now() - started;
+        assert.ok((await alert.innerText()).includes(message), await alert.innerText());
+        const longest = await page.evaluate(() => window.__longest);
+        console.log(`# ${name}: answered in ${answered} ms, longest task on the page ${Math.round(longest)} ms`);
+        assert.ok(longest < 2000, `${name}: the page was busy for ${Math.round(longest)} ms at a stretch`);
+        await auditBothThemes(page, `library-docx-refused-${name.replace(".docx", "")}`, findings);
+        await page.getByRole("button", { name: "Back" }).click();
+        await page.getByRole("button", { name: `Delete ${name}` }).click();
+      }
     });
 
     await check("the image preview shows the picture", async () => {

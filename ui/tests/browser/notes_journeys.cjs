@@ -8,7 +8,8 @@
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 
-const { startApp, stopAppGently, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme, runJourneys, scriptedModelFolder, value, waitForModel, shotBoth } = require("./harness.cjs");
+const { startApp, stopAppGently, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, setTheme, runJourneys, scriptedModelFolder, value, until, waitForModel, shotBoth, standInModelEnv } = require("./harness.cjs");
+const { assertAccessibleBothThemes } = require("./access_audit.cjs");
 
 const WAIT = { timeout: 20000 };
 
@@ -48,12 +49,7 @@ runJourneys(async () => {
   );
   const upload = paths["field_notes-day2.txt"];
 
-  const app = await startApp({
-    "LUMRA_LLAMA-SERVER": process.env.LUMRA_STANDIN,
-    LUMRA_BLOCKRELAY: process.env.LUMRA_BLOCKRELAY,
-    LUMRA_STANDIN_SCRIPT: scriptPath,
-    LUMRA_TEST_TIMINGS: "health_poll=50,port_free_pause=50,retry_pause=200",
-  });
+  const app = await startApp(standInModelEnv(scriptPath));
   const browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
   try {
@@ -112,6 +108,68 @@ runJourneys(async () => {
       assert.match(html, /<p>plain<\/p><p>text &amp; 3 &lt; 4<\/p>/);
       await shotBoth(page, "notes-editor");
       await backToNotes(page);
+    });
+
+    await check("headings and lists in a note look like a document's", async () => {
+      await value(page, "create_note", { title: "Outline", content: "<h1>Plan</h1><p>Body text.</p><ul><li>one</li><li>two</li></ul><ol><li>first</li></ol>" });
+      await page.reload();
+      await openNoteCard(page, "Outline");
+      const look = await page.evaluate(() => {
+        const cs = (sel) => getComputedStyle(document.querySelector(`.notes-editor__content ${sel}`));
+        return { h1: parseFloat(cs("h1").fontSize), weight: Number(cs("h1").fontWeight), body: parseFloat(cs("p").fontSize), ul: cs("ul").listStyleType, ol: cs("ol").listStyleType };
+      });
+      assert.ok(look.h1 >= look.body * 1.5 && look.weight >= 600, JSON.stringify(look));
+      assert.deepEqual([look.ul, look.ol], ["disc", "decimal"]);
+      await shotBoth(page, "notes-outline");
+      await backToNotes(page);
+    });
+
+    await check("two windows on one note: the later save is refused and shown, the user's text kept, never lost", async () => {
+      const shared = await value(page, "create_note", { title: "Shared", content: "<p>start</p>" });
+      const otherContext = await browser.newContext({ viewport: { width: 1280, height: 860 } });
+      try {
+        const other = await openTab(otherContext, app, "notes");
+        await page.reload();
+        await openNoteCard(page, "Shared");
+        await openNoteCard(other, "Shared");
+        const typeAtEnd = async (p, text) => {
+          await editorBox(p).click();
+          await p.keyboard.press("Control+End");
+          await p.keyboard.type(text);
+        };
+        await typeAtEnd(page, " one");
+        await until("the first window's save", async () => (await value(page, "get_note", { id: shared.id })).content.includes("one"));
+        await typeAtEnd(other, " two");
+        const banner = other.getByRole("alert").filter({ hasText: "Changed elsewhere" });
+        await banner.waitFor(WAIT);
+        assert.equal(await other.locator(".docs-save-indicator").innerText(), "Not saved");
+        assert.match(await editorBox(other).innerText(), /start two/);
+        let stored = await value(page, "get_note", { id: shared.id });
+        assert.ok(stored.content.includes("one") && !stored.content.includes("two"), stored.content);
+        await assertAccessibleBothThemes(other, "notes-conflict");
+
+        // Reload: the second window's text becomes a note of its own; the stored one shows.
+        await banner.getByRole("button", { name: "Reload" }).click();
+        await other.getByText("Your text was kept as the note “Shared (your copy)”.").waitFor(WAIT);
+        assert.match(await editorBox(other).innerText(), /start one/);
+        const copy = (await value(page, "get_notes", { limit: 50 })).find((n) => n.title === "Shared (your copy)");
+        assert.ok(copy, "the copy is stored");
+        assert.match((await value(page, "get_note", { id: copy.id })).content, /start two/);
+
+        // Now the first window is the stale one; it keeps its text explicitly.
+        await typeAtEnd(other, " three");
+        await until("the second window's save", async () => (await value(page, "get_note", { id: shared.id })).content.includes("three"));
+        await typeAtEnd(page, " four");
+        const first = page.getByRole("alert").filter({ hasText: "Changed elsewhere" });
+        await first.waitFor(WAIT);
+        await first.getByRole("button", { name: "Keep mine" }).click();
+        await page.getByText("Your text was saved over the other version.").waitFor(WAIT);
+        stored = await value(page, "get_note", { id: shared.id });
+        assert.ok(stored.content.includes("one four") && !stored.content.includes("three"), stored.content);
+        await backToNotes(page);
+      } finally {
+        await otherContext.close();
+      }
     });
 
     await check("the bottom-bar menu assigns the open note to a project", async () => {

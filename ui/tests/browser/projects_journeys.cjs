@@ -111,6 +111,55 @@ runJourneys(async () => {
       await page.locator(".projects-side__count", { hasText: "1" }).waitFor(WAIT);
     });
 
+    await check("an overlong link is refused with a message and nothing is stored", async () => {
+      await page.getByRole("button", { name: "Add URL" }).click();
+      await page.getByLabel("Link to attach").fill(`example.org/${"q".repeat(9000)}`);
+      await page.getByLabel("Link to attach").press("Enter");
+      await page.getByText("A link or path longer than 8,192 characters cannot be attached.").waitFor(WAIT);
+      await auditBothThemes(page, "projects-attach-refused", findings);
+      await page.getByLabel("Link to attach").press("Escape");
+      const stored = await value(page, "kv_get", { namespace: "scope_attachments", key: projectId });
+      assert.equal(stored.length, 1);
+    });
+
+    await check("every tab, menu and editing state of a project passes axe-core in both themes", async () => {
+      await value(page, "create_document", { title: "Survey report", docType: "document", content: "<p>Text</p>", scopeId: projectId });
+      await value(page, "create_document", { title: "Tide flow", docType: "diagram", content: "<h1>Tide flow</h1>", scopeId: projectId });
+      await value(page, "create_note", { title: "Jetty notes", content: "<p>Seals.</p>", scopeId: projectId });
+      await value(page, "create_spreadsheet_cmd", { title: "Counts", data: { title: "Counts", sheets: [{ id: "s", name: "Sheet 1", cells: {} }] }, scopeId: projectId });
+      await page.goto(`${app.url}projects?project=${encodeURIComponent(projectId)}`);
+      const manual = page.getByRole("region", { name: "Manual" });
+      await manual.getByText("Call the harbour master").waitFor(WAIT);
+
+      await manual.getByRole("button", { name: "Priority: Critical" }).click();
+      await page.getByRole("menuitemradio", { name: "High" }).waitFor(WAIT);
+      await auditBothThemes(page, "projects-priority-menu", findings, { paint: true });
+      await page.keyboard.press("Escape");
+      await manual.getByRole("button", { name: "Edit deadline" }).click();
+      await auditBothThemes(page, "projects-deadline-editing", findings, { paint: true });
+      await page.keyboard.press("Escape");
+      await page.getByRole("button", { name: "Edit M.R.A." }).click();
+      await auditBothThemes(page, "projects-mra-editing", findings);
+      await page.getByRole("button", { name: "Cancel", exact: true }).click();
+      await page.getByRole("button", { name: "Add URL" }).click();
+      await auditBothThemes(page, "projects-url-field", findings);
+      await page.getByLabel("Link to attach").press("Escape");
+      for (const [tab, shown] of [["Suggested", "No suggestions right now."], ["Documents", "Survey report"], ["Tables", "Counts"], ["Notes", "Jetty notes"], ["Graphics", "Tide flow"]]) {
+        await page.getByRole("tab", { name: tab }).click();
+        await page.getByRole("tabpanel").getByText(shown).waitFor(WAIT);
+        await auditBothThemes(page, `projects-tab-${tab.toLowerCase()}`, findings);
+      }
+      await page.getByRole("tab", { name: "Reminders" }).click();
+      await page.getByRole("button", { name: "Back" }).click();
+      await page.getByRole("button", { name: "+ New Project" }).click();
+      await page.getByRole("tab", { name: "Use Existing" }).click();
+      await page.getByText("Harbour Study").first().waitFor(WAIT);
+      await auditBothThemes(page, "projects-form-existing", findings);
+      await page.getByRole("button", { name: "Cancel", exact: true }).click();
+      await page.getByRole("button", { name: "Open Harbour Study" }).click();
+      await page.getByRole("button", { name: "Back" }).waitFor(WAIT);
+    });
+
     await check("the project is deleted only after the confirmation", async () => {
       await page.getByRole("button", { name: "Back" }).click();
       await page.locator(".projects-card--active", { hasText: "Harbour Study" }).waitFor(WAIT);

@@ -71,7 +71,8 @@ runJourneys(async () => {
     await check("without a model server the overlay ends on the final-failure text", async () => {
       await page.goto(`${app.url}chat`);
       await page.waitForFunction((text) => document.querySelector(".chat-empty__title")?.textContent === text, GAVE_UP, { timeout: 40000 });
-      assert.equal(await page.getByPlaceholder("Initializing servers...").isDisabled(), true);
+      // Given up, the composer takes messages again (the backend says why).
+      assert.equal(await page.getByRole("textbox", { name: "Message" }).isDisabled(), false);
       await shot(page, "chat-light");
       await setTheme(page, "dark");
       await shot(page, "chat-dark");

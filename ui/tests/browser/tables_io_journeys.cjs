@@ -11,7 +11,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 
-const { startApp, stopAppGently, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, Skip, runJourneys, scriptedModelFolder, value, until, waitForModel, shotBoth } = require("./harness.cjs");
+const { startApp, stopAppGently, launchBrowser, openTab, invoke, results, setDiagnose, check, shot, Skip, runJourneys, scriptedModelFolder, value, until, waitForModel, shotBoth, standInModelEnv } = require("./harness.cjs");
 const { cell, dataOf } = require("./sheet_steps.cjs");
 
 const uiDir = process.env.LUMRA_UI_DIR || path.resolve(__dirname, "..", "..");
@@ -63,12 +63,7 @@ runJourneys(async () => {
 
   const app = await startApp(
     withModel
-      ? {
-          "LUMRA_LLAMA-SERVER": process.env.LUMRA_STANDIN,
-          LUMRA_BLOCKRELAY: process.env.LUMRA_BLOCKRELAY,
-          LUMRA_STANDIN_SCRIPT: scriptPath,
-          LUMRA_TEST_TIMINGS: "health_poll=50,port_free_pause=50,retry_pause=200",
-        }
+      ? standInModelEnv(scriptPath)
       : { LUMRA_TEST_TIMINGS: "health_deadline=300,retry_pause=100" },
   );
   const browser = await launchBrowser();

@@ -84,6 +84,9 @@ runJourneys(async () => {
       await page.keyboard.type("xyz");
       await page.keyboard.press("Enter");
       assert.equal(await cellText(page, "C3"), "xyz");
+      // Enter commits and walks down, as in every spreadsheet.
+      assert.equal(await page.locator(".tables-status__key").textContent(), "C4");
+      await page.keyboard.press("ArrowUp");
       await page.keyboard.press("ArrowLeft");
       await page.keyboard.press("Tab");
       assert.equal(await page.locator(".tables-status__key").textContent(), "C3");

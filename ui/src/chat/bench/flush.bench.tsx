@@ -8,8 +8,8 @@ import { bench, describe } from "vitest";
 
 import { MarkdownContent } from "../../components";
 import { MessageView } from "../MessageView";
-import { normalizeStreamText, StreamText } from "../streamText";
-import type { ChatMessage } from "../types";
+import { normalizeStreamText, StreamText } from "../../services/chat/streamText";
+import type { ChatMessage } from "../../services/chat/types";
 import { answerText } from "./answerText";
 
 const base: ChatMessage = { id: "m1", role: "assistant", content: "", isStreaming: true, timestamp: 0 };

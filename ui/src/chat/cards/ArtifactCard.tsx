@@ -2,7 +2,7 @@
 import { FileText, Grid3x3, Presentation, Text } from "lucide-react";
 import { useNavigate } from "react-router";
 
-import type { Artifact, ArtifactKind } from "../types";
+import type { Artifact, ArtifactKind } from "../../services/chat/types";
 
 export const ARTIFACT_LABELS: Record<ArtifactKind, string> = {
   document: "Document",

@@ -3,7 +3,7 @@
 import { Activity } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 
-import { renderDiagram, type DiagramLook } from "../../graphics/mermaid";
+import { renderDiagram, type DiagramLook } from "../../engines/graphics/mermaid";
 import { parseDiagramResult } from "../toolResults";
 import { ChartCardFrame } from "./ChartCardFrame";
 

@@ -4,7 +4,7 @@ import { Bookmark, ChevronDown, Search } from "lucide-react";
 import { useMemo, useState } from "react";
 
 import { openInAppWebview } from "../../components";
-import { useActiveProject } from "../../shell/activeProject";
+import { useActiveProject } from "../../services/activeProject";
 import { saveSource } from "../savedSources";
 import { parseSources, sourceHost } from "../toolResults";
 

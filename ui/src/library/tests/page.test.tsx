@@ -1,13 +1,14 @@
 // @vitest-environment jsdom
-import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { ToastArea, ToastProvider } from "../../components/toast";
-import { ActiveProjectProvider } from "../../shell/activeProject";
+import { ActiveProjectProvider } from "../../services/activeProject";
 import { testBridge } from "../../test/fakeBridge";
 import { MAX_PREVIEW_BYTES, rememberPicked } from "../fileBytes";
 import { LibraryPage } from "../LibraryPage";
 import { libraryWriter, LIBRARY_KEY } from "../writer";
+import { makeDocx, paragraph } from "./docxFixtures";
 
 const converted = vi.hoisted(() => ({ html: "<p>Hello</p>", fail: false, calls: 0 }));
 vi.mock("mammoth/mammoth.browser.min.js", () => ({
@@ -103,6 +104,10 @@ const lastSave = async (bridge: ReturnType<typeof testBridge>, count: number) =>
 
 const cardNames = () => screen.queryAllByRole("listitem").map((li) => li.querySelector(".lib-doc-name")?.textContent);
 const bytes = (n = 4) => new Uint8Array(n).fill(1);
+// Every promise the page has chained on the click has run: what was not sent by then is not sent at all.
+const settled = () => act(async () => {
+  for (let i = 0; i < 20; i++) await Promise.resolve();
+});
 
 let errors: ReturnType<typeof vi.spyOn>;
 beforeEach(() => {
@@ -171,7 +176,7 @@ describe("adding files", () => {
     await waitFor(() => expect(cardNames()).toHaveLength(1));
     fireEvent.click(screen.getByRole("button", { name: "Add Files" }));
     await waitFor(() => expect(bridge.callsOf("plugin:dialog|open")).toHaveLength(1));
-    await new Promise((r) => setTimeout(r, 20));
+    await settled();
     expect(bridge.callsOf("save_library_items")).toHaveLength(0);
     if (logged) expect(errors).toHaveBeenCalledWith(logged, "dialog unavailable");
   });
@@ -215,7 +220,7 @@ describe("removing and the stored file", () => {
     const add = screen.getByRole("button", { name: "Add Files" }) as HTMLButtonElement;
     expect(add.disabled).toBe(true);
     fireEvent.click(add);
-    await new Promise((r) => setTimeout(r, 20));
+    await settled();
     expect(bridge.callsOf("plugin:dialog|open")).toHaveLength(0);
     expect(bridge.callsOf("save_library_items")).toHaveLength(0);
 
@@ -263,7 +268,7 @@ describe("previews", () => {
       '<img src="http://remote.example/t.png"><img src="data:image/png;base64,AAAA" alt="inline">' +
       '<a href="javascript:alert(1)">bad</a><a href="https://example.com" target="_blank">good</a>' +
       '<p style="background:url(http://remote.example/bg)">styled</p><iframe src="https://x"></iframe><form><input></form>';
-    setup({ items: [stored("1", name)], files: { [`/home/u/${name}`]: bytes() } });
+    setup({ items: [stored("1", name)], files: { [`/home/u/${name}`]: await makeDocx(paragraph("Body")) } });
     await open(name);
     const body = await screen.findByText("Body");
     const docx = body.closest(".lib-docx") as HTMLElement;
@@ -279,12 +284,24 @@ describe("previews", () => {
 
   it("a DOCX that cannot be converted shows Failed to load document", async () => {
     converted.fail = true;
-    setup({ items: [stored("1", "t.docx")], files: { "/home/u/t.docx": bytes() } });
+    setup({ items: [stored("1", "t.docx")], files: { "/home/u/t.docx": await makeDocx(paragraph("x")) } });
     await open("t.docx");
     const alert = await screen.findByRole("alert");
     expect(within(alert).getByText("Failed to load document")).toBeTruthy();
     expect(alert.textContent).toContain("central directory");
     expect(errors).toHaveBeenCalledWith("Failed to convert DOCX:", expect.anything());
+  });
+
+  it.each([
+    ["300,000 paragraphs", () => makeDocx("<w:p/>".repeat(300_000)), "This document has more than 20,000 paragraphs, too many to preview."],
+    ["bytes that are no package", async () => bytes(), "This file is not a DOCX document (it is not a ZIP package)."],
+  ])("a DOCX of %s is refused with the bound's message before the converter sees it", async (_case, make, message) => {
+    setup({ items: [stored("1", "big.docx")], files: { "/home/u/big.docx": await make() } });
+    await open("big.docx");
+    const alert = await screen.findByRole("alert");
+    expect(within(alert).getByText("Failed to load document")).toBeTruthy();
+    expect(alert.textContent).toContain(message);
+    expect(converted.calls).toBe(0);
   });
 
   it("an image is shown from its bytes with its name as alternative text", async () => {

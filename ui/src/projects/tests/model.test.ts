@@ -1,7 +1,17 @@
 import { describe, expect, it } from "vitest";
 
-import type { ProjectInfo } from "../../shell/activeProject";
-import { readAttachments, urlAttachment, fileAttachment } from "../attachments";
+import type { ProjectInfo } from "../../services/activeProject";
+import {
+  addAttachments,
+  ATTACHMENT_TOO_LONG,
+  fileAttachment,
+  MAX_ATTACHMENT_TEXT,
+  MAX_ATTACHMENTS,
+  readAttachments,
+  storedForm,
+  TOO_MANY_ATTACHMENTS,
+  urlAttachment,
+} from "../attachments";
 import { existingProfiles, readMraConfig, writeMraConfig } from "../mraConfig";
 import { filterProjects, formatProjectDate } from "../projectList";
 import { addManualTask, milestoneTasks, setDeadline } from "../taskEdits";
@@ -65,18 +75,40 @@ describe("project search", () => {
 describe("attachments as stored", () => {
   const good = { id: "1", type: "url", name: "https://a.org", value: "https://a.org" };
   it.each([
-    ["null", null, []],
-    ["an object", { 0: good }, []],
-    ["a text", JSON.stringify([good]), []],
-    ["a mixed array", [good, null, 3, { ...good, id: 2 }, { ...good, type: "folder" }, { id: "x", type: "file", name: "a.pdf" }, [good]], [good]],
-    ["an overlong value", [{ ...good, value: "h".repeat(9000) }], []],
-  ])("reads %s", (_n, stored, expected) => {
-    expect(readAttachments(stored)).toEqual(expected);
+    ["null", null, [], []],
+    ["an object", { 0: good }, [], []],
+    ["a text", JSON.stringify([good]), [], []],
+    [
+      "a mixed array",
+      [good, null, 3, { ...good, id: 2 }, { ...good, type: "folder" }, [good]],
+      [good],
+      [null, 3, { ...good, id: 2 }, { ...good, type: "folder" }, [good]],
+    ],
+  ])("reads %s", (_n, stored, items, unreadable) => {
+    expect(readAttachments(stored)).toEqual({ items, unreadable });
   });
 
-  it("drops unknown keys and caps the count", () => {
-    expect(readAttachments([{ ...good, extra: "x" }])).toEqual([good]);
-    expect(readAttachments(Array.from({ length: 600 }, (_, i) => ({ ...good, id: String(i) })))).toHaveLength(500);
+  it("keeps what is stored, however long or many: the next save writes it all back", () => {
+    const long = { ...good, value: "h".repeat(9000), extra: "kept" };
+    const many = Array.from({ length: 600 }, (_, i) => ({ ...good, id: String(i) }));
+    const stored = [long, ...many, "odd"];
+    const read = readAttachments(stored);
+    expect(read.items).toHaveLength(601);
+    expect(storedForm(read)).toEqual(stored);
+  });
+
+  it.each([
+    ["a link over the text bound", [], [{ ...good, name: "h".repeat(MAX_ATTACHMENT_TEXT + 1), value: "h".repeat(MAX_ATTACHMENT_TEXT + 1) }], ATTACHMENT_TOO_LONG],
+    ["one more than the count bound", Array.from({ length: MAX_ATTACHMENTS }, (_, i) => ({ ...good, id: String(i) })), [good], TOO_MANY_ATTACHMENTS],
+  ])("refuses to add %s, with a message, changing nothing", (_case, items, added, error) => {
+    expect(addAttachments(items as never, added as never)).toEqual({ ok: false, error });
+  });
+
+  it("adds up to the bounds, a text of exactly the bound included", () => {
+    const edge = { ...good, value: "h".repeat(MAX_ATTACHMENT_TEXT) };
+    const items = Array.from({ length: MAX_ATTACHMENTS - 1 }, (_, i) => ({ ...good, id: String(i) })) as never[];
+    const outcome = addAttachments(items, [edge as never]);
+    expect(outcome.ok && outcome.items.at(-1)).toEqual(edge);
   });
 
   it.each([

@@ -3,8 +3,8 @@ import { fireEvent, render, screen, waitFor, within } from "@testing-library/rea
 import { MemoryRouter, useLocation } from "react-router";
 import { describe, expect, it } from "vitest";
 
-import { ToastProvider } from "../../components/toast";
-import { ActiveProjectProvider, useActiveProject } from "../../shell/activeProject";
+import { ToastArea, ToastProvider } from "../../components/toast";
+import { ActiveProjectProvider, useActiveProject } from "../../services/activeProject";
 import { testBridge } from "../../test/fakeBridge";
 import ProjectsPage from "../ProjectsPage";
 
@@ -16,7 +16,7 @@ function Where() {
   return <output data-testid="where">{`${pathname}${search}|${activeProject?.id ?? ""}`}</output>;
 }
 
-function setup(route = "/projects", opts: { scopes?: ReturnType<typeof scope>[]; failTasks?: boolean } = {}) {
+function setup(route = "/projects", opts: { scopes?: ReturnType<typeof scope>[]; failTasks?: boolean; attachments?: unknown } = {}) {
   const bridge = testBridge();
   const scopes = opts.scopes ?? [scope("p1", "Thesis", { domain: "Research", model_context: "not json at all" })];
   bridge.on("get_projects", () => scopes);
@@ -25,7 +25,7 @@ function setup(route = "/projects", opts: { scopes?: ReturnType<typeof scope>[];
     return [];
   });
   bridge.on("save_project_tasks", () => null);
-  bridge.on("kv_get", () => null);
+  bridge.on("kv_get", () => opts.attachments ?? null);
   bridge.on("kv_set", () => null);
   bridge.on("get_notes", () => []);
   bridge.on("get_spreadsheets", () => []);
@@ -41,6 +41,7 @@ function setup(route = "/projects", opts: { scopes?: ReturnType<typeof scope>[];
         <ActiveProjectProvider>
           <ProjectsPage />
           <Where />
+          <ToastArea />
         </ActiveProjectProvider>
       </ToastProvider>
     </MemoryRouter>,
@@ -121,5 +122,26 @@ describe("projects page", () => {
     fireEvent.keyDown(text, { key: "Enter" });
     expect(bridge.callsOf("save_project_tasks")).toHaveLength(0);
     expect(screen.getByRole("button", { name: "Retry" })).toBeTruthy();
+  });
+
+  it("keeps a stored attachment past the bound and what it cannot read; an overlong link is refused with a message", async () => {
+    const long = { id: "a1", type: "url", name: `https://example.org/${"q".repeat(9000)}`, value: `https://example.org/${"q".repeat(9000)}` };
+    const bridge = setup("/projects?project=p1", { attachments: [long, { kind: "unknown" }] });
+    const section = await screen.findByRole("region", { name: "Attachments" });
+    await waitFor(() => expect(within(section).getByText("1")).toBeTruthy());
+
+    fireEvent.click(within(section).getByRole("button", { name: "Add URL" }));
+    const field = within(section).getByLabelText("Link to attach");
+    fireEvent.change(field, { target: { value: `example.org/${"z".repeat(9000)}` } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect((await screen.findByRole("alert")).textContent).toContain("longer than 8,192 characters");
+    expect(bridge.callsOf("kv_set")).toHaveLength(0);
+    expect((field as HTMLInputElement).value).toContain("zzz");
+
+    fireEvent.change(field, { target: { value: "example.org" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    await waitFor(() => expect(bridge.callsOf("kv_set")).toHaveLength(1));
+    const [written] = bridge.callsOf("kv_set");
+    expect(written.value).toEqual([long, expect.objectContaining({ type: "url", value: "https://example.org" }), { kind: "unknown" }]);
   });
 });

@@ -51,10 +51,12 @@ describe("project list saves", () => {
     const store = deferredStore("kv_set");
     const a = { id: "1", type: "url" as const, name: "https://a.org", value: "https://a.org" };
     const b = { ...a, id: "2" };
-    const saves = [attachmentsWriter.save("p-attach", [a]), attachmentsWriter.save("p-attach", [a, b])];
+    const kept = { kind: "written by a later version" };
+    const saves = [attachmentsWriter.save("p-attach", { items: [a], unreadable: [kept] }), attachmentsWriter.save("p-attach", { items: [a, b], unreadable: [kept] })];
     await store.settle();
     await Promise.all(saves);
-    expect(store.stored()).toEqual([a, b]);
+    // What the page could not read goes back with the list.
+    expect(store.stored()).toEqual([a, b, kept]);
     expect(store.bridge.callsOf("kv_set")[0]).toMatchObject({ namespace: "scope_attachments", key: "p-attach" });
   });
 });

@@ -5,7 +5,8 @@ import { lazy, Suspense, useMemo, useState, type Ref } from "react";
 
 import { callBackend } from "../../api";
 import { DocumentPickerModal } from "../../components";
-import { CHART_PALETTES, isPaletteChosen, useRootTheme, type ExtractedTable, type Workbook } from "../../sheets";
+import { CHART_PALETTES, isPaletteChosen, useRootTheme } from "../../engines/charts";
+import type { ExtractedTable, Workbook } from "../../engines/sheets";
 import {
   CHART_TYPES,
   chartDataOf,

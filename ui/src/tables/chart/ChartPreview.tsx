@@ -3,7 +3,7 @@
 // drawn as text.
 import { Area, AreaChart, Bar, BarChart, CartesianGrid, Cell, Legend, Line, LineChart, Pie, PieChart, ResponsiveContainer, Scatter, ScatterChart, Tooltip, XAxis, YAxis } from "recharts";
 
-import { seriesColor } from "../../sheets";
+import { seriesColor } from "../../engines/charts";
 import { seriesValue, type ChartRecord, type ChartType } from "./chartState";
 
 export interface ChartPreviewProps {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { tableOfValues, type Sheet } from "../../sheets";
+import { tableOfValues, type Sheet } from "../../engines/sheets";
 import { chartDataOf, chooseAxes, documentChoices, seriesValue, withXKey, withYKey } from "./chartState";
 
 function sheetOf(cells: Record<string, string>): Sheet {

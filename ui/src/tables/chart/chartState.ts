@@ -1,8 +1,9 @@
 // What the studio's chart draws: the shown sheet's table as records, the
 // axes chosen from it, and the page's choice of chart type and palette.
-import { readNumber, rowsToRecords, themeChartColors, type ChartType, type ExtractedTable, type TableValue, type Workbook } from "../../sheets";
+import { themeChartColors, type ChartType } from "../../engines/charts";
+import { readNumber, rowsToRecords, type ExtractedTable, type TableValue, type Workbook } from "../../engines/sheets";
 
-export { CHART_TYPES, type ChartType } from "../../sheets";
+export { CHART_TYPES, type ChartType } from "../../engines/charts";
 
 /** The page's chart choices, kept across workbooks while the page lives. */
 export interface ChartChoice {

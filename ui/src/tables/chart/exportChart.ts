@@ -1,7 +1,7 @@
 // The studio's chart saved as a PNG: the SVG drawn in the preview, at twice
 // its size over the dark chart background, downloaded as the workbook's title.
 import { downloadBlob, safeFileName, type DownloadResult } from "../../files/download";
-import { loadImage, SVG_BLOB_TYPE } from "../../sheets";
+import { loadImage, SVG_BLOB_TYPE } from "../../engines/graphics/rasterize";
 
 const BACKGROUND = "#1a1a2e";
 const PAINT_ATTRIBUTES = ["fill", "stroke", "stop-color", "color"];

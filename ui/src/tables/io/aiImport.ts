@@ -4,7 +4,7 @@
 // cell, while an answer that is no CSV still becomes rows and columns.
 import { WARMING_TEXT } from "../../documents/model";
 import type { UploadTexts } from "../../files/uploadFlow";
-import { createWorkbook, type Workbook } from "../../sheets";
+import { createWorkbook, type Workbook } from "../../engines/sheets";
 import { cellsFromRows, parseCsv } from "./csv";
 
 export const DATA_EXTRACTION_PROMPT =

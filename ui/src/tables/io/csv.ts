@@ -1,10 +1,11 @@
-// The one CSV reader of the Tables page: files dropped or chosen, and the
-// model's answer to an upload, go through the same parser, and their rows
-// become cells only within the sheet's bounds.
+// The model's answer to an upload read as CSV rows, with the same parser,
+// delimiter guess and line ends as a CSV file (csvCells.ts), and rows made
+// cells only within the sheet's bounds.
 import Papa from "papaparse";
 
-import { cellKey, type CellMap } from "../../sheets";
+import { cellKey, type CellMap } from "../../engines/sheets";
 import { MAX_COLS, MAX_ROWS } from "../model";
+import { type CsvCells, detectDelimiter, withLineFeeds } from "./csvCells";
 
 // `strayQuotes`: a quote stood where a field could not close on it; the parser went on, reading it as text.
 export type CsvRows = { ok: true; rows: string[][]; strayQuotes: boolean } | { ok: false; error: string };
@@ -28,21 +29,14 @@ export function parseCsv(text: string, options: CsvOptions = {}): CsvRows {
   });
   const unclosed = result.errors.find((e) => e.code === "MissingQuotes");
   if (unclosed) return { ok: false, error: `${unclosed.message} (row ${(unclosed.row ?? 0) + 1})` };
-  return { ok: true, rows: result.data, strayQuotes: result.errors.some((e) => e.type === "Quotes") };
-}
-
-// The parser guesses from its first lines, and an empty one (the line feed
-// most files end with) spoils the guess: "x;y\n1;2\n" would read as one
-// column. So the guess is made without empty lines; the parse keeps them,
-// as they still count as rows.
-function detectDelimiter(text: string): string {
-  return Papa.parse<string[]>(text, { skipEmptyLines: "greedy", preview: 10 }).meta.delimiter;
+  const rows = text.includes("\r") ? result.data.map((fields) => fields.map(withLineFeeds)) : result.data;
+  return { ok: true, rows, strayQuotes: result.errors.some((e) => e.type === "Quotes") };
 }
 
 export const TOO_MANY_ROWS = `More than ${MAX_ROWS.toLocaleString("en-US")} rows: the sheet has no room for them`;
 export const TOO_MANY_COLUMNS = `A row has more than ${MAX_COLS.toLocaleString("en-US")} columns: the sheet has no room for them`;
 
-export type CsvCells = { ok: true; cells: CellMap; count: number } | { ok: false; error: string };
+export type { CsvCells } from "./csvCells";
 
 /**
  * Every field that is not empty becomes a cell at (its place in the row,

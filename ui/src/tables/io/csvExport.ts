@@ -1,7 +1,7 @@
-// The shown sheet as a CSV file: its used rectangle's computed values, the
-// first row as the header line.
+// The shown sheet as a CSV file: its used rectangle's values as the grid
+// shows them, the first row as the header line.
 import { downloadBlob, safeFileName, type DownloadResult } from "../../files/download";
-import { activeSheet, extractTable, numberText, type ExtractedTable, type Sheet, type TableValue, type Workbook } from "../../sheets";
+import { activeSheet, cellKey, computeValues, numberText, readNumber, usedRange, type Sheet, type TableValue, type Workbook } from "../../engines/sheets";
 
 /** A field as written: quoted, its quotes doubled, when it holds a comma, a quote or a line break. */
 export function csvField(value: TableValue): string {
@@ -9,16 +9,31 @@ export function csvField(value: TableValue): string {
   return /[",\n\r]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 
-/** The header line and one line per data row, joined by line feeds; null when there is no header. */
-export function tableCsv(table: ExtractedTable): string | null {
-  if (table.headers.length === 0) return null;
-  const line = (fields: readonly TableValue[]) => fields.map(csvField).join(",");
-  return [line(table.headers), ...table.rows.map(line)].join("\n");
+/** Lines of fields joined by line feeds (none after the last); null when there are no lines. */
+export function linesCsv(lines: readonly (readonly TableValue[])[]): string | null {
+  if (lines.length === 0) return null;
+  return lines.map((fields) => fields.map(csvField).join(",")).join("\n");
 }
 
-/** The sheet alone: a reference to another sheet gives "#REF!" as it does in a lone sheet. */
-export function sheetCsv(sheet: Sheet): string | null {
-  return tableCsv(extractTable(sheet));
+/**
+ * The sheet's used rectangle, row by row. Formulas are computed with the
+ * workbook's sheets, so a reference to another sheet writes the value the
+ * grid shows; an empty cell, the header row's included, stays empty.
+ */
+export function sheetCsv(sheet: Sheet, sheets: readonly Sheet[] = [sheet]): string | null {
+  const used = usedRange(sheet.cells);
+  if (!used) return null;
+  const values = computeValues(sheet.cells, sheets);
+  const lines: TableValue[][] = [];
+  for (let row = used.r0; row <= used.r1; row++) {
+    const line: TableValue[] = [];
+    for (let col = used.c0; col <= used.c1; col++) {
+      const v = values[cellKey({ col, row })] ?? "";
+      line.push(v === "" ? "" : (readNumber(v) ?? v));
+    }
+    lines.push(line);
+  }
+  return linesCsv(lines);
 }
 
 export function csvFileName(title: string): string {
@@ -28,7 +43,7 @@ export function csvFileName(title: string): string {
 /** Downloads the shown sheet; nothing (null) when it has no cells. */
 export async function exportSheetCsv(wb: Workbook): Promise<DownloadResult | null> {
   const sheet = activeSheet(wb);
-  const text = sheet ? sheetCsv(sheet) : null;
+  const text = sheet ? sheetCsv(sheet, wb.sheets) : null;
   if (text === null) return null;
   return downloadBlob(new Blob([text], { type: "text/csv;charset=utf-8" }), csvFileName(wb.title));
 }

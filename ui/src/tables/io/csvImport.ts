@@ -1,9 +1,10 @@
 // A CSV file brought into the page: into the shown sheet of the open
 // workbook, or as a new workbook named after the file.
-import { readBlob } from "../../api/plugins";
-import { activeSheet, createWorkbook, type CellMap, type Workbook } from "../../sheets";
+import { activeSheet, createWorkbook, type CellMap, type Workbook } from "../../engines/sheets";
 import { MAX_UPLOAD_BYTES, UPLOAD_TOO_LARGE } from "../../files/uploadFlow";
-import { cellsFromRows, parseCsv } from "./csv";
+import { MAX_COLS } from "../model";
+import { TOO_MANY_COLUMNS } from "./csv";
+import { readCsvCells } from "./csvReader";
 
 export type CsvFile = Blob & { name: string };
 
@@ -20,20 +21,16 @@ export function csvImportTitle(fileName: string): string {
 // `cells` null: the file holds no text at all, and nothing is imported.
 export type CsvRead = { ok: true; cells: CellMap | null } | { ok: false; error: string };
 
+/**
+ * The file's cells, read off the page's thread. A file larger than an
+ * upload, or holding more rows or filled cells than a sheet imports, is
+ * refused with a message naming the bound, without reading it to the end.
+ */
 export async function readCsvFile(file: CsvFile): Promise<CsvRead> {
   if (file.size > MAX_UPLOAD_BYTES) return { ok: false, error: UPLOAD_TOO_LARGE };
-  let text: string;
-  try {
-    // UTF-8, a byte order mark dropped; a byte that is no UTF-8 reads as U+FFFD.
-    text = new TextDecoder("utf-8").decode(await readBlob(file));
-  } catch (err) {
-    return { ok: false, error: `The file could not be read: ${err instanceof Error ? err.message : String(err)}` };
-  }
-  const parsed = parseCsv(text);
-  if (!parsed.ok) return parsed;
-  const cells = cellsFromRows(parsed.rows);
-  if (!cells.ok) return cells;
-  return { ok: true, cells: cells.count === 0 ? null : cells.cells };
+  const read = await readCsvCells(file, { maxCols: MAX_COLS, tooManyColumns: TOO_MANY_COLUMNS });
+  if (!read.ok) return read;
+  return { ok: true, cells: read.count === 0 ? null : read.cells };
 }
 
 /** The shown sheet's cells replaced by the imported ones; everything else of the sheet stays. */

@@ -4,7 +4,7 @@
 import JSZip from "jszip";
 
 import { downloadBlob, safeFileName, type DownloadResult } from "../../files/download";
-import { computeValues, numberText, readNumber, type Sheet, type Workbook } from "../../sheets";
+import { computeValues, numberText, readNumber, type Sheet, type Workbook } from "../../engines/sheets";
 import { cutCodePoints } from "../../text/cut";
 import { MAX_COLS, MAX_ROWS } from "../model";
 import { escapeXml, xmlCharacters } from "./xml";

@@ -1,6 +1,8 @@
 // A page of the browser journeys that hands the picture renderers of the
 // spreadsheet engine to the journey, as the document exporters call them.
-import { rasterizeSvg, renderChartPng, renderMermaidPng, renderMermaidSvg, svgBlobUrl } from "../../../src/sheets/charts";
+import { renderChartPng } from "../../../src/engines/charts";
+import { rasterizeSvg, svgBlobUrl } from "../../../src/engines/graphics/rasterize";
+import { renderMermaidPng, renderMermaidSvg } from "../../../src/engines/graphics/mermaidImages";
 
 declare global {
   interface Window {

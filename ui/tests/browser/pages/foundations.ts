@@ -2,7 +2,7 @@
 // way a library page does: a download, an upload and a diagram.
 import { downloadBlob, safeFileName } from "../../../src/files/download";
 import { runUploadFlow } from "../../../src/files/uploadFlow";
-import { renderDiagram } from "../../../src/graphics/mermaid";
+import { renderDiagram } from "../../../src/engines/graphics/mermaid";
 import { api, pickFiles } from "../../../src/api";
 
 interface JourneyState {

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import type { OneShotRequest } from "../../../ai/oneShot";
 import { runUploadFlow, type UploadDeps, type UploadProgress } from "../../../files/uploadFlow";
-import { raws } from "../../../sheets/ops/test-sheets";
+import { raws } from "../../../engines/sheets/ops/test-sheets";
 import { DATA_EXTRACTION_PROMPT, replyRows, stripCodeFences, TABLE_UPLOAD, workbookFromReply } from "../aiImport";
 
 const cellsOf = (reply: string) => {

@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { createWorkbook } from "../../../sheets";
-import { sheetWith } from "../../../sheets/ops/test-sheets";
-import { csvField, csvFileName, exportSheetCsv, sheetCsv, tableCsv } from "../csvExport";
+import { createWorkbook } from "../../../engines/sheets";
+import { sheetWith } from "../../../engines/sheets/ops/test-sheets";
+import { csvField, csvFileName, exportSheetCsv, linesCsv, sheetCsv } from "../csvExport";
 
 describe("CSV export of the shown sheet", () => {
   it.each([
@@ -21,16 +21,22 @@ describe("CSV export of the shown sheet", () => {
 
   it("writes the header line, then each row's computed values, joined by line feeds with none after the last", () => {
     const sheet = sheetWith({ A1: "Name, Age", B1: "Score", A2: "Ada", B2: "1.50", A3: "Bob", B3: "=B2*2", C3: "x" });
-    expect(sheetCsv(sheet)).toBe('"Name, Age",Score,C\nAda,1.5,\nBob,3,x');
+    // The empty header cell stays empty, as the grid shows it.
+    expect(sheetCsv(sheet)).toBe('"Name, Age",Score,\nAda,1.5,\nBob,3,x');
   });
 
-  it("reads the sheet alone: a reference to another sheet is #REF!", () => {
+  it("computes references to the workbook's other sheets as the grid does", () => {
+    const rates = sheetWith({ A1: "Rate", B1: "Value", A2: "eur", B2: "1.5" }, { id: "r", name: "Rates" });
+    const sales = sheetWith({ A1: "Q", F6: "=SUM(B2:B3)", B2: "80", B3: "7.25" }, { id: "s", name: "Sales" });
+    const summary = sheetWith({ A1: "Doubled", B1: "Total", A2: "=Rates!B2*2", B2: "=Sales!F6", C2: "=Nowhere!A1" }, { id: "t", name: "Summary" });
+    expect(sheetCsv(summary, [rates, sales, summary])).toBe("Doubled,Total,\n3,87.25,#REF!");
+    // Alone, a sheet still reads a reference to a sheet it cannot see as #REF!.
     expect(sheetCsv(sheetWith({ A1: "v", A2: "=Other!A1" }))).toBe("v\n#REF!");
   });
 
   it("a sheet without cells writes nothing", () => {
     expect(sheetCsv(sheetWith({}))).toBeNull();
-    expect(tableCsv({ headers: [], rows: [] })).toBeNull();
+    expect(linesCsv([])).toBeNull();
   });
 
   it.each([
@@ -64,11 +70,12 @@ describe("the download", () => {
     vi.stubGlobal("document", doc);
     try {
       const wb = createWorkbook("Team");
-      wb.sheets[0] = { ...wb.sheets[0], cells: { A1: { raw: "é" }, A2: { raw: "2" } } };
+      const other = { ...wb.sheets[0], id: "other", name: "Other", cells: { A1: { raw: "41" } } };
+      wb.sheets = [{ ...wb.sheets[0], cells: { A1: { raw: "é" }, A2: { raw: "=Other!A1+1" } } }, other];
       await exportSheetCsv(wb);
       expect(clicks.map((c) => c.name)).toEqual(["Team.csv"]);
       expect(clicks[0].blob.type).toBe("text/csv;charset=utf-8");
-      expect(await clicks[0].blob.text()).toBe("é\n2");
+      expect(await clicks[0].blob.text()).toBe("é\n42");
       expect(await exportSheetCsv(createWorkbook("Empty"))).toBeNull();
       expect(clicks).toHaveLength(1);
     } finally {

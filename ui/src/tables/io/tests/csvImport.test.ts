@@ -1,10 +1,11 @@
 import { describe, expect, it } from "vitest";
 
 import { MAX_UPLOAD_BYTES, UPLOAD_TOO_LARGE } from "../../../files/uploadFlow";
-import { createWorkbook, type Workbook } from "../../../sheets";
-import { raws, sheetWith } from "../../../sheets/ops/test-sheets";
+import { createWorkbook, type Workbook } from "../../../engines/sheets";
+import { raws, sheetWith } from "../../../engines/sheets/ops/test-sheets";
 import { MAX_COLS, MAX_ROWS } from "../../model";
 import { cellsFromRows, parseCsv, TOO_MANY_COLUMNS, TOO_MANY_ROWS } from "../csv";
+import { CSV_TOO_MANY_CELLS, CSV_TOO_MANY_ROWS, MAX_CSV_CELLS, MAX_CSV_ROWS } from "../csvCells";
 import { csvImportTitle, isCsvFile, readCsvFile, withImportedCells, workbookFromCsv, type CsvFile } from "../csvImport";
 
 const file = (text: string, name = "data.csv"): CsvFile => new File([text], name, { type: "text/csv" });
@@ -26,6 +27,7 @@ describe("reading a CSV file into cells", () => {
     ["texts are kept as written, spaces included", " 1.50 , =SUM(A1)", { A1: " 1.50 ", B1: " =SUM(A1)" }],
     ["a byte order mark is not part of the first field", "\ufeffName,Age\nAl,3", { A1: "Name", B1: "Age", A2: "Al", B2: "3" }],
     ["one column needs no delimiter", "alpha\nbeta\n", { A1: "alpha", A2: "beta" }],
+    ["Windows line ends leave no carriage return in a quoted line break", 'a,"two\r\nlines"\r\nb,"old\rMac"\r\n', { A1: "a", B1: "two\nlines", A2: "b", B2: "old\nMac" }],
   ])("%s", async (_name, text, expected) => {
     expect(await importedRaws(text)).toEqual(expected);
   });
@@ -53,6 +55,27 @@ describe("reading a CSV file into cells", () => {
     expect(cellsFromRows([["a"], Array(MAX_COLS + 1).fill("x")])).toEqual({ ok: false, error: TOO_MANY_COLUMNS });
     const widest = cellsFromRows([Array(MAX_COLS).fill("x")]);
     expect(widest.ok && widest.cells.XFD1).toEqual({ raw: "x" });
+  });
+
+  it.each([
+    ["rows", `${"x\n".repeat(MAX_CSV_ROWS)}x\n`, CSV_TOO_MANY_ROWS, /100,000 rows/],
+    ["filled cells", `${"a,b,c,d,e,f\n".repeat(MAX_CSV_CELLS / 6)}g\n`, CSV_TOO_MANY_CELLS, /300,000 filled cells/],
+  ])("refuses a file with more %s than a sheet imports, naming the bound", async (_what, text, error, named) => {
+    expect(await readCsvFile(file(text))).toEqual({ ok: false, error });
+    expect(error).toMatch(named);
+  });
+
+  it("takes a file right at the bounds", async () => {
+    // The line feed a file ends with and blank lines after the last row bring no row in.
+    const rows = await readCsvFile(file("x\n".repeat(MAX_CSV_ROWS) + "\n\n"));
+    expect(rows.ok && Object.keys(rows.cells!).length).toBe(MAX_CSV_ROWS);
+    const cells = await readCsvFile(file("a,b,c,d,e,f\n".repeat(MAX_CSV_CELLS / 6)));
+    expect(cells.ok && Object.keys(cells.cells!).length).toBe(MAX_CSV_CELLS);
+  });
+
+  it("stops reading at the bound: what lies past it is never parsed", async () => {
+    // Read to the end, the unclosed quote at the end would be the error.
+    expect(await readCsvFile(file(`${"x\n".repeat(MAX_CSV_ROWS + 10)}"never closed`))).toEqual({ ok: false, error: CSV_TOO_MANY_ROWS });
   });
 
   it("the parser reports the unclosed quote with its row", () => {

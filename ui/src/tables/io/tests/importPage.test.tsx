@@ -2,7 +2,7 @@
 import { fireEvent, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-import type { Workbook } from "../../../sheets";
+import type { Workbook } from "../../../engines/sheets";
 import { testBridge } from "../../../test/fakeBridge";
 import { renderTablesPage } from "../../testPage";
 
@@ -28,6 +28,9 @@ function choose(file: File) {
 
 const files = (...list: File[]) => ({ types: ["Files"], files: list, dropEffect: "none" });
 
+// A save waits for the page to be idle, which a busy machine puts off well past waitFor's default second.
+const SAVED = { timeout: 15000 };
+
 describe("importing a CSV file", () => {
   beforeEach(() => {
     testBridge().reset();
@@ -43,15 +46,17 @@ describe("importing a CSV file", () => {
     await screen.findByLabelText("Title");
     const input = choose(new File(['Name,Team\nAda,"a, b"\n'], "people.csv", { type: "text/csv" }));
     expect(input.value).toBe("");
-    await waitFor(() => expect(savedData()).toHaveLength(1));
+    await waitFor(() => expect(savedData()).toHaveLength(1), SAVED);
     const imported = savedData()[0];
     expect(rawsOf(imported)).toEqual({ A1: "Name", B1: "Team", A2: "Ada", B2: "a, b" });
     expect(imported.sheets[0].mergedCells).toEqual(merges);
     expect(imported.sheets[0].conditionalFormats).toEqual(rules);
     expect(imported.title).toBe("Alpha");
 
+    // The save can go out before the page has drawn the step that enables Undo.
+    await waitFor(() => expect(screen.getByRole("button", { name: "Undo" }).hasAttribute("disabled")).toBe(false), SAVED);
     fireEvent.click(screen.getByRole("button", { name: "Undo" }));
-    await waitFor(() => expect(savedData()).toHaveLength(2));
+    await waitFor(() => expect(savedData()).toHaveLength(2), SAVED);
     expect(rawsOf(savedData()[1])).toEqual({ A1: "old", C5: "gone" });
     expect(screen.getByRole("button", { name: "Undo" }).hasAttribute("disabled")).toBe(true);
   });
@@ -77,7 +82,7 @@ describe("importing a CSV file", () => {
     fireEvent.drop(library, { dataTransfer: files(new File(["x;y\n1;2"], "Q1 Sales.CSV"), new File(["z"], "second.csv")) });
     expect(screen.queryByText("Drop CSV file to import")).toBeNull();
     expect(((await screen.findByLabelText("Title")) as HTMLInputElement).value).toBe("Q1 Sales");
-    await waitFor(() => expect(testBridge().callsOf("create_spreadsheet_cmd")).toHaveLength(1));
+    await waitFor(() => expect(testBridge().callsOf("create_spreadsheet_cmd")).toHaveLength(1), SAVED);
     const created = testBridge().callsOf("create_spreadsheet_cmd")[0];
     expect(created.title).toBe("Q1 Sales");
     expect(rawsOf(created.data as Workbook)).toEqual({ A1: "x", B1: "y", A2: "1", B2: "2" });

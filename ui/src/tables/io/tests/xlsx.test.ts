@@ -1,8 +1,8 @@
 import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
 
-import { createWorkbook, type Sheet, type Workbook } from "../../../sheets";
-import { sheetWith } from "../../../sheets/ops/test-sheets";
+import { createWorkbook, type Sheet, type Workbook } from "../../../engines/sheets";
+import { sheetWith } from "../../../engines/sheets/ops/test-sheets";
 import { escapeXml } from "../xml";
 import { xlsxBytes, xlsxFileName, xlsxParts, xlsxSheetNames, worksheetXml } from "../xlsx";
 

@@ -5,7 +5,7 @@
 import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
 
-import { parseCellKey, readNumber } from "../../../sheets";
+import { parseCellKey, readNumber } from "../../../engines/sheets";
 import reading from "../tools/libreoffice_reading.json";
 import { XLSX_FIXTURE } from "../tools/xlsxFixture";
 import { xlsxBytes } from "../xlsx";

@@ -1,7 +1,7 @@
 // A small workbook that exercises what the Excel writer must get right:
 // numbers, escaped and spaced text, line breaks, formulas, a reference to
 // another sheet, a sparse far cell and sheet names office suites refuse.
-import type { Sheet, Workbook } from "../../../sheets";
+import type { Sheet, Workbook } from "../../../engines/sheets";
 
 function sheet(id: string, name: string, cells: Record<string, string>): Sheet {
   return { id, name, cells: Object.fromEntries(Object.entries(cells).map(([k, raw]) => [k, { raw }])), columnNames: {}, rowNames: {} };

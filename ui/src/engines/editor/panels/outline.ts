@@ -1,0 +1,58 @@
+// The outline: for each page in order, the headings standing directly in
+// it (a heading inside columns or a quote is part of that block, not a
+// section of the page).
+import { $isHeadingNode, type HeadingNode } from "@lexical/rich-text";
+import { $getRoot, type LexicalNode, type NodeKey } from "lexical";
+
+import { $isPageNode } from "../nodes/PageNode";
+
+export interface OutlineHeading {
+  key: NodeKey;
+  /** 1 for h1, 2 for h2, 3 for every other level. */
+  level: 1 | 2 | 3;
+  text: string;
+}
+
+export interface OutlinePage {
+  /** Counted from 1. */
+  page: number;
+  headings: OutlineHeading[];
+}
+
+const headingOf = (node: HeadingNode): OutlineHeading => {
+  const tag = node.getTag();
+  return { key: node.getKey(), level: tag === "h1" ? 1 : tag === "h2" ? 2 : 3, text: node.getTextContent().trim() };
+};
+
+const sameOutline = (a: OutlinePage[], b: OutlinePage[]) =>
+  a.length === b.length &&
+  a.every((page, i) => {
+    const other = b[i].headings;
+    return page.headings.length === other.length && page.headings.every((h, j) => h.key === other[j].key && h.level === other[j].level && h.text === other[j].text);
+  });
+
+/**
+ * A reader of the outline for a panel that follows every update (call it
+ * inside a read). An update leaves the pages it did not change as the same
+ * nodes, so their headings are taken from the last read rather than looked
+ * for among all their blocks; only the headings' levels and text are read
+ * anew. An outline like the last is answered as the same array.
+ */
+export function outlineReader(): () => OutlinePage[] {
+  const headingsOf = new WeakMap<LexicalNode, HeadingNode[]>();
+  let last: OutlinePage[] = [];
+  return () => {
+    const pages: OutlinePage[] = [];
+    for (const node of $getRoot().getChildren()) {
+      if (!$isPageNode(node)) continue;
+      let headings = headingsOf.get(node);
+      if (!headings) {
+        headings = node.getChildren().filter($isHeadingNode);
+        headingsOf.set(node, headings);
+      }
+      pages.push({ page: pages.length + 1, headings: headings.map((h) => headingOf(h.getLatest())) });
+    }
+    if (!sameOutline(pages, last)) last = pages;
+    return last;
+  };
+}

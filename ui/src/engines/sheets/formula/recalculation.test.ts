@@ -1,0 +1,350 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { CellMap, Sheet } from "../model";
+import { Evaluation } from "./engine";
+import { FUNCTIONS, type FormulaFunction } from "./functions";
+import { WorkbookCalculation } from "./recalculation";
+
+function cellsOf(values: Record<string, string>): CellMap {
+  return Object.fromEntries(Object.entries(values).map(([k, raw]) => [k, { raw }]));
+}
+
+function sheet(id: string, name: string, values: Record<string, string>): Sheet {
+  return { id, name, cells: cellsOf(values), columnNames: {}, rowNames: {} };
+}
+
+/** Counts the calls of one function while `body` runs. */
+function countingCalls(name: string, body: () => void): number {
+  const table = FUNCTIONS as Map<string, FormulaFunction>;
+  const original = table.get(name)!;
+  let calls = 0;
+  table.set(name, (args, scope) => {
+    calls++;
+    return original(args, scope);
+  });
+  try {
+    body();
+  } finally {
+    table.set(name, original);
+  }
+  return calls;
+}
+
+/** A full pass over both sheets, sheet by sheet in order. */
+function fullPass(sheets: Sheet[]): { values: Record<string, Record<string, string>> } {
+  const run = new Evaluation(sheets);
+  const values: Record<string, Record<string, string>> = {};
+  for (const s of sheets) {
+    const ctx = run.context(s.id, s.cells);
+    values[s.id] = Object.fromEntries(Object.keys(s.cells).map((k) => [k, run.cellValue(ctx, k)]));
+  }
+  return { values };
+}
+
+function generator(seed: number) {
+  let state = seed >>> 0;
+  const next = () => ((state = (state * 1664525 + 1013904223) >>> 0) / 2 ** 32);
+  const int = (n: number) => Math.floor(next() * n);
+  const key = () => `${"ABCD"[int(4)]}${1 + int(5)}`;
+  const forms = (): string[] => [
+    String(int(20) - 5),
+    ["apple", "Pear", "", "2024-01-15", "true"][int(5)],
+    `=${key()}+${key()}`,
+    `=${key()}`,
+    `=${key()}&"-"&${key()}`,
+    `=SUM(${key()}:${key()})`,
+    `=IF(${key()}>3,${key()},${key()}*2)`,
+    `=IF(${key()}="apple",1,0)`,
+    `=COUNTIF(A1:B5,">2")+${key()}`,
+    `=SUMIF(A1:A5,">0",B1:B5)`,
+    `=VLOOKUP(${key()},A1:B5,2)`,
+    `=INDEX(A1:B5,${1 + int(6)},${1 + int(4)})`,
+    `=IFERROR(MATCH(${key()},A1:A5,0),"none")`,
+    `=Other!${key()}+1`,
+    `=SUM(Other!A1:B3)+${key()}`,
+    `=${key()}+30`,
+    `=MAX(${key()}:${key()})`,
+  ];
+  return { int, key, forms };
+}
+
+describe("incremental recalculation gives the values of a full pass", () => {
+  it.each(Array.from({ length: 50 }, (_, i) => i + 1))("random edits, seed %i", (seed) => {
+    const g = generator(seed);
+    const fill = () => {
+      const values: Record<string, string> = {};
+      for (let i = 0; i < 9; i++) values[g.key()] = g.forms()[g.int(17)];
+      return values;
+    };
+    let main = sheet("m", "Main", fill());
+    const otherValues = fill();
+    otherValues[g.key()] = `=Main!${g.key()}*2`;
+    let other = sheet("o", "Other", otherValues);
+    const calc = new WorkbookCalculation([main, other]);
+    let shown = { m: calc.values("m"), o: calc.values("o") };
+
+    for (let step = 0; step < 25; step++) {
+      const onMain = g.int(3) > 0;
+      const target = onMain ? main : other;
+      const key = g.key();
+      const raw = g.int(6) === 0 ? null : g.forms()[g.int(17)];
+      const changes = calc.setCells(target.id, { [key]: raw });
+      const cells = { ...target.cells };
+      if (raw === null) delete cells[key];
+      else cells[key] = { raw };
+      if (onMain) main = { ...main, cells };
+      else other = { ...other, cells };
+
+      const full = fullPass([main, other]);
+      const expected = { m: full.values.m, o: full.values.o };
+      // Where cycles use up a pass's work, values depend on the order of work; the calculation then does a whole pass in this order.
+      expect(calc.values("m"), `step ${step}: ${key} = ${raw}`).toEqual(expected.m);
+      expect(calc.values("o"), `step ${step}: ${key} = ${raw}`).toEqual(expected.o);
+      // The reported changes are exactly the cells whose shown value changed.
+      const changed = new Set(changes.map((c) => `${c.sheetId}!${c.key}`));
+      for (const id of ["m", "o"] as const) {
+        const keys = new Set([...Object.keys(shown[id]), ...Object.keys(expected[id])]);
+        for (const k of keys) {
+          const differs = shown[id][k] !== expected[id][k];
+          expect(changed.has(`${id}!${k}`), `step ${step}: ${id}!${k} reported`).toBe(differs);
+        }
+      }
+      shown = expected;
+    }
+  });
+
+  it("a formula whose reads change with a condition follows its latest reads, edit after edit", () => {
+    const calc = new WorkbookCalculation([sheet("s", "S", { A1: "1", B1: "10", C1: "20", D1: "=IF(A1>0,B1,C1)", E1: "=D1" })]);
+    const steps: [edit: Record<string, string>, d1: string, e1Changed: boolean][] = [
+      [{ A1: "-1" }, "20", true],
+      [{ B1: "11" }, "20", false],
+      [{ C1: "21" }, "21", true],
+      [{ A1: "1" }, "11", true],
+      [{ C1: "22" }, "11", false],
+      [{ B1: "12" }, "12", true],
+    ];
+    for (const [edit, d1, e1Changed] of steps) {
+      const changes = calc.setCells("s", edit);
+      expect(calc.value("s", "D1"), JSON.stringify(edit)).toBe(d1);
+      expect(calc.value("s", "E1")).toBe(d1);
+      expect(changes.some((c) => c.key === "E1"), JSON.stringify(edit)).toBe(e1Changed);
+    }
+  });
+
+
+  it("a cell a formula no longer reads, or reads again, computes it again exactly when read", () => {
+    const calc = new WorkbookCalculation([sheet("s", "S", { A1: "1", B1: "10", C1: "20", D1: "=IF(A1>0,B1+C1,0)" })]);
+    const ifCalls = (edit: Record<string, string>) => countingCalls("IF", () => calc.setCells("s", edit));
+    expect(ifCalls({ B1: "11" })).toBe(1);
+    // The formula now reads only the first of its earlier reads.
+    expect(ifCalls({ A1: "-1" })).toBe(1);
+    expect(calc.value("s", "D1")).toBe("0");
+    expect(ifCalls({ B1: "12" })).toBe(0);
+    expect(ifCalls({ C1: "21" })).toBe(0);
+    // And again all of them, with the cells' new values.
+    expect(ifCalls({ A1: "2" })).toBe(1);
+    expect(calc.value("s", "D1")).toBe("33");
+    expect(ifCalls({ C1: "22" })).toBe(1);
+    expect(calc.value("s", "D1")).toBe("34");
+    // The same reads edit after edit keep counting.
+    expect(ifCalls({ B1: "1" })).toBe(1);
+    expect(ifCalls({ B1: "2" })).toBe(1);
+    expect(calc.value("s", "D1")).toBe("24");
+  });
+  it("a cycle made and broken by edits", () => {
+    const calc = new WorkbookCalculation([sheet("s", "S", { A1: "=B1", B1: "4", C1: "=A1" })]);
+    expect(calc.values("s")).toEqual({ A1: "4", B1: "4", C1: "4" });
+    calc.setCells("s", { B1: "=A1" });
+    expect(calc.values("s")).toEqual({ A1: "#CIRCULAR", B1: "#CIRCULAR", C1: "#CIRCULAR" });
+    calc.setCells("s", { B1: "7" });
+    expect(calc.values("s")).toEqual({ A1: "7", B1: "7", C1: "7" });
+  });
+
+  // Lookups and counts over ranges that hold cells caught in cycles: after
+  // the edit, the kept calculation agrees with a full pass and a fresh one.
+  it("an edit inside ranges that hold cells in cycles", () => {
+    const main = sheet("m", "Main", {
+      A1: "apple",
+      A2: "=VLOOKUP(B2,A1:C6,2)",
+      A3: "=INDEX(A1:D6,6,2)",
+      A4: "=C1+30",
+      A5: '=IFERROR(MATCH(B5,B1:B6,0),"none")',
+      B1: "=Other!D5+1",
+      B3: '=COUNTIF(A1:D6,">2")+B3',
+      B4: '=IFERROR(MATCH(A5,B1:B6,0),"none")',
+      C4: "=B6+C4",
+      D4: "=VLOOKUP(B6,A1:C6,2)",
+      D5: '=D2&"-"&A5',
+      D6: "=SUM(A4:C2)",
+    });
+    const other = sheet("o", "Other", {
+      A1: '=SUMIF(A1:A6,">0",B1:B6)',
+      A2: "=A1+30",
+      A3: '=SUMIF(A1:A6,">0",B1:B6)',
+      B1: "=Main!B4*2",
+      B4: '=COUNTIF(A1:D6,">2")+C1',
+      B5: '=IFERROR(MATCH(A4,B1:B6,0),"none")',
+      C1: '=IF(D3="apple",1,0)',
+      C2: '=IF(C2="apple",1,0)',
+      C3: "=SUM(A1:B5)",
+      C6: '=SUMIF(A1:A6,">0",B1:B6)',
+      D1: '=D2&"-"&C1',
+      D3: '=COUNTIF(A1:D6,">2")+D1',
+      D4: '=COUNTIF(A1:D6,">2")+C5',
+      D6: '=SUMIF(A1:A6,">0",B1:B6)',
+    });
+    const calc = new WorkbookCalculation([main, other]);
+    expect(calc.values("m")).toEqual(fullPass([main, other]).values.m);
+    calc.setCells("m", { D3: "true" });
+    const edited = { ...main, cells: { ...main.cells, D3: { raw: "true" } } };
+    const full = fullPass([edited, other]).values;
+    const fresh = new WorkbookCalculation([edited, other]);
+    for (const id of ["m", "o"]) {
+      expect(calc.values(id), id).toEqual(full[id]);
+      expect(fresh.values(id), id).toEqual(full[id]);
+    }
+  });
+
+  it("an edit at the start of a 5,000-cell chain reaches its end", () => {
+    const values: Record<string, string> = { A1: "1" };
+    for (let r = 2; r <= 5000; r++) values[`A${r}`] = `=A${r - 1}+1`;
+    const calc = new WorkbookCalculation([sheet("s", "S", values)]);
+    expect(calc.value("s", "A5000")).toBe("5000");
+    const changes = calc.setCells("s", { A1: "10" });
+    expect(calc.value("s", "A5000")).toBe("5009");
+    expect(changes).toHaveLength(5000);
+  });
+
+  it("a new cell where a formula's range or reference points is picked up", () => {
+    const calc = new WorkbookCalculation([sheet("s", "S", { B1: "=SUM(A1:A9)", B2: "=A5*2", B3: "=Other!A1" })]);
+    expect(calc.setCells("s", { A5: "3" })).toEqual(
+      expect.arrayContaining([
+        { sheetId: "s", key: "B1", value: "3" },
+        { sheetId: "s", key: "B2", value: "6" },
+      ]),
+    );
+    expect(calc.value("s", "B3")).toBe("#REF!");
+  });
+});
+
+describe("only the edited cells and their readers are computed again", () => {
+  const values: Record<string, string> = {};
+  for (let r = 1; r <= 1000; r++) {
+    values[`A${r}`] = String(r);
+    values[`B${r}`] = `=SUM(A${r},1)`;
+  }
+  values.C1 = "=SUM(B1:B1000)";
+
+  it.each<[string, Record<string, string>, number]>([
+    ["a cell no formula reads", { Z1: "5" }, 0],
+    ["an input one formula reads, plus the total over that formula", { A5: "50" }, 2],
+    ["a formula whose text changes, plus the total reading it", { B7: "=SUM(A7,2)" }, 2],
+    ["the total alone", { C1: "=SUM(B1:B999)" }, 1],
+  ])("%s", (_name, edit, expectedCalls) => {
+    const calc = new WorkbookCalculation([sheet("s", "S", values)]);
+    expect(countingCalls("SUM", () => calc.setCells("s", edit))).toBe(expectedCalls);
+  });
+
+  it("formulas with the same text on a sheet are computed once per pass", () => {
+    const same: Record<string, string> = {};
+    for (let r = 1; r <= 500; r++) {
+      same[`A${r}`] = String(r % 7);
+      same[`B${r}`] = '=COUNTIF(A1:A500,">3")';
+    }
+    const calc = new WorkbookCalculation([sheet("s", "S", same)]);
+    expect(calc.value("s", "B500")).toBe("213");
+    expect(countingCalls("COUNTIF", () => calc.setCells("s", { A1: "6" }))).toBe(1);
+    expect(calc.value("s", "B123")).toBe("214");
+  });
+});
+
+describe("volatile functions", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("TODAY and what reads it are computed again on any edit", () => {
+    vi.useFakeTimers({ now: new Date("2024-01-05T10:00:00Z") });
+    const calc = new WorkbookCalculation([sheet("s", "S", { A1: "=TODAY()", B1: "=A1+1", C1: "=5" })]);
+    expect(calc.values("s")).toEqual({ A1: "2024-01-05", B1: "2024-01-06", C1: "5" });
+    vi.setSystemTime(new Date("2024-02-01T10:00:00Z"));
+    const changes = calc.setCells("s", { Z9: "x" });
+    expect(calc.values("s")).toMatchObject({ A1: "2024-02-01", B1: "2024-02-02" });
+    expect(changes.map((c) => c.key).sort()).toEqual(["A1", "B1", "Z9"]);
+  });
+
+  it("RAND gets a new value at every recalculation, and its readers agree with it", () => {
+    const calc = new WorkbookCalculation([sheet("s", "S", { A1: "=RAND()", B1: "=A1", C1: "=A1-B1" })]);
+    const first = calc.value("s", "A1");
+    calc.recalculate();
+    expect(calc.value("s", "A1")).not.toBe(first);
+    expect(calc.value("s", "B1")).toBe(calc.value("s", "A1"));
+    expect(calc.value("s", "C1")).toBe("0");
+  });
+
+  it("cells with the same RAND formula still differ", () => {
+    const calc = new WorkbookCalculation([sheet("s", "S", { A1: "=RAND()", A2: "=RAND()" })]);
+    expect(calc.value("s", "A1")).not.toBe(calc.value("s", "A2"));
+  });
+});
+
+describe("bringing the calculation to a new workbook version", () => {
+  it("a row's stamp moves exactly when a cell of the row or its shown value changes", () => {
+    const start = sheet("s", "S", { A1: "1", B1: "x", A2: "=A1*2", A3: "7", A4: "=A3" });
+    const calc = new WorkbookCalculation([start]);
+    const rowsOf = () => [0, 1, 2, 3, 4].map((row) => calc.rowStamp("s", row));
+    let before = rowsOf();
+    const moved = () => {
+      const now = rowsOf();
+      const out = now.map((s, i) => s !== before[i]);
+      before = now;
+      return out;
+    };
+    // A1 and what reads it (row 2).
+    let cells: CellMap = { ...start.cells, A1: { raw: "2" } };
+    calc.update([{ ...start, cells }]);
+    expect(moved()).toEqual([true, true, false, false, false]);
+    // The same text in a new cell object with a format: its row only.
+    cells = { ...cells, A3: { raw: "7", format: { bold: true } } };
+    calc.update([{ ...start, cells }]);
+    expect(moved()).toEqual([false, false, true, false, false]);
+    // A formula whose text changes but not its value: its row only.
+    cells = { ...cells, A4: { raw: "=A3+0" } };
+    calc.update([{ ...start, cells }]);
+    expect(moved()).toEqual([false, false, false, true, false]);
+    // Nothing changed: nothing moves.
+    calc.update([{ ...start, cells }]);
+    expect(moved()).toEqual([false, false, false, false, false]);
+    // A change of the sheets themselves: every row.
+    calc.update([{ ...start, name: "Renamed", cells }]);
+    expect(moved()).toEqual([true, true, true, true, true]);
+    // Another calculation's stamps are none of these.
+    const other = new WorkbookCalculation([start]);
+    expect(before).not.toContain(other.rowStamp("s", 0));
+  });
+
+  it("changed cells are edits; the caller's sheets are never changed", () => {
+    const a = sheet("a", "A", { A1: "1", A2: "=A1*10", A3: "=B!A1" });
+    const b = sheet("b", "B", { A1: "=A!A2+1" });
+    const calc = new WorkbookCalculation([a, b]);
+    const a2 = { ...a, cells: { ...a.cells, A1: { raw: "2" } } };
+    const changes = calc.update([a2, b]);
+    expect(changes).toEqual(
+      expect.arrayContaining([
+        { sheetId: "a", key: "A1", value: "2" },
+        { sheetId: "a", key: "A2", value: "20" },
+        { sheetId: "b", key: "A1", value: "21" },
+        { sheetId: "a", key: "A3", value: "21" },
+      ]),
+    );
+    expect(a.cells.A1.raw).toBe("1");
+    calc.setCells("a", { A1: "3" });
+    expect(a2.cells.A1.raw).toBe("2");
+  });
+
+  it("a renamed sheet computes everything again, so references follow the names", () => {
+    const a = sheet("a", "A", { A1: "=Totals!A1" });
+    const b = sheet("b", "B", { A1: "9" });
+    const calc = new WorkbookCalculation([a, b]);
+    expect(calc.value("a", "A1")).toBe("#REF!");
+    calc.update([a, { ...b, name: "Totals" }]);
+    expect(calc.value("a", "A1")).toBe("9");
+  });
+});

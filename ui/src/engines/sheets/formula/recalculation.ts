@@ -1,0 +1,260 @@
+// A workbook's values kept up to date across edits. The first pass computes
+// everything and records what each formula reads; an edit then computes
+// again only the edited cells and the formulas that read them, directly, in
+// a range or through other formulas, plus the formulas that call volatile
+// functions (RAND, RANDBETWEEN, NOW, TODAY), which change at every
+// recalculation. The values are those a full pass would give.
+import { parseCellKey } from "../address";
+import type { Cell, Sheet } from "../model";
+import { Evaluation, slotOf, type CellSlot, type SheetContext } from "./engine";
+import { readersOf, readersOfNode, volatileNodes, type FormulaNode, type GraphSheet } from "./graph";
+
+export interface CellChange {
+  sheetId: string;
+  key: string;
+  /** The cell's shown value after the edit. */
+  value: string;
+}
+
+/** A cell's new content: a cell, its raw text, or null to clear it. */
+export type CellEdit = Cell | string | null;
+
+function sameStructure(a: readonly Sheet[], b: readonly Sheet[]): boolean {
+  return a.length === b.length && a.every((s, i) => s.id === b[i].id && s.name === b[i].name);
+}
+
+/** The keys in which `next` may differ from `previous`, or null when unknown. */
+export type ChangedKeys = (next: Sheet["cells"], previous: Sheet["cells"]) => readonly string[] | null;
+
+// Row stamps of every calculation come from one counter, so a new calculation's never repeat an old one's.
+let stamps = 0;
+
+export class WorkbookCalculation {
+  private run!: Evaluation;
+  private sheets!: Sheet[];
+  private contexts!: Map<string, SheetContext>;
+  private byGraph!: Map<GraphSheet, SheetContext>;
+  /** The caller's cell map each sheet was last brought to, so an unchanged one is skipped without a diff. */
+  private given = new Map<string, Sheet["cells"]>();
+  /** Per sheet, the stamp of the last change of any cell of each row (its content or shown value). */
+  private rowStamps = new Map<string, Map<number, number>>();
+  /** The stamp of the last change that may have touched every row. */
+  private allStamp = 0;
+
+  constructor(sheets: readonly Sheet[]) {
+    this.rebuild(sheets);
+  }
+
+  /** Computes everything afresh, as after a structure change (rows, columns, sheets, sort, fill). */
+  rebuild(sheets: readonly Sheet[]): void {
+    // The calculation owns its copies of the cell maps, so edits never touch the caller's sheets.
+    this.sheets = sheets.map((s) => ({ ...s, cells: { ...s.cells } }));
+    this.given = new Map(sheets.map((s) => [s.id, s.cells]));
+    this.allStamp = ++stamps;
+    this.rowStamps = new Map();
+    this.run = new Evaluation(this.sheets, true, true);
+    this.contexts = new Map();
+    for (const sheet of this.sheets) {
+      const ctx = this.run.context(sheet.id, sheet.cells);
+      this.contexts.set(sheet.id, ctx);
+    }
+    this.byGraph = new Map([...this.contexts.values()].map((c) => [c.graph, c]));
+    this.run.beginPass();
+    // Each present cell's shown value is kept in its slot of the evaluation.
+    for (const sheet of this.sheets) {
+      const ctx = this.contexts.get(sheet.id)!;
+      for (const key of Object.keys(sheet.cells)) slotOf(ctx, key).shown = this.run.cellValue(ctx, key);
+    }
+  }
+
+  /** The shown value of a cell ("" for a cell that is not present or a sheet that does not exist). */
+  value(sheetId: string, key: string): string {
+    return this.contexts.get(sheetId)?.slots.get(key)?.shown ?? "";
+  }
+
+  /** Shown values of every present cell of a sheet. */
+  values(sheetId: string): Record<string, string> {
+    const values: Record<string, string> = {};
+    for (const [key, slot] of this.contexts.get(sheetId)?.slots ?? []) if (slot.shown !== undefined) values[key] = slot.shown;
+    return values;
+  }
+
+  /**
+   * A number that changes whenever a cell of the row, or its shown value,
+   * changed: what is drawn for a row whose stamp stayed is still right.
+   */
+  rowStamp(sheetId: string, row: number): number {
+    return Math.max(this.allStamp, this.rowStamps.get(sheetId)?.get(row) ?? 0);
+  }
+
+  /** Notes a change of a cell, its content or shown value, under `stamp`. */
+  private touch(sheetId: string, key: string, stamp: number, row = parseCellKey(key)?.row ?? -1): void {
+    if (row < 0) {
+      this.allStamp = stamp;
+      return;
+    }
+    let rows = this.rowStamps.get(sheetId);
+    if (!rows) this.rowStamps.set(sheetId, (rows = new Map()));
+    rows.set(row, stamp);
+  }
+
+  /** The sheets as the calculation holds them, edits included. */
+  currentSheets(): readonly Sheet[] {
+    return this.sheets;
+  }
+
+  /** Applies cell edits to one sheet and recalculates what depends on them; returns the cells whose shown value changed. */
+  setCells(sheetId: string, edits: Record<string, CellEdit>): CellChange[] {
+    const ctx = this.contexts.get(sheetId);
+    if (!ctx) return [];
+    // The held cells now differ from any map the caller gave.
+    this.given.delete(sheetId);
+    return this.apply([[ctx, edits]]);
+  }
+
+  /** Recalculates the volatile formulas and what reads them, as any edit does. */
+  recalculate(): CellChange[] {
+    return this.apply([]);
+  }
+
+  /**
+   * Brings the calculation to a new version of the workbook: cells whose
+   * content changed are edits; any change of the sheets themselves (added,
+   * removed, renamed, reordered) computes everything again. `changed`
+   * may name the keys in which a sheet's new cell map differs from the one
+   * given last, so only those are compared.
+   */
+  update(sheets: readonly Sheet[], changed?: ChangedKeys): CellChange[] {
+    if (!sameStructure(this.sheets, sheets)) {
+      const before = this.contexts;
+      this.rebuild(sheets);
+      return this.changesSince(before);
+    }
+    const batches: [SheetContext, Record<string, CellEdit>][] = [];
+    let stamp = 0;
+    sheets.forEach((next, i) => {
+      const held = this.sheets[i].cells;
+      const previous = this.given.get(next.id);
+      if (next.cells === held || next.cells === previous) return;
+      this.given.set(next.id, next.cells);
+      const edits: Record<string, CellEdit> = {};
+      const given = next.cells;
+      const ctx = this.contexts.get(next.id)!;
+      const compare = (key: string) => {
+        const cell = given[key];
+        const old = held[key];
+        if (cell === undefined) {
+          if (old !== undefined) edits[key] = null;
+        } else if (old !== cell && (old?.raw ?? "") !== (cell.raw ?? "")) edits[key] = cell;
+        else if (old !== cell) {
+          // Same text, other content (a format, say): no value changes, the cell is drawn again.
+          this.run.keepCell(ctx, key, cell);
+          this.touch(next.id, key, (stamp ||= ++stamps));
+        }
+      };
+      const keys = previous && changed ? changed(given, previous) : null;
+      if (keys) {
+        for (const key of keys) compare(key);
+      } else {
+        // for..in rather than Object.entries: no pair array per cell on large sheets.
+        for (const key in given) compare(key);
+        for (const key in held) if (!(key in given)) edits[key] = null;
+      }
+      batches.push([ctx, edits]);
+    });
+    return this.apply(batches);
+  }
+
+  private apply(batches: [SheetContext, Record<string, CellEdit>][]): CellChange[] {
+    const run = this.run;
+    run.beginPass();
+    const pass = run.pass;
+    const stamp = ++stamps;
+    const computeSheets: SheetContext[] = [];
+    const computeKeys: string[] = [];
+    const stack: FormulaNode[] = [];
+    // The formula node of each marked cell, where the marking had it.
+    const computeNodes: (FormulaNode | undefined)[] = [];
+    const mark = (node: FormulaNode) => {
+      if (node.marked === pass) return;
+      node.marked = pass;
+      stack.push(node);
+    };
+    let formulasChanged = false;
+    for (const [ctx, edits] of batches) {
+      for (const [key, edit] of Object.entries(edits)) {
+        const cell = edit === null ? undefined : typeof edit === "string" ? { ...ctx.cells[key], raw: edit } : edit;
+        if (run.replaceCell(ctx, key, cell)) formulasChanged = true;
+        this.touch(ctx.id, key, stamp);
+        // An edited formula that also reads another edited cell is computed once.
+        const node = ctx.graph.nodes.get(key);
+        if (node) node.marked = pass;
+        computeSheets.push(ctx);
+        computeKeys.push(key);
+      }
+    }
+    if (formulasChanged) run.formulasChanged();
+    for (let i = 0; i < computeKeys.length; i++) {
+      const ref = parseCellKey(computeKeys[i]);
+      readersOf(computeSheets[i].graph, computeKeys[i], ref?.col ?? -1, ref?.row ?? -1, mark);
+    }
+    for (const ctx of this.contexts.values()) volatileNodes(ctx.graph, mark);
+    // Everything that reads a marked formula is marked too.
+    while (stack.length > 0) {
+      const node = stack.pop()!;
+      const ctx = this.byGraph.get(node.sheet)!;
+      run.forget(ctx, node.key, node.slot);
+      computeSheets.push(ctx);
+      computeKeys.push(node.key);
+      computeNodes[computeKeys.length - 1] = node;
+      readersOfNode(node, mark);
+    }
+    const changes: CellChange[] = [];
+    // Flat pairs (slot, shown value before), kept to undo a pass cut short: no array per cell.
+    const previous: (CellSlot | string | undefined)[] = [];
+    for (let i = 0; i < computeKeys.length; i++) {
+      if (run.budgetSpent) break;
+      const ctx = computeSheets[i];
+      const key = computeKeys[i];
+      const node = computeNodes[i];
+      const slot = node?.slot ?? slotOf(ctx, key);
+      // Marked cells come in the order the marks spread, mostly readers after what they read.
+      run.nodeHint = node ?? null;
+      const shown = run.presentValue(ctx, key, slot, false);
+      run.nodeHint = null;
+      const before = slot.shown;
+      previous.push(slot, before);
+      slot.shown = shown;
+      if (before !== shown) {
+        changes.push({ sheetId: ctx.id, key, value: shown ?? "" });
+        // A marked formula's node knows its row.
+        this.touch(ctx.id, key, stamp, node ? node.row : undefined);
+      }
+    }
+    if (run.budgetSpent) {
+      // Cells caught in cycles used up the pass's work; which of them show
+      // "#CIRCULAR" then depends on the order of work, so do the whole pass.
+      for (let i = previous.length - 2; i >= 0; i -= 2) (previous[i] as CellSlot).shown = previous[i + 1] as string | undefined;
+      const before = this.contexts;
+      this.rebuild(this.sheets);
+      return this.changesSince(before);
+    }
+    return changes;
+  }
+
+  /** The cells whose shown value differs from what the contexts before held. */
+  private changesSince(before: Map<string, SheetContext>): CellChange[] {
+    const changes: CellChange[] = [];
+    for (const [sheetId, ctx] of this.contexts) {
+      const old = before.get(sheetId)?.slots;
+      for (const [key, slot] of ctx.slots) {
+        if (slot.shown !== undefined && old?.get(key)?.shown !== slot.shown) changes.push({ sheetId, key, value: slot.shown });
+      }
+      for (const [key, slot] of old ?? []) {
+        if (slot.shown !== undefined && ctx.slots.get(key)?.shown === undefined) changes.push({ sheetId, key, value: "" });
+      }
+    }
+    return changes;
+  }
+}
+

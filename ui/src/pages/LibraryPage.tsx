@@ -1,3 +1,0 @@
-import { LibraryPage } from "../library/LibraryPage";
-
-export default LibraryPage;

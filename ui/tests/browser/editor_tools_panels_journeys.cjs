@@ -1,0 +1,212 @@
+// The side panels of the document editor, in Debian's Chromium against the
+// real `lumra-ai --headless`: each Insert button once, the Format panel's
+// text styles and lists, find and replace over three pages with the command
+// key toggling the bar and Escape hiding it, the outline scrolling to its
+// heading, undo and redo. axe-core with each panel open, in both themes.
+"use strict";
+const assert = require("node:assert/strict");
+
+const { assertAccessibleBothThemes } = require("./access_audit.cjs");
+const { openDocument, runEditorJourney } = require("./editor_documents.cjs");
+const { check, value } = require("./harness.cjs");
+const { WAIT, MOD, para, heading, page: pageNode, doc, storedWhen, storedNodes, typesOf, caretAtEnd } = require("./editor_tools_steps.cjs");
+
+const panel = (page, id) => page.locator(`#lumrae-panel-${id}`);
+const topButton = (page, label) => page.locator(".lumrae-topbar").getByRole("button", { name: new RegExp(`^(Hide )?${label}$`) });
+
+async function openPanel(page, id, label) {
+  if ((await panel(page, id).count()) === 0) await topButton(page, label).click();
+  await panel(page, id).waitFor(WAIT);
+}
+
+// The Insert panel's buttons, by tab, with the stored types each leaves.
+const INSERTS = [
+  ["Media", "Image", ["image-block"]],
+  ["Media", "Rectangle", ["shape-block"]],
+  ["Media", "Circle", ["shape-block"]],
+  ["Media", "Line", ["shape-block"]],
+  ["Media", "Callout", ["shape-block"]],
+  ["Data", "Chart", ["chart-block"]],
+  ["Data", "Flowchart", ["diagram-block"]],
+  ["Data", "Table", ["table-block"]],
+  ["Data", "Spreadsheet", ["table-block"]],
+  ["Data", "Equation", ["math-block"]],
+  ["Structure", "Divider", ["divider"]],
+  ["Structure", "Callout", ["callout"]],
+  ["Structure", "Toggle", ["toggle"]],
+  ["Structure", "2 columns", ["column"]],
+  ["Structure", "3 columns", ["column"]],
+  ["Content", "Code block", ["code-block"]],
+  ["Content", "Table of contents", ["toc"]],
+  ["Content", "Todo list", ["todo", "todo", "todo"]],
+];
+
+const count = (types, t) => types.filter((x) => x === t).length;
+
+runEditorJourney(async (page, app) => {
+  await check("each Insert button once, at the caret, without taking the focus from the text; axe-core on every tab", async () => {
+    const sheet = await value(page, "create_spreadsheet_cmd", {
+      title: "Budget",
+      data: { sheets: [{ id: "s1", name: "Sheet 1", cells: { A1: { value: "Item" }, A2: { value: "Rent" } } }] },
+    });
+    const id = await openDocument(page, app, "Insert panel", doc(pageNode(para("Intro"))));
+    // The Insert panel opens on Media.
+    await openPanel(page, "insert", "Insert blocks");
+    assert.equal(await panel(page, "insert").getByRole("tab", { selected: true }).textContent(), "Media");
+    const audited = new Set();
+    const expected = {};
+    for (const [tab, label, types] of INSERTS) {
+      await panel(page, "insert").getByRole("tab", { name: tab }).click();
+      if (!audited.has(tab)) {
+        audited.add(tab);
+        await assertAccessibleBothThemes(page, `editor-tools-insert-${tab.toLowerCase()}`);
+      }
+      await caretAtEnd(page, "Intro");
+      await panel(page, "insert").getByRole("button", { name: label, exact: true }).click();
+      for (const t of types) expected[t] = (expected[t] ?? 0) + 1;
+      // The press left the focus in the text.
+      assert.equal(await page.evaluate(() => document.activeElement?.closest(".lumrae-sidebar") === null), true, `${label}: the focus stayed out of the panel`);
+    }
+    const nodes = await storedWhen(page, id, "every inserted block stored", (ns) => {
+      const types = typesOf(ns);
+      return Object.entries(expected).every(([t, n]) => count(types, t) >= n);
+    });
+    const shapes = nodes.filter((n) => n.type === "shape-block").map((n) => n.payload.kind).sort();
+    assert.deepEqual(shapes, ["callout", "circle", "line", "rounded-rect"]);
+    const tables = nodes.filter((n) => n.type === "table-block").map((n) => n.payload.spreadsheetId).sort();
+    assert.deepEqual(tables, ["", sheet.id].sort(), "one unbound table, one bound to the library's spreadsheet");
+    const equation = nodes.find((n) => n.type === "math-block");
+    assert.deepEqual(equation.payload, { mode: "block", expression: "E = mc^2" });
+    assert.deepEqual(nodes.filter((n) => n.type === "column").map((n) => n.columns).sort(), [2, 3]);
+
+    // An insertion from the panel is one undo step.
+    const before = await storedWhen(page, id, "the document", () => true);
+    await caretAtEnd(page, "Intro");
+    await panel(page, "insert").getByRole("tab", { name: "Structure" }).click();
+    await panel(page, "insert").getByRole("button", { name: "Toggle", exact: true }).click();
+    await storedWhen(page, id, "one more toggle", (ns) => count(typesOf(ns), "toggle") === count(typesOf(before), "toggle") + 1);
+    await caretAtEnd(page, "Intro");
+    await page.keyboard.press(`${MOD}+z`);
+    await storedWhen(page, id, "the toggle undone", (ns) => count(typesOf(ns), "toggle") === count(typesOf(before), "toggle"));
+    await page.keyboard.press(`${MOD}+Shift+z`);
+    await storedWhen(page, id, "the toggle redone", (ns) => count(typesOf(ns), "toggle") === count(typesOf(before), "toggle") + 1);
+  });
+
+  await check("the Format panel sets text styles on the selected blocks and makes and removes lists; undo and redo", async () => {
+    const id = await openDocument(page, app, "Format panel", doc(pageNode(para("First line"), para("Second line"))));
+    await openPanel(page, "format", "Format");
+    await assertAccessibleBothThemes(page, "editor-tools-format-panel");
+    await caretAtEnd(page, "First line");
+    await page.keyboard.press("Home");
+    await page.keyboard.press("Shift+ArrowDown");
+    await page.keyboard.press("Shift+End");
+    await panel(page, "format").getByRole("button", { name: "Heading 1" }).click();
+    const headed = await storedWhen(page, id, "both lines Heading 1", (ns) => ns.filter((n) => n.type === "heading" && n.tag === "h1").length === 2);
+    await panel(page, "format").getByRole("button", { name: "• Bulleted list" }).click();
+    await storedWhen(page, id, "a bulleted list", (ns) => ns.some((n) => n.type === "list" && n.listType === "bullet"));
+    await page.keyboard.press(`${MOD}+z`);
+    await storedWhen(page, id, "the list undone", (ns) => JSON.stringify(ns) === JSON.stringify(headed));
+    await page.keyboard.press(`${MOD}+Shift+z`);
+    await storedWhen(page, id, "the list redone", (ns) => ns.some((n) => n.type === "list" && n.listType === "bullet"));
+    await panel(page, "format").getByRole("button", { name: "Remove list" }).click();
+    await storedWhen(page, id, "the list removed", (ns) => !ns.some((n) => n.type === "list"));
+  });
+
+  await check("the Page panel opens on the page in focus and passes axe-core", async () => {
+    await openPanel(page, "page", "Page settings");
+    await panel(page, "page").getByText("Page setup").waitFor(WAIT);
+    await assertAccessibleBothThemes(page, "editor-tools-page-panel");
+  });
+
+  // Three chapters long enough to fill more than three pages (the reflow
+  // keeps what fits together), a fox at the start, none in the middle and
+  // one at the very end.
+  const filler = (chapter, n) => Array.from({ length: 30 }, (_, i) => para(`Line ${i + 1} of chapter ${chapter}: the quick brown dog walks along the river while the ${n}.`));
+  const threePages = doc(
+    pageNode(heading("h1", "Chapter one"), para("The fox ran. Another fox here."), ...filler("one", "sun rises")),
+    pageNode(heading("h2", "Chapter two"), ...filler("two", "rain falls")),
+    pageNode(heading("h1", "Chapter three"), ...filler("three", "wind turns"), para("Last fox of the story.")),
+  );
+  // The page (from 1) each drawn heading stands on.
+  const headingPages = (page) =>
+    page.evaluate(() => {
+      const pages = [...document.querySelectorAll(".lumrae-editor-content .editor-page")];
+      return [...document.querySelectorAll(".lumrae-editor-content h1, .lumrae-editor-content h2")].map((h) => [h.textContent, pages.indexOf(h.closest(".editor-page")) + 1]);
+    });
+
+  await check("find and replace over three pages: the command key toggles the bar, Escape hides it", async () => {
+    const id = await openDocument(page, app, "Find", threePages);
+    await caretAtEnd(page, "Chapter one");
+    await page.keyboard.press("Home");
+    await page.keyboard.press(`${MOD}+f`);
+    await panel(page, "find").waitFor(WAIT);
+    const field = panel(page, "find").getByRole("textbox", { name: "Find" });
+    await field.waitFor(WAIT);
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "Find", "the find field has the focus");
+    await assertAccessibleBothThemes(page, "editor-tools-find-panel");
+    // The key toggles the bar while the panel stays open.
+    await page.keyboard.press(`${MOD}+f`);
+    await panel(page, "find").locator(".docs-find-bar").waitFor({ state: "detached", ...WAIT });
+    assert.equal(await panel(page, "find").count(), 1);
+    await page.keyboard.press(`${MOD}+f`);
+    await field.waitFor(WAIT);
+    await field.fill("FOX");
+    await page.keyboard.press("Enter");
+    const status = panel(page, "find").getByRole("status");
+    await status.filter({ hasText: "1 of 3" }).waitFor(WAIT);
+    await panel(page, "find").getByRole("button", { name: "Find", exact: true }).click();
+    await status.filter({ hasText: "2 of 3" }).waitFor(WAIT);
+    await panel(page, "find").getByRole("button", { name: "Find", exact: true }).click();
+    await status.filter({ hasText: "3 of 3" }).waitFor(WAIT);
+    // The third match is on the third page, brought into view.
+    const inView = await page.evaluate(() => {
+      const p = [...document.querySelectorAll(".lumrae-editor-content p")].find((e) => e.textContent.startsWith("Last fox"));
+      const r = p.getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= window.innerHeight;
+    });
+    assert.ok(inView, "the third page's match is in view");
+    await panel(page, "find").getByRole("textbox", { name: "Replace" }).fill("cat");
+    await panel(page, "find").getByRole("button", { name: "Replace", exact: true }).click();
+    await storedWhen(page, id, "the third fox replaced", (ns) => ns.some((n) => n.type === "text" && n.text.startsWith("Last cat")));
+    await panel(page, "find").getByRole("button", { name: "All", exact: true }).click();
+    await status.filter({ hasText: "2 replaced" }).waitFor(WAIT);
+    const nodes = await storedWhen(page, id, "every fox replaced", (ns) => !ns.some((n) => n.type === "text" && /fox/i.test(n.text)));
+    const paragraphs = nodes.filter((n) => n.type === "paragraph").map((p) => (p.children ?? []).map((c) => c.text).join(""));
+    assert.ok(paragraphs.includes("The cat ran. Another cat here."));
+    assert.ok(paragraphs.includes("Last cat of the story."));
+    assert.ok(nodes.filter((n) => n.type === "page").length >= 3, "the text spans three pages or more");
+    // Undo takes back the replace-all in one step.
+    await caretAtEnd(page, "Chapter one");
+    await page.keyboard.press(`${MOD}+z`);
+    await storedWhen(page, id, "the replace-all undone", (ns) => ns.some((n) => n.type === "text" && n.text === "The fox ran. Another fox here."));
+    await page.keyboard.press(`${MOD}+Shift+z`);
+    await storedWhen(page, id, "the replace-all redone", (ns) => ns.some((n) => n.type === "text" && n.text === "The cat ran. Another cat here."));
+    // Escape hides the bar and gives the text the focus.
+    await field.click();
+    await page.keyboard.press("Escape");
+    await panel(page, "find").locator(".docs-find-bar").waitFor({ state: "detached", ...WAIT });
+    assert.equal(await page.evaluate(() => document.activeElement?.classList.contains("lumrae-editor-content")), true);
+  });
+
+  await check("the outline lists each page's headings and a click scrolls its heading to the top", async () => {
+    await openDocument(page, app, "Outline", threePages);
+    await page.locator(".lumrae-editor-content .editor-page").nth(2).waitFor(WAIT);
+    await openPanel(page, "outline", "Outline");
+    const items = panel(page, "outline").locator(".lumrae-outline-item");
+    await items.nth(2).waitFor(WAIT);
+    assert.deepEqual(await items.allTextContents(), ["Chapter one", "Chapter two", "Chapter three"]);
+    const where = await headingPages(page);
+    assert.equal(new Set(where.map(([, p]) => p)).size, 3, `the headings stand on three pages: ${JSON.stringify(where)}`);
+    assert.deepEqual(await panel(page, "outline").locator(".lumrae-panel-label").allTextContents(), where.map(([, p]) => `Page ${p}`));
+    assert.deepEqual(await items.evaluateAll((els) => els.map((e) => e.dataset.level)), ["1", "2", "1"]);
+    await assertAccessibleBothThemes(page, "editor-tools-outline-panel");
+    await items.nth(2).click();
+    // The scroll is smooth: wait until the heading stands at the top of the canvas.
+    await page.waitForFunction(() => {
+      const h = [...document.querySelectorAll(".lumrae-editor-content h1")].find((e) => e.textContent === "Chapter three");
+      const canvas = h.closest(".lumrae-canvas");
+      const top = h.getBoundingClientRect().top - canvas.getBoundingClientRect().top;
+      return Math.abs(top) < 40;
+    }, null, WAIT);
+  });
+});
