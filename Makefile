@@ -1,10 +1,13 @@
 # `make run`: install what is missing, build, start the application.
 # `make test`: install what is missing, build, run every test.
+# `make fuzz`: build, then run every fuzz target for FUZZ_SECONDS (all at
+# once); not part of `make test`, whose fuzz tests run 15 s each.
 BUILD ?= build
 TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 300
 
-.PHONY: setup build run test clean
+.PHONY: setup build run test fuzz clean
 
 setup:
 	@bash scripts/setup.sh
@@ -27,6 +30,9 @@ test: build
 	  (cd $(BUILD) && ctest -j $(JOBS) --resource-spec-file test-resources.json --output-on-failure --timeout 600) || \
 	  { status=1; bash scripts/failed_test_output.sh $(BUILD); }; \
 	  bash scripts/leftover_processes.sh $(BUILD) $$since || status=1; exit $$status
+
+fuzz: build
+	@bash scripts/fuzz.sh $(BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

@@ -13,9 +13,10 @@ packages=(
   libssl-dev libsodium-dev libbrotli-dev brotli
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev lld
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libx11-dev
-  ffmpeg lsof procps psmisc iproute2 util-linux xvfb xauth minisign
+  ffmpeg espeak-ng lsof procps psmisc iproute2 util-linux xvfb xauth minisign
   fontconfig fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji
   chromium nodejs npm
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui cmark cmark-gfm
 )
 
 missing=()
