@@ -40,7 +40,7 @@ function useOpenDocument(docId: string, notify: (message: string) => void): Open
         save: saveDocument,
         noteStored: noteStoredDocument,
         knownUpdatedAt: storedUpdatedAt,
-        addSnapshot: (id, json, label) => void SnapshotStore.add(id, json, label),
+        addSnapshot: (id, json, label) => SnapshotStore.add(id, json, label),
         notify: (message) => notifyRef.current(message),
         summaryOf: async (id) => {
           const list: unknown = await api.getDocuments();

@@ -5,7 +5,7 @@
 // document is newer. One per page; the writes go through the module's one
 // document writer.
 import { isEditorJson } from "../engines/editor/format/classify";
-import { SNAPSHOT_LABEL as LABEL_AGENT_EDIT } from "../engines/editor/assist/snapshotStore";
+import { SNAPSHOT_LABEL as LABEL_AGENT_EDIT, type SnapshotOutcome } from "../engines/editor/assist/snapshotStore";
 import type { SaveOutcome } from "./documentSaver";
 import { classifyLoad, sizeBoundView, type LoadedContent } from "./loadClassification";
 
@@ -51,7 +51,7 @@ export interface OpenDocumentDeps {
   noteStored(id: string, record: { content: string; updated_at: string | null }): void;
   /** The `updated_at` of the page's own last read or write. */
   knownUpdatedAt(id: string): string | null;
-  addSnapshot(id: string, json: string, label: string): void;
+  addSnapshot(id: string, json: string, label: string): SnapshotOutcome;
   /** Asks the editor for its newest state now (fields being typed in, the report not yet due). */
   flushEditor?(): void;
   /** A failure the user must see (a restore that was not written). */
@@ -59,6 +59,8 @@ export interface OpenDocumentDeps {
   /** The document's title and stored size without its content, when the backend lists it. */
   summaryOf?(id: string): Promise<{ title: string; sizeBytes: number } | null>;
 }
+
+const keptForLater = (outcome: SnapshotOutcome) => outcome === "stored" || outcome === "unchanged";
 
 function readRecord(answer: unknown, id: string): DocumentRecord {
   if (typeof answer !== "object" || answer === null) throw new Error("Could not load document.");
@@ -257,8 +259,10 @@ export function createOpenDocument(docId: string, deps: OpenDocumentDeps): OpenD
       saveError: null,
     });
     if (!writeBack) return;
-    // What the importer made replaces the stored text; the original stays as a snapshot.
-    if (loaded.form === "migrated") deps.addSnapshot(docId, record.content, LABEL_CONVERSION);
+    // What the importer made replaces the stored text only once the original
+    // is kept as a snapshot that outlives this session; an original too large
+    // for one (or a full storage) stays stored until the user's own edit.
+    if (loaded.form === "migrated" && !keptForLater(deps.addSnapshot(docId, record.content, LABEL_CONVERSION))) return;
     const warning = loaded.form === "repaired" ? "Failed to persist repaired content:" : "Failed to persist migrated content:";
     const generation = editorGeneration;
     writes++;

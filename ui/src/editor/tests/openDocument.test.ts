@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import type { SnapshotOutcome } from "../../engines/editor/assist/snapshotStore";
 import type { SaveOutcome } from "../documentSaver";
 import { createOpenDocument, SAVE_QUIET_MS, type OpenDocumentDeps } from "../openDocument";
 
@@ -17,6 +18,8 @@ interface Harness {
   /** The time the page last read or wrote. */
   known: string | null;
   answer: (patch: { content?: string; title?: string }) => Promise<SaveOutcome>;
+  /** What the snapshot store makes of each add. */
+  snapshotOutcome: SnapshotOutcome;
 }
 
 function harness(content: string): Harness {
@@ -26,6 +29,7 @@ function harness(content: string): Harness {
     stored: { content, updated_at: "t0", title: "Doc" },
     known: null,
     answer: async () => ({ ok: true }),
+    snapshotOutcome: "stored",
     deps: null as unknown as OpenDocumentDeps,
   };
   h.deps = {
@@ -38,7 +42,10 @@ function harness(content: string): Harness {
     },
     noteStored: (_id, record) => void (h.known = record.updated_at),
     knownUpdatedAt: () => h.known,
-    addSnapshot: (_id, json, label) => void h.snapshots.push([label, json]),
+    addSnapshot: (_id, json, label) => {
+      h.snapshots.push([label, json]);
+      return h.snapshotOutcome;
+    },
   };
   return h;
 }
@@ -260,6 +267,24 @@ describe("opening, restoring and the title", () => {
     expect(JSON.parse(h.writes[0].content!).root.children[0].type).toBe("page");
     expect(h.snapshots).toEqual([["Before conversion", "<h1>Plan</h1>"]]);
     expect(doc.view().status).toBe("editing");
+  });
+
+  it.each([
+    ["stored", 1],
+    ["unchanged", 1],
+    ["too-large", 0],
+    ["session", 0],
+  ] as const)("a migration whose original snapshot is %s is written back %i times", async (outcome, writes) => {
+    const h = harness("<h1>Plan</h1>");
+    h.snapshotOutcome = outcome;
+    const doc = await opened(h);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.writes).toHaveLength(writes);
+    expect(doc.view()).toMatchObject({ status: "editing", saveStatus: "saved" });
+    // The user's own edit is still saved over it.
+    doc.report(doc.generation(), pageDoc("typed"));
+    await vi.advanceTimersByTimeAsync(SAVE_QUIET_MS);
+    expect(h.writes.at(-1)?.content).toBe(pageDoc("typed"));
   });
 
   it("shows a document the list names as too large read-only without waiting for its content", async () => {

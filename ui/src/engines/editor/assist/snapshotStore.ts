@@ -17,11 +17,12 @@ export const MAX_SNAPSHOT_CHARS = 2_000_000;
 
 /**
  * What became of one add: "stored" in local storage; "unchanged" when there
- * was nothing to keep (no id, empty, too large, or the same as the newest);
- * "session" when storage refused it even after older snapshots made room, so
- * it is kept in memory until the application closes.
+ * was nothing to keep (no id, empty, or the same as the newest); "too-large"
+ * when it is over MAX_SNAPSHOT_CHARS and kept nowhere; "session" when storage
+ * refused it even after older snapshots made room, so it is kept in memory
+ * until the application closes.
  */
-export type SnapshotOutcome = "stored" | "unchanged" | "session";
+export type SnapshotOutcome = "stored" | "unchanged" | "too-large" | "session";
 
 export interface SnapshotStoreApi {
   add(documentId: string, json: string, label: string): SnapshotOutcome;
@@ -153,7 +154,8 @@ export function createSnapshotStore(source: StorageSource = defaultStorage, now:
   };
 
   const add = (documentId: string, json: string, label: string): SnapshotOutcome => {
-    if (documentId === "" || json === "" || json.length > MAX_SNAPSHOT_CHARS) return "unchanged";
+    if (documentId === "" || json === "") return "unchanged";
+    if (json.length > MAX_SNAPSHOT_CHARS) return "too-large";
     const current = list(documentId);
     if (current.length > 0 && current[0].json === json) return "unchanged";
     const next = [{ ts: now(), json, label }, ...current].slice(0, MAX_SNAPSHOTS);

@@ -61,12 +61,12 @@ describe("adding snapshots", () => {
   });
 
   it.each([
-    ["no document id", "", "{}"],
-    ["an empty json", "doc", ""],
-    ["a json over 2,000,000 characters", "doc", "x".repeat(MAX_SNAPSHOT_CHARS + 1)],
-  ])("%s is not stored", (_case, id, json) => {
+    ["no document id", "", "{}", "unchanged"],
+    ["an empty json", "doc", "", "unchanged"],
+    ["a json over 2,000,000 characters", "doc", "x".repeat(MAX_SNAPSHOT_CHARS + 1), "too-large"],
+  ])("%s is not stored", (_case, id, json, outcome) => {
     const store = createSnapshotStore();
-    expect(store.add(id, json, LABEL)).toBe("unchanged");
+    expect(store.add(id, json, LABEL)).toBe(outcome);
     expect(localStorage.length).toBe(0);
   });
 
