@@ -2,12 +2,13 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useEffect } from "react";
 import { BrowserRouter, useLocation } from "react-router";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { testBridge } from "../test/fakeBridge";
 import { ActiveProjectProvider, useActiveProject } from "../services/activeProject";
 import { App } from "./App";
 import { ErrorBoundary } from "./ErrorBoundary";
+import { PAGES } from "./pages";
 import { registerFlushHandler, runFlushHandlers, installLeaveFlush } from "../services/flush";
 import { applyFontSize, getFontSize } from "../services/fontSize";
 import { useShellChat } from "../services/shellChat";
@@ -46,6 +47,11 @@ function renderAt(path: string) {
 const where = () => screen.getByTestId("where").textContent;
 
 describe("routes", () => {
+  // The router holds a navigation until the page it leads to has its module,
+  // so these wait for the modules first: the editor's takes tens of seconds
+  // to load while the whole suite runs beside the browser tests.
+  beforeAll(() => Promise.all(Object.values(PAGES).map((load) => load())), 180_000);
+
   it.each([
     ["/", "/chat"],
     ["/index.html", "/chat"],
@@ -58,7 +64,6 @@ describe("routes", () => {
     ["/settings", "/settings"],
   ])("%s shows %s without a new history entry", async (start, end) => {
     const before = renderAt(start);
-    // The first route to a page loads its module, which takes seconds while the whole suite runs beside the browser tests.
     await waitFor(() => expect(where()).toBe(end), { timeout: 20000 });
     expect(window.location.pathname).toBe(end);
     expect(window.history.length).toBe(before);
