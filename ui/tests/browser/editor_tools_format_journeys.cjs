@@ -2,8 +2,9 @@
 // the real `lumra-ai --headless`: every mark, alignment, link (safe and
 // unsafe address), colour, highlight, font, size, indent and clearing on a
 // selection, each stored and drawn again after a reload; two paragraphs
-// made Heading 2 by the block type field; the toolbar reached from the
-// keyboard; undo and redo. axe-core with the toolbar and its popup open.
+// made Heading 2 by the block type field; bold, italic and underline from
+// the command key and the toolbar reached from the keyboard; undo and redo.
+// axe-core with the toolbar and its popup open.
 "use strict";
 const assert = require("node:assert/strict");
 
@@ -23,6 +24,12 @@ const MARKS = [
   ["superscript", 64, "Superscript"],
   ["highlight", 128, "Highlight"],
 ];
+// The command key's marks, each on a line of its own: the first line is then walked from the toolbar.
+const SHORTCUTS = [
+  ["b", "bold", 1, "Keys word here"],
+  ["i", "italic", 2, "Italic keys word here"],
+  ["u", "underline", 8, "Underline keys word here"],
+];
 const ALIGNS = [["left", "Align left"], ["center", "Align center"], ["right", "Align right"], ["justify", "Justify"]];
 const LINES = [
   ...MARKS.map(([name]) => `Mark ${name} word here`),
@@ -33,11 +40,13 @@ const LINES = [
   "Clear word here",
   "Heading one",
   "Heading two",
-  "Keys word here",
+  ...SHORTCUTS.map(([, , , line]) => line),
 ];
 
 const toolbar = (page) => page.locator(".lumrae-toolbar");
 const button = (page, name) => toolbar(page).getByRole("button", { name, exact: true });
+// A line's text before its word "word": what the line's first run starts with once the word is marked.
+const lead = (line) => line.slice(0, line.indexOf("word"));
 const blockOf = (nodes, start) => nodes.find((n) => ["paragraph", "heading"].includes(n.type) && (n.children ?? []).some((c) => (c.text ?? "").startsWith(start)));
 
 async function openMore(page) {
@@ -164,9 +173,12 @@ runEditorJourney(async (page, app) => {
     await storedWhen(page, id, "both headings stored", (ns) => ["Heading one", "Heading two"].every((t) => blockOf(ns, t)?.type === "heading" && blockOf(ns, t)?.tag === "h2"));
   });
 
-  await check("the keyboard reaches the toolbar: Ctrl/⌘+B marks, Alt+F10 enters it, the arrows walk it, Escape goes back", async () => {
+  await check("the keyboard reaches the toolbar: Ctrl/⌘+B, I and U mark, Alt+F10 enters it, the arrows walk it, Escape goes back", async () => {
+    for (const [key, , , line] of SHORTCUTS) {
+      await selectWord(page, line, "word");
+      await page.keyboard.press(`${MOD}+${key}`);
+    }
     await selectWord(page, "Keys word here", "word");
-    await page.keyboard.press(`${MOD}+b`);
     await page.keyboard.press("Alt+F10");
     await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Block type", null, WAIT);
     await page.keyboard.press("Tab");
@@ -176,7 +188,11 @@ runEditorJourney(async (page, app) => {
     await page.keyboard.press("Enter");
     await page.keyboard.press("Escape");
     await page.waitForFunction(() => document.activeElement?.classList.contains("lumrae-editor-content"), null, WAIT);
-    await storedWhen(page, id, "bold and centred from the keyboard", (ns) => blockOf(ns, "Keys")?.format === "center" && blockOf(ns, "Keys")?.children.some((c) => c.text === "word" && c.format === 1));
+    const nodes = await storedWhen(page, id, "each key's mark stored, and the line centred", (ns) =>
+      blockOf(ns, "Keys ")?.format === "center" && SHORTCUTS.every(([, , bit, line]) => blockOf(ns, lead(line))?.children.some((c) => c.text === "word" && c.format === bit)));
+    for (const [key, , , line] of SHORTCUTS) {
+      assert.deepEqual(blockOf(nodes, lead(line)).children.map((c) => c.text), [lead(line), "word", " here"], `${MOD}+${key}: only the word is marked`);
+    }
   });
 
   await check("every format is still there after a reload, and drawn", async () => {
@@ -201,6 +217,10 @@ runEditorJourney(async (page, app) => {
     const cleared = await content.locator("p", { hasText: "Clear word here" }).evaluate((p) => p.querySelectorAll(".lumrae-bold, [style]").length);
     assert.equal(cleared, 0, "the cleared word has no mark or style");
     assert.equal(await content.locator("h2").count(), 2);
+    for (const [key, name, , line] of SHORTCUTS) {
+      const marked = await content.locator("p", { hasText: new RegExp(`^${line}$`) }).evaluate((p, name) => [...p.querySelectorAll(`.lumrae-${name}`)].map((s) => s.textContent), name);
+      assert.deepEqual(marked, ["word"], `${MOD}+${key}: the ${name} word drawn`);
+    }
   });
 
   await check("undo and redo after a mark, an alignment, a colour, a link, clearing and a heading", async () => {

@@ -1,17 +1,32 @@
 // The Insert panel's Generate tab, in Debian's Chromium against the real
 // `lumra-ai --headless` and the stand-in model server: "Chart from text"
 // and "Flowchart from text" ask for a description in the page's own dialog
-// and insert what the model answers; the generate tab passes axe-core.
+// and insert what the model answers, one undo step taken back and redone
+// from the keyboard; the generate tab passes axe-core.
 "use strict";
 const assert = require("node:assert/strict");
 
 const { assertAccessibleBothThemes } = require("./access_audit.cjs");
 const { openDocument } = require("./editor_documents.cjs");
 const { startApp, stopAppGently, launchBrowser, openTab, results, setDiagnose, check, runJourneys, scriptedModelFolder, waitForModel, standInModelEnv } = require("./harness.cjs");
-const { WAIT, para, page: pageNode, doc, storedWhen, caretAtEnd } = require("./editor_tools_steps.cjs");
+const { WAIT, MOD, REDO_KEYS, para, page: pageNode, doc, storedNodes, storedWhen, typesOf, caretAtEnd } = require("./editor_tools_steps.cjs");
 
 const CHART = { type: "line", title: "Visitors", data: [{ name: "Mon", value: 12 }, { name: "Tue", value: 30 }], xKey: "name", yKey: "value" };
 const FLOW = "graph TD\n  A[Draft] --> B[Review]\n  B --> C[Publish]";
+
+// With the caret back in the text, one Ctrl/⌘+Z takes the generated block
+// away (the document's blocks as they were before it) and `redoKey` brings
+// it back, drawn again; answers the stored block.
+async function undoThenRedo(page, id, type, before, redoKey, drawing) {
+  await caretAtEnd(page, "Intro");
+  await page.keyboard.press(`${MOD}+z`);
+  await storedWhen(page, id, `the ${type} undone`, (ns) => JSON.stringify(typesOf(ns)) === JSON.stringify(typesOf(before)));
+  await drawing.waitFor({ state: "detached", ...WAIT });
+  await page.keyboard.press(redoKey);
+  const nodes = await storedWhen(page, id, `the ${type} redone with ${redoKey}`, (ns) => ns.some((n) => n.type === type));
+  await drawing.waitFor(WAIT);
+  return nodes.find((n) => n.type === type);
+}
 
 runJourneys(async () => {
   if (!process.env.LUMRA_TEST_PRIVATE_NET) {
@@ -41,7 +56,8 @@ runJourneys(async () => {
       await assertAccessibleBothThemes(page, "editor-tools-insert-generate");
     });
 
-    await check("Chart from text: the description asked in the page, the model's chart inserted after the caret's page", async () => {
+    await check("Chart from text: the description asked in the page, the model's chart inserted after the caret's page; undo and redo", async () => {
+      const before = await storedNodes(page, id);
       await caretAtEnd(page, "Intro");
       await insert.getByRole("button", { name: "Chart from text", exact: true }).click();
       const field = page.getByRole("textbox", { name: "Describe the chart to generate:" });
@@ -51,11 +67,15 @@ runJourneys(async () => {
       await page.keyboard.press("Enter");
       const nodes = await storedWhen(page, id, "the generated chart stored", (ns) => ns.some((n) => n.type === "chart-block"), 40000);
       assert.deepEqual(nodes.find((n) => n.type === "chart-block").payload.config, CHART);
-      await page.locator(".lumrae-editor-content .chart-block-title", { hasText: "Visitors" }).waitFor(WAIT);
+      const drawing = page.locator(".lumrae-editor-content .chart-block-title", { hasText: "Visitors" });
+      await drawing.waitFor(WAIT);
       await insert.getByRole("button", { name: "Chart from text", exact: true }).waitFor(WAIT);
+      const redone = await undoThenRedo(page, id, "chart-block", before, REDO_KEYS[0], drawing);
+      assert.deepEqual(redone.payload.config, CHART);
     });
 
-    await check("Flowchart from text: the model's Mermaid code inserted and drawn", async () => {
+    await check("Flowchart from text: the model's Mermaid code inserted and drawn; undo and redo", async () => {
+      const before = await storedNodes(page, id);
       await caretAtEnd(page, "Intro");
       await insert.getByRole("button", { name: "Flowchart from text" }).click();
       const field = page.getByRole("textbox", { name: "Describe the flowchart to generate:" });
@@ -63,7 +83,10 @@ runJourneys(async () => {
       await page.keyboard.press("Enter");
       const nodes = await storedWhen(page, id, "the generated flowchart stored", (ns) => ns.some((n) => n.type === "diagram-block"), 40000);
       assert.equal(nodes.find((n) => n.type === "diagram-block").payload.code, FLOW);
-      await page.locator(".lumrae-editor-content .diagram-block svg").first().waitFor(WAIT);
+      const drawing = page.locator(".lumrae-editor-content .diagram-block svg").first();
+      await drawing.waitFor(WAIT);
+      const redone = await undoThenRedo(page, id, "diagram-block", before, REDO_KEYS.at(-1), drawing);
+      assert.equal(redone.payload.code, FLOW);
     });
 
     await check("a cancelled description inserts nothing", async () => {

@@ -1,15 +1,17 @@
 // The side panels of the document editor, in Debian's Chromium against the
 // real `lumra-ai --headless`: each Insert button once, the Format panel's
-// text styles and lists, find and replace over three pages with the command
-// key toggling the bar and Escape hiding it, the outline scrolling to its
-// heading, undo and redo. axe-core with each panel open, in both themes.
+// text styles and lists, the Page panel's settings, find and replace over
+// three pages with the command key toggling the bar and Escape hiding it,
+// the outline scrolling to its heading, undo and redo, and Tab walking from
+// the page's controls into an open panel. axe-core with each panel open, in
+// both themes.
 "use strict";
 const assert = require("node:assert/strict");
 
 const { assertAccessibleBothThemes } = require("./access_audit.cjs");
 const { openDocument, runEditorJourney } = require("./editor_documents.cjs");
-const { check, value } = require("./harness.cjs");
-const { WAIT, MOD, para, heading, page: pageNode, doc, storedWhen, storedNodes, typesOf, caretAtEnd } = require("./editor_tools_steps.cjs");
+const { check, value, until } = require("./harness.cjs");
+const { WAIT, MOD, REDO_KEYS, para, heading, page: pageNode, doc, storedWhen, storedNodes, typesOf, caretAtEnd } = require("./editor_tools_steps.cjs");
 
 const panel = (page, id) => page.locator(`#lumrae-panel-${id}`);
 const topButton = (page, label) => page.locator(".lumrae-topbar").getByRole("button", { name: new RegExp(`^(Hide )?${label}$`) });
@@ -40,6 +42,23 @@ const INSERTS = [
   ["Content", "Table of contents", ["toc"]],
   ["Content", "Todo list", ["todo", "todo", "todo"]],
 ];
+
+// What holds the focus, as "<tag> <accessible name>" (its label, else its text).
+const focused = (page) =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    return `${el.tagName.toLowerCase()} ${el.getAttribute("aria-label") || el.textContent.trim()}`;
+  });
+
+// Where the focus stands after each of `count` presses of `key`.
+async function focusWalk(page, count, key = "Tab") {
+  const stops = [];
+  for (let i = 0; i < count; i++) {
+    await page.keyboard.press(key);
+    stops.push(await focused(page));
+  }
+  return stops;
+}
 
 const count = (types, t) => types.filter((x) => x === t).length;
 
@@ -92,7 +111,7 @@ runEditorJourney(async (page, app) => {
     await storedWhen(page, id, "the toggle redone", (ns) => count(typesOf(ns), "toggle") === count(typesOf(before), "toggle") + 1);
   });
 
-  await check("the Format panel sets text styles on the selected blocks and makes and removes lists; undo and redo", async () => {
+  await check("the Format panel sets text styles on the selected blocks and makes and removes lists; undo and redo; Tab from the top bar passes the text and walks the panel", async () => {
     const id = await openDocument(page, app, "Format panel", doc(pageNode(para("First line"), para("Second line"))));
     await openPanel(page, "format", "Format");
     await assertAccessibleBothThemes(page, "editor-tools-format-panel");
@@ -110,12 +129,61 @@ runEditorJourney(async (page, app) => {
     await storedWhen(page, id, "the list redone", (ns) => ns.some((n) => n.type === "list" && n.listType === "bullet"));
     await panel(page, "format").getByRole("button", { name: "Remove list" }).click();
     await storedWhen(page, id, "the list removed", (ns) => !ns.some((n) => n.type === "list"));
+
+    // From the top bar's Format button the focus goes on through the bar and the text, then into the panel in its order.
+    await caretAtEnd(page, "Second line");
+    await topButton(page, "Format").focus();
+    for (let i = 0; i < 10 && (await focused(page)) !== "div Document"; i++) await page.keyboard.press("Tab");
+    assert.equal(await focused(page), "div Document", "Tab from the top bar reaches the text");
+    const stops = ["Hide panel", "Heading 1", "Heading 2", "Heading 3", "Quote", "Paragraph", "• Bulleted list", "1. Numbered list", "Remove list"].map((n) => `button ${n}`);
+    assert.deepEqual(await focusWalk(page, stops.length), stops);
+    assert.deepEqual(await focusWalk(page, 4, "Shift+Tab"), stops.slice(4, 8).reverse());
+    // Enter on a style sets it on the text's selection, and the focus stays on the style.
+    await page.keyboard.press("Enter");
+    const blocks = await storedWhen(page, id, "the second line a quote", (ns) => ns.some((n) => n.type === "quote"));
+    assert.deepEqual(blocks.filter((n) => ["paragraph", "heading", "quote"].includes(n.type)).map((n) => [n.type, n.children.map((c) => c.text).join("")]), [["paragraph", "First line"], ["quote", "Second line"]]);
+    assert.equal(await focused(page), "button Quote");
   });
 
-  await check("the Page panel opens on the page in focus and passes axe-core", async () => {
+  await check("the Page panel opens on the page in focus and passes axe-core; its changes are undone and redone from the keyboard, the panel showing each", async () => {
+    const id = await openDocument(page, app, "Page panel", doc(pageNode(para("Page line"))));
     await openPanel(page, "page", "Page settings");
-    await panel(page, "page").getByText("Page setup").waitFor(WAIT);
+    const settings = panel(page, "page");
+    await settings.getByText("Page setup").waitFor(WAIT);
     await assertAccessibleBothThemes(page, "editor-tools-page-panel");
+    const landscape = settings.getByRole("button", { name: "Landscape" });
+    const top = settings.getByRole("spinbutton", { name: "Top" });
+    const header = settings.getByRole("textbox", { name: "Header text" });
+    // Each change: how it is made, whether the stored page has it, whether the panel shows it.
+    const changes = [
+      ["the orientation", () => landscape.click(), (p) => p.orientation === "landscape", async () => (await landscape.getAttribute("aria-pressed")) === "true"],
+      ["the top margin", () => top.fill("120"), (p) => p.margins?.top === 120, async () => (await top.inputValue()) === "120"],
+      ["the header", () => header.fill("Draft"), (p) => p.headerText === "Draft", async () => (await header.inputValue()) === "Draft"],
+    ];
+    // The stored first page has the first `n` changes and none after.
+    const hasFirst = (n) => (ns) => {
+      const settingsOf = ns.find((x) => x.type === "page").page;
+      return changes.every(([, , stored], i) => stored(settingsOf) === i < n);
+    };
+    await caretAtEnd(page, "Page line");
+    for (const [i, [what, make, , shown]] of changes.entries()) {
+      await make();
+      await storedWhen(page, id, `${what} stored`, hasFirst(i + 1));
+      assert.ok(await shown(), `the panel shows ${what}`);
+    }
+    await caretAtEnd(page, "Page line");
+    for (let n = changes.length - 1; n >= 0; n--) {
+      const [what, , , shown] = changes[n];
+      await page.keyboard.press(`${MOD}+z`);
+      await storedWhen(page, id, `${what} undone`, hasFirst(n));
+      await until(`the panel showing ${what} undone`, async () => !(await shown()));
+    }
+    for (const [n, [what, , , shown]] of changes.entries()) {
+      const key = REDO_KEYS[n % REDO_KEYS.length];
+      await page.keyboard.press(key);
+      await storedWhen(page, id, `${what} redone with ${key}`, hasFirst(n + 1));
+      await until(`the panel showing ${what} again`, shown);
+    }
   });
 
   // Three chapters long enough to fill more than three pages (the reflow
@@ -134,7 +202,7 @@ runEditorJourney(async (page, app) => {
       return [...document.querySelectorAll(".lumrae-editor-content h1, .lumrae-editor-content h2")].map((h) => [h.textContent, pages.indexOf(h.closest(".editor-page")) + 1]);
     });
 
-  await check("find and replace over three pages: the command key toggles the bar, Escape hides it", async () => {
+  await check("find and replace over three pages: the command key toggles the bar, Escape hides it; Tab walks the bar and the keyboard finds", async () => {
     const id = await openDocument(page, app, "Find", threePages);
     await caretAtEnd(page, "Chapter one");
     await page.keyboard.press("Home");
@@ -150,11 +218,19 @@ runEditorJourney(async (page, app) => {
     assert.equal(await panel(page, "find").count(), 1);
     await page.keyboard.press(`${MOD}+f`);
     await field.waitFor(WAIT);
+    // From the text, Tab walks the panel in its order, and Shift+Tab walks back to the field.
+    await caretAtEnd(page, "Chapter one");
+    await page.keyboard.press("Home");
+    const stops = ["button Hide panel", "button Hide search", "input Find", "input Replace", "button Find", "button Replace", "button All", "button Close the find bar"];
+    assert.deepEqual(await focusWalk(page, stops.length), stops);
+    assert.deepEqual(await focusWalk(page, 5, "Shift+Tab"), stops.slice(2, 7).reverse());
     await field.fill("FOX");
     await page.keyboard.press("Enter");
     const status = panel(page, "find").getByRole("status");
     await status.filter({ hasText: "1 of 3" }).waitFor(WAIT);
-    await panel(page, "find").getByRole("button", { name: "Find", exact: true }).click();
+    // The Find button, reached with Tab, finds the next with Enter.
+    assert.deepEqual(await focusWalk(page, 2), ["input Replace", "button Find"]);
+    await page.keyboard.press("Enter");
     await status.filter({ hasText: "2 of 3" }).waitFor(WAIT);
     await panel(page, "find").getByRole("button", { name: "Find", exact: true }).click();
     await status.filter({ hasText: "3 of 3" }).waitFor(WAIT);

@@ -1,5 +1,5 @@
 // What the editor tool journeys share: the stored tree read back, the caret
-// put at the end of a line of text, a word selected, the command key, and a
+// put at the end of a line of text, a word selected, the command and redo keys, and a
 // block's drawing found on the page.
 "use strict";
 const { value, until } = require("./harness.cjs");
@@ -7,6 +7,8 @@ const { value, until } = require("./harness.cjs");
 const WAIT = { timeout: 20000 };
 // The journeys run where the command key is Ctrl (the application reads ⌘ on macOS).
 const MOD = process.platform === "darwin" ? "Meta" : "Control";
+// The keys that redo: the command key with Shift+Z, and Ctrl+Y where the command key is Ctrl.
+const REDO_KEYS = MOD === "Control" ? ["Control+Shift+z", "Control+y"] : ["Meta+Shift+z"];
 
 const text = (t, format = 0, style = "") => ({ type: "text", version: 1, text: t, format, mode: "normal", style, detail: 0 });
 const element = (type, children, extra = {}) => ({ type, version: 1, format: "", indent: 0, direction: "ltr", ...extra, children });
@@ -82,4 +84,4 @@ async function selectWord(pg, lineText, word) {
   await pg.locator(".lumrae-toolbar").waitFor(WAIT);
 }
 
-module.exports = { WAIT, MOD, text, element, para, heading, page, doc, storedNodes, storedWhen, runsOf, typesOf, caretAtEnd, selectWord };
+module.exports = { WAIT, MOD, REDO_KEYS, text, element, para, heading, page, doc, storedNodes, storedWhen, runsOf, typesOf, caretAtEnd, selectWord };

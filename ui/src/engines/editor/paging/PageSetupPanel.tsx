@@ -60,12 +60,14 @@ export function PageSetupPanel() {
   const [header, setHeader] = useState("");
   const [footer, setFooter] = useState("");
   const key = focused?.key ?? null;
-  useEffect(() => {
-    setHeader(focused?.page.headerText ?? "");
-    setFooter(focused?.page.footerText ?? "");
-    // Filled when the page in focus changes, not on every keystroke.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key]);
+  const storedHeader = focused?.page.headerText ?? "";
+  const storedFooter = focused?.page.footerText ?? "";
+  // The fields keep what is typed (the page takes it a moment later, and a
+  // field drawn from the page meanwhile would lose the caret), and take the
+  // page's text when another page comes into focus or the text changes
+  // from elsewhere: an undo or a redo. While typing the two are the same.
+  useEffect(() => setHeader(storedHeader), [key, storedHeader]);
+  useEffect(() => setFooter(storedFooter), [key, storedFooter]);
 
   if (!focused) return <div className="page-setup">No page in focus.</div>;
   const { page } = focused;

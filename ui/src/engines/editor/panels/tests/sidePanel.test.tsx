@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { REDO_COMMAND, UNDO_COMMAND } from "lexical";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { testBridge } from "../../../../test/fakeBridge";
@@ -158,6 +159,33 @@ describe("the Format panel", () => {
     selectText(editor, ["First", 0], ["Second", 2]);
     fireEvent.click(screen.getByRole("button", { name: "Remove list" }));
     await waitFor(() => expect(outline(editor)).toEqual(["paragraph:First", "paragraph:Second"]));
+  });
+});
+
+describe("the Page panel", () => {
+  it("its header and footer fields follow an undo and a redo of their text", async () => {
+    const { editor } = mountPanel(docJson(page(paragraph("Text"))), "page");
+    // The caret in the text, as when the panel is used: the history starts from that state.
+    selectText(editor, ["Text", 0]);
+    const firstPage = () => editor.getEditorState().toJSON().root.children[0] as unknown as { page: { headerText: string | null; footerText: string | null } };
+    const fields = [
+      ["Header text", "headerText", "Draft"],
+      ["Footer text", "footerText", "Page end"],
+    ] as const;
+    for (const [label, field, typed] of fields) {
+      fireEvent.change(screen.getByRole("textbox", { name: label }), { target: { value: typed } });
+      await waitFor(() => expect(firstPage().page[field]).toBe(typed));
+    }
+    for (const [label, field] of [...fields].reverse()) {
+      act(() => void editor.dispatchCommand(UNDO_COMMAND, undefined));
+      await waitFor(() => expect(firstPage().page[field]).toBeNull());
+      await waitFor(() => expect(screen.getByRole<HTMLInputElement>("textbox", { name: label }).value).toBe(""));
+    }
+    for (const [label, field, typed] of fields) {
+      act(() => void editor.dispatchCommand(REDO_COMMAND, undefined));
+      await waitFor(() => expect(firstPage().page[field]).toBe(typed));
+      await waitFor(() => expect(screen.getByRole<HTMLInputElement>("textbox", { name: label }).value).toBe(typed));
+    }
   });
 });
 
