@@ -20,6 +20,7 @@ import { useMemo } from "react";
 
 import { changesNeedWrite } from "./canvasEdits";
 import { DiagramNodeView, EditorScope } from "./DiagramNodeView";
+import { withEdgeHandles } from "./edgeHandles";
 import { DIAGRAM_NODE_TYPE, edgeArrow, type DiagramEdge, type DiagramNode } from "./graph";
 
 type Update<T> = (list: T[]) => T[];
@@ -52,7 +53,7 @@ function edgeLook(edge: DiagramEdge): DiagramEdge {
 export default function DiagramCanvas({ nodes, edges, scope, onNodes, onEdges, onConnect }: DiagramCanvasProps) {
   const nodesChanged = (changes: NodeChange<DiagramNode>[]) => onNodes((list) => applyNodeChanges(changes, list), changesNeedWrite(changes));
   const edgesChanged = (changes: EdgeChange<DiagramEdge>[]) => onEdges((list) => applyEdgeChanges(changes, list), changesNeedWrite(changes));
-  const drawn = useMemo(() => edges.map(edgeLook), [edges]);
+  const drawn = useMemo(() => withEdgeHandles(edges.map(edgeLook), nodes), [edges, nodes]);
   const connected = ({ source, target }: Connection) => {
     if (source && target) onConnect(source, target);
   };

@@ -3,6 +3,7 @@
 import { Handle, Position, type NodeProps } from "@xyflow/react";
 import { createContext, useContext, useRef, useState, type KeyboardEvent } from "react";
 
+import { TARGET_RIGHT } from "./edgeHandles";
 import type { DiagramNode } from "./graph";
 import { dispatchNodeLabelChange } from "./renameEvent";
 
@@ -43,6 +44,8 @@ export function DiagramNodeView({ id, data, selected }: NodeProps<DiagramNode>) 
     <div className={`diagram-node-shape diagram-node-${data.shape}${selected ? " selected" : ""}`} onDoubleClick={startEditing}>
       <Handle type="target" position={Position.Top} id="top" className="diagram-handle" />
       <Handle type="target" position={Position.Left} id="left" className="diagram-handle" />
+      {/* Where links back up arrive; never where a new link starts (the source handle beside it is). */}
+      <Handle type="target" position={Position.Right} id={TARGET_RIGHT} className="diagram-handle" isConnectableStart={false} />
       {editing ? (
         <input
           className="diagram-node-input nodrag"
