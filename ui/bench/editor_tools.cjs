@@ -7,6 +7,8 @@
 // beside the plain contenteditable's: its keystrokes, and the same
 // replacements made in its text. Run by hand:
 //   node ui/bench/editor_tools.cjs [keys]
+// LUMRA_BENCH_ONLY=keys times the keystrokes alone (a few minutes instead
+// of the whole run); LUMRA_BENCH_PAGES=100 picks the document sizes.
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -144,8 +146,10 @@ async function main() {
   const bundle = await buildEntry();
   const browser = await launchBrowser();
   const rows = [];
+  const keysOnly = process.env.LUMRA_BENCH_ONLY === "keys";
+  const sizes = (process.env.LUMRA_BENCH_PAGES || "30,100").split(",").map(Number);
   try {
-    for (const pages of [30, 100]) {
+    for (const pages of sizes) {
       const mountWith = (how) => `(() => {
         const doc = EditorTools.withWord(EditorTools.pagesOf(${pages}), "needle", 10);
         const app = document.getElementById("app");
@@ -170,6 +174,7 @@ async function main() {
         rows.push(`${pages} pages, ${name}: keystroke to paint p50 ${fmt(k.p50)}, p95 ${fmt(k.p95)}${beside}`);
         await page.close();
       }
+      if (keysOnly) continue;
 
       // The slash menu after "/", several times on a settled document.
       {
@@ -250,7 +255,7 @@ async function main() {
   console.log(rows.join("\n"));
 }
 
-module.exports = { buildEntry, freshPage, caretInFirstParagraph };
+module.exports = { buildEntry, freshPage, caretInFirstParagraph, keystrokes, installTimers };
 
 if (require.main === module) {
   main().catch((err) => {

@@ -284,5 +284,19 @@ runEditorJourney(async (page, app) => {
       const top = h.getBoundingClientRect().top - canvas.getBoundingClientRect().top;
       return Math.abs(top) < 40;
     }, null, WAIT);
+    // The outline follows a heading renamed by typing in it (a key in a paragraph reads nothing), and the undo.
+    await caretAtEnd(page, "Chapter two");
+    await page.keyboard.type(" and a half");
+    await until("the outline to show the renamed heading", async () => (await items.allTextContents())[1] === "Chapter two and a half");
+    await caretAtEnd(page, "Chapter three");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("Text after");
+    assert.deepEqual(await items.allTextContents(), ["Chapter one", "Chapter two and a half", "Chapter three"]);
+    // Undo step by step (typing may make one step or several) until the heading's name is back.
+    await until("the outline to show the heading's name put back by the undo", async () => {
+      if ((await items.allTextContents())[1] === "Chapter two") return true;
+      await page.keyboard.press(`${MOD}+z`);
+      return false;
+    });
   });
 });

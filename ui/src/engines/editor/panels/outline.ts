@@ -2,7 +2,7 @@
 // it (a heading inside columns or a quote is part of that block, not a
 // section of the page).
 import { $isHeadingNode, type HeadingNode } from "@lexical/rich-text";
-import { $getRoot, type LexicalNode, type NodeKey } from "lexical";
+import { $getNodeByKey, $getRoot, type EditorState, type LexicalNode, type NodeKey, type UpdateListenerPayload } from "lexical";
 
 import { $isPageNode } from "../nodes/PageNode";
 
@@ -55,4 +55,30 @@ export function outlineReader(): () => OutlinePage[] {
     if (!sameOutline(pages, last)) last = pages;
     return last;
   };
+}
+
+/**
+ * Whether an update can have changed the outline, told from what it marked
+ * dirty rather than by reading the headings: a heading written or holding a
+ * written node, a page written (its blocks, its settings or its place among
+ * the pages changed), or a document put back whole (an undo marks the root
+ * alone). Typing in a paragraph marks the paragraph, its page and the root,
+ * neither a heading nor a written page, so it answers false after a few
+ * lookups however long the document is.
+ */
+export function outlineMayChange({ dirtyElements, dirtyLeaves, editorState, prevEditorState }: Pick<UpdateListenerPayload, "dirtyElements" | "dirtyLeaves" | "editorState" | "prevEditorState">): boolean {
+  if (dirtyElements.size === 0 && dirtyLeaves.size === 0) return false;
+  if (dirtyLeaves.size === 0 && dirtyElements.size === 1 && dirtyElements.has("root")) return true;
+  // The root is written at every change of text (it keeps the text's cache), so it tells nothing; a
+  // page added, removed or moved writes itself or the pages beside it. A node gone from the new state
+  // is looked for in the old.
+  const $touches = () => {
+    for (const [key, itself] of dirtyElements) {
+      const node = key === "root" ? null : $getNodeByKey(key);
+      if ($isHeadingNode(node) || (itself && $isPageNode(node))) return true;
+    }
+    return false;
+  };
+  const touches = (state: EditorState) => state.read($touches);
+  return touches(editorState) || touches(prevEditorState);
 }

@@ -1,10 +1,11 @@
-import { $createHeadingNode, $isHeadingNode } from "@lexical/rich-text";
-import { $createParagraphNode, $createTextNode, $getRoot, $isTextNode, createEditor, type ElementNode, type LexicalEditor } from "lexical";
+import { createEmptyHistoryState, registerHistory } from "@lexical/history";
+import { $createHeadingNode, $isHeadingNode, type HeadingNode } from "@lexical/rich-text";
+import { $createParagraphNode, $createTextNode, $getRoot, $isTextNode, createEditor, UNDO_COMMAND, type ElementNode, type LexicalEditor } from "lexical";
 import { describe, expect, it } from "vitest";
 
 import { $createPageNode, type PageNode } from "../../nodes/PageNode";
 import { EDITOR_NODES } from "../../editorNodes";
-import { outlineReader, type OutlinePage } from "../outline";
+import { outlineMayChange, outlineReader, type OutlinePage } from "../outline";
 
 const editorOf = (): LexicalEditor => {
   const editor = createEditor({ nodes: EDITOR_NODES, onError: (e) => { throw e; } });
@@ -48,5 +49,61 @@ describe("the outline reader", () => {
     // An earlier document put back whole (as an undo does).
     editor.setEditorState(editor.parseEditorState(JSON.stringify(editorOf().getEditorState().toJSON())));
     expect(shape(editor.getEditorState().read(read))).toEqual([[1, "1Intro"], [2, "2Next"]]);
+  });
+});
+
+describe("which updates the outline panel reads again", () => {
+  const $page = (i: number) => $getRoot().getChildAtIndex(i) as PageNode;
+  const $textOf = (block: ElementNode | null) => {
+    const text = block?.getFirstDescendant();
+    if (!$isTextNode(text)) throw new Error("no text");
+    return text;
+  };
+  const $paragraph = () => $page(0).getChildAtIndex(1) as ElementNode;
+  const $intro = () => $page(0).getFirstChildOrThrow() as ElementNode;
+  type Case = [string, boolean, (editor: LexicalEditor) => void];
+  const inUpdate = (change: () => void) => (editor: LexicalEditor) => editor.update(change, { discrete: true });
+  // Each runs on a fresh two-page document (page 1: "Intro" h1 and a paragraph; page 2: a paragraph and "Next" h2).
+  const cases: Case[] = [
+    ["typing in a paragraph", false, inUpdate(() => $textOf($paragraph()).setTextContent("text, typed"))],
+    ["moving the caret in a paragraph", false, inUpdate(() => $textOf($paragraph()).select(1, 1))],
+    ["making a paragraph's text bold", false, inUpdate(() => $textOf($paragraph()).toggleFormat("bold"))],
+    ["centring a paragraph", false, inUpdate(() => $paragraph().setFormat("center"))],
+    ["typing in a heading", true, inUpdate(() => $textOf($intro()).setTextContent("Introduction"))],
+    ["changing a heading's level", true, inUpdate(() => ($page(1).getLastChildOrThrow() as HeadingNode).setTag("h3"))],
+    ["a paragraph made a heading", true, inUpdate(() => $paragraph().replace($createHeadingNode("h2"), true))],
+    ["a heading removed", true, inUpdate(() => $intro().remove())],
+    ["a heading moved to the next page, as the reflow moves blocks", true, inUpdate(() => $page(1).getFirstChildOrThrow().insertBefore($intro()))],
+    ["a page removed", true, inUpdate(() => $page(1).remove())],
+    ["a page holding a heading added after the last", true, inUpdate(() => $page(1).insertAfter($createPageNode().append($createHeadingNode("h2").append($createTextNode("Later")))))],
+    [
+      "an undo of a heading's new text",
+      true,
+      (editor) => {
+        registerHistory(editor, createEmptyHistoryState(), 0);
+        editor.update(() => $textOf($intro()).setTextContent("Introduction"), { discrete: true, tag: "history-push" });
+        editor.dispatchCommand(UNDO_COMMAND, undefined);
+      },
+    ],
+    ["the document put back whole", true, (editor) => editor.setEditorState(editor.parseEditorState(JSON.stringify(editorOf().getEditorState().toJSON())))],
+  ];
+
+  it.each(cases)("%s: read again: %s", (_name, expected, change) => {
+    const editor = editorOf();
+    const answers: boolean[] = [];
+    const before: ReturnType<typeof shape>[] = [];
+    const after: ReturnType<typeof shape>[] = [];
+    editor.registerUpdateListener((update) => {
+      answers.push(outlineMayChange(update));
+      before.push(shape(update.prevEditorState.read(outlineReader())));
+      after.push(shape(update.editorState.read(outlineReader())));
+    });
+    change(editor);
+    // The last update is the one the case is about (an undo case first makes the change it undoes).
+    expect(answers.at(-1)).toBe(expected);
+    // An update not read again must leave the outline as it was.
+    answers.forEach((answer, i) => {
+      if (!answer) expect(after[i]).toEqual(before[i]);
+    });
   });
 });
