@@ -3,7 +3,7 @@
 // calculation and the sheet's counts then look at those keys alone
 // instead of comparing two 100,000-entry maps after every keystroke.
 import type { CellMap } from "../engines/sheets";
-import { copyKey, takePreparedCopy } from "./preparedCopy";
+import { copyKey, keysOf, noteCopy, noteWritten, takePreparedCopy } from "./preparedCopy";
 
 // The earlier map is known by a number, never held: holding it would keep
 // every earlier copy of a large sheet alive, one behind the other.
@@ -35,8 +35,9 @@ export function copyCellMap(cells: CellMap): CellMap {
   const ready = takePreparedCopy(cells);
   if (ready) return ready;
   const out: CellMap = {};
-  const keys = Object.keys(cells);
+  const keys = keysOf(cells);
   for (let i = 0; i < keys.length; i++) copyKey(out, cells, keys[i]);
+  noteCopy(out, keys);
   return out;
 }
 
@@ -49,6 +50,7 @@ const log = new Map<number, Origin>();
 let loggedKeys = 0;
 
 export function noteDerived(next: CellMap, from: CellMap, keys: readonly string[]): void {
+  noteWritten(next, from, keys);
   const origin = { from: numberOf(from), keys };
   origins.set(next, origin);
   const n = numberOf(next);

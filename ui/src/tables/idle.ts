@@ -41,3 +41,35 @@ export function whenIdle(work: (hasTime: () => boolean) => void): IdleHandle {
     },
   };
 }
+
+interface BackgroundScheduler {
+  postTask(task: () => void, options: { priority: "background"; signal?: AbortSignal }): Promise<unknown>;
+}
+
+const scheduler = (globalThis as { scheduler?: Partial<BackgroundScheduler> }).scheduler;
+const inputPending = (globalThis as { navigator?: { scheduling?: { isInputPending?: () => boolean } } }).navigator?.scheduling;
+
+/**
+ * Runs the next slice of work already begun. Idle callbacks come once per
+ * idle period, which lasts up to 50 ms on a page with nothing to draw: work
+ * of a few slices then takes a third of a second to finish, and an edit
+ * made meanwhile finds it undone. Where the browser has background tasks
+ * they run whenever nothing else waits, so the work finishes in about its
+ * own time; each slice still stops after SLICE_MS, sooner when a key or a
+ * click waits. Elsewhere the slice waits for the next idle callback.
+ */
+export function whenIdleAgain(work: (hasTime: () => boolean) => void): IdleHandle {
+  if (typeof scheduler?.postTask !== "function" || typeof AbortController !== "function") return whenIdle(work);
+  const controller = new AbortController();
+  scheduler
+    .postTask(
+      () => {
+        const end = performance.now() + SLICE_MS;
+        work(() => performance.now() < end && !inputPending?.isInputPending?.());
+      },
+      { priority: "background", signal: controller.signal },
+    )
+    // A cancelled slice's promise rejects with the abort; nothing waits for it.
+    .catch(() => {});
+  return { cancel: () => controller.abort() };
+}

@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import type { CellMap, Sheet } from "../engines/sheets";
+import type { CellMap, Sheet, Workbook } from "../engines/sheets";
 import { copyCellMap } from "./cellDiff";
-import { writeRaws } from "./model";
-import { dropPreparedCopy, prepareCopy, PREPARE_FROM, takePreparedCopy } from "./preparedCopy";
+import { makeStep, restoreStep } from "./history";
+import { applyFormat, removeCells, replaceAll, writeRaws } from "./model";
+import { dropPreparedCopy, keysOf, prepareCopy, PREPARE_FROM, takePreparedCopy } from "./preparedCopy";
 
 function bigMap(size: number): CellMap {
   const cells: CellMap = {};
@@ -82,5 +83,55 @@ describe("a cell map copied ahead of the write", () => {
     expect(vi.getTimerCount()).toBe(1);
     vi.runAllTimers();
     expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe("the key list a write carries to the next copy", () => {
+  afterEach(() => dropPreparedCopy());
+
+  const workbookOf = (sheet: Sheet): Workbook => ({ id: "w", title: "W", sheets: [sheet], activeSheetId: sheet.id, createdAt: "", updatedAt: "", scope_id: null });
+  // Each write starts from the map the one before made, as edits of the shown sheet do.
+  const writes: [string, (s: Sheet) => Sheet][] = [
+    ["a text into a present cell", (s) => writeRaws(s, { A2: "two" })],
+    ["texts into new cells, one between present ones", (s) => writeRaws(s, { C1: "c", B3: "b", A0: "x" })],
+    ["a cell removed, another written", (s) => writeRaws(removeCells(s, ["A1"]), { A1: "back at the end" })],
+    ["cells removed, one absent", (s) => removeCells(s, ["A3", "Q9", "B3"])],
+    ["a format over present and new cells, a key twice", (s) => applyFormat(s, ["A4", "D1", "D1", "E1"], { bold: true })],
+    ["a key named like an index, which objects list first", (s) => writeRaws(s, { "7": "seven", F1: "f" })],
+    ["a write after that, from keys listed afresh", (s) => writeRaws(s, { G1: "g" })],
+    ["a replace over every text", (s) => replaceAll(s, "e", "E")],
+  ];
+
+  it("lists exactly the map's own keys in its own order, write after write and through an undo", () => {
+    let sheet = sheetOf(bigMap(50));
+    const steps: [string, Sheet, Sheet][] = [];
+    for (const [what, write] of writes) {
+      const before = sheet;
+      sheet = write(sheet);
+      steps.push([what, before, sheet]);
+      expect([what, keysOf(sheet.cells)]).toEqual([what, Object.keys(sheet.cells)]);
+      const copy = copyCellMap(sheet.cells);
+      expect([what, Object.keys(copy)]).toEqual([what, Object.keys(sheet.cells)]);
+      expect(copy).toEqual(sheet.cells);
+    }
+    // Undo puts removed cells back, at the end of the map's order.
+    const [, earlier, later] = steps[3];
+    const undone = restoreStep(makeStep(workbookOf(earlier), workbookOf(later)), workbookOf(later))!;
+    expect(undone.sheets[0].cells).toEqual(earlier.cells);
+    expect(keysOf(undone.sheets[0].cells)).toEqual(Object.keys(undone.sheets[0].cells));
+  });
+
+  it("a prepared copy of the latest write's map holds its cells, in its order", () => {
+    const next = writeRaws(sheetOf(bigMap(PREPARE_FROM)), { A5: "five", Z1: "z" });
+    vi.useFakeTimers();
+    try {
+      prepareCopy(next.cells);
+      vi.runAllTimers();
+      const copy = takePreparedCopy(next.cells)!;
+      expect(Object.keys(copy)).toEqual(Object.keys(next.cells));
+      expect(copy).toEqual(next.cells);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

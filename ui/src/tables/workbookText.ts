@@ -11,7 +11,7 @@
 import type { Cell, CellMap, Sheet, Workbook } from "../engines/sheets";
 import type { UpdateArgs } from "./saveQueue";
 import { keysSince } from "./cellDiff";
-import { whenIdle, type IdleHandle } from "./idle";
+import { whenIdle, whenIdleAgain, type IdleHandle } from "./idle";
 
 /** Parts per chunk: small enough to rejoin at once, few enough to join fast. */
 const CHUNK = 512;
@@ -215,8 +215,8 @@ export function prepareSheetText(workbookId: string, sheetId: string, map: CellM
       const chunk = fresh.chunks[encoded++];
       chunk.bytes ??= encoder.encode((chunk.text ??= chunk.parts.join(",")));
     }
-    if (fresh.pending) fresh.pending.handle = whenIdle(slice);
-    else if (encoded < fresh.chunks.length) whenIdle(slice);
+    if (fresh.pending) fresh.pending.handle = whenIdleAgain(slice);
+    else if (encoded < fresh.chunks.length) whenIdleAgain(slice);
   };
   fresh.pending!.handle = whenIdle(slice);
 }
