@@ -4,17 +4,26 @@
 // page drawn in the same render.
 import { act, waitFor } from "@testing-library/react";
 import type { Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { testBridge } from "../test/fakeBridge";
 import { FRAME_ATTRIBUTE, frameMarkup } from "./frameMarkup";
 import { mountInterface } from "./mount";
+import { PAGES } from "../shell/pages";
 
 const frameOf = (root: ParentNode, mode: string) => root.querySelector<HTMLElement>(`[${FRAME_ATTRIBUTE}="${mode}"]`);
 const liveSidebar = (root: HTMLElement) => root.querySelector<HTMLElement>(`.shell:not([${FRAME_ATTRIBUTE}]) > .shell-sidebar`);
 
 let mounted: Root | null = null;
 let container: HTMLElement;
+
+// In the application the entry page has fetched the page's files before the
+// scripts run; here the test runner's first transform of them can take longer
+// than the mount waits on a busy machine, so they are loaded beforehand.
+beforeAll(async () => {
+  testBridge().on("get_projects", () => []);
+  await PAGES.library();
+}, 60_000);
 
 beforeEach(() => {
   testBridge().on("get_projects", () => []);

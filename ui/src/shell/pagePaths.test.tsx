@@ -58,12 +58,14 @@ describe("pageForPath", () => {
 });
 
 describe("page modules", () => {
-  it("asking twice for the Tables page's code asks once for its list", () => {
+  it("asking twice for the Tables page's code asks once for its list", async () => {
     const bridge = testBridge();
     bridge.on("get_spreadsheets", () => []);
-    void PAGES.tables();
-    void PAGES.tables();
+    const first = PAGES.tables();
+    const second = PAGES.tables();
     expect(bridge.callsOf("get_spreadsheets")).toHaveLength(1);
+    // The file must not end while the page's code is still being fetched.
+    await Promise.all([first, second]);
   });
 
   it("a page whose code failed to load early shows the error where the page would be", async () => {
