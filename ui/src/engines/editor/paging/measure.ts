@@ -67,16 +67,37 @@ export function splitRunsOf(editor: LexicalEditor, paragraph: LexicalNode): { te
   return runs;
 }
 
+// One range serves every read of a pass: each live range is one more the
+// browser updates on every change to the document, and a pass's cuts read
+// a hundred or more; it is let go of the text once the cut is read.
+let probe: Range | null = null;
+
 function rangeRects(node: Text, start: number, end: number): DOMRectList | DOMRect[] {
-  const range = document.createRange();
-  range.setStart(node, start);
-  range.setEnd(node, end);
-  const rects = range.getClientRects();
-  return rects.length > 0 ? rects : [range.getBoundingClientRect()];
+  probe ??= document.createRange();
+  probe.setStart(node, start);
+  probe.setEnd(node, end);
+  const rects = probe.getClientRects();
+  return rects.length > 0 ? rects : [probe.getBoundingClientRect()];
 }
 
+function releaseProbe(): void {
+  probe?.setStart(document, 0);
+  probe?.collapse(true);
+}
+
+/**
+ * The bottom of the text of `node` from its start to `offset` (at least 1):
+ * that of the line its last character is drawn on, read from that character
+ * alone, as a range over all the text before it costs a rectangle per line;
+ * a character drawn as nothing (white space the browser folded away) is
+ * read with the text before it.
+ */
 const rangeBottom = (node: Text, offset: number) => {
-  const rects = rangeRects(node, 0, offset);
+  probe ??= document.createRange();
+  probe.setStart(node, offset - 1);
+  probe.setEnd(node, offset);
+  const own = probe.getClientRects();
+  const rects = own.length > 0 ? own : rangeRects(node, 0, offset);
   return rects[rects.length - 1].bottom;
 };
 
@@ -88,11 +109,15 @@ export function textSplitOf(el: HTMLElement, space: number, runs: { text: Text; 
   const box = boxOf(el);
   const limit = limitOf(box, space);
   if (limit === null) return null;
-  const cut = findTextCut({ lengths: runs.map((r) => r.text.length), bottomOf: (i, r) => rangeBottom(runs[i].text, r) }, limit);
-  if (!cut) return null;
-  const at = runs[cut.textNodeIndex].text;
-  const tailHeight = tailFrom(box, rangeTop(runs[0].text, 0, 1), rangeTop(at, cut.offset, cut.offset + 1));
-  return { granularity: "text", textNodeIndex: runs[cut.textNodeIndex].index, offset: cut.offset, tailHeight };
+  try {
+    const cut = findTextCut({ lengths: runs.map((r) => r.text.length), bottomOf: (i, r) => rangeBottom(runs[i].text, r) }, limit);
+    if (!cut) return null;
+    const at = runs[cut.textNodeIndex].text;
+    const tailHeight = tailFrom(box, rangeTop(runs[0].text, 0, 1), rangeTop(at, cut.offset, cut.offset + 1));
+    return { granularity: "text", textNodeIndex: runs[cut.textNodeIndex].index, offset: cut.offset, tailHeight };
+  } finally {
+    releaseProbe();
+  }
 }
 
 export function listSplitOf(el: HTMLElement, space: number): SplitProposal | null {

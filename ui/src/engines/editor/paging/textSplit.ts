@@ -27,19 +27,28 @@ function lastFitting(layout: TextLayout, index: number, limit: number): number {
   return lo;
 }
 
+/**
+ * The cut: in the first text node whose text ends below the limit, at its
+ * last offset that still ends above it. Text flows downward, so the nodes'
+ * ends are found by halving too: a paragraph of many marked runs costs a few
+ * reads of layout, not one per run.
+ */
 export function findTextCut(layout: TextLayout, limit: number): TextCut | null {
   const { lengths } = layout;
   if (lengths.length === 0) return null;
   const last = lengths.length - 1;
-  const bottom = layout.bottomOf(last, lengths[last]);
-  if (bottom <= limit) return null;
-  for (let i = 0; i < lengths.length; i++) {
-    if (layout.bottomOf(i, lengths[i]) <= limit) continue;
-    const offset = lastFitting(layout, i, limit);
-    if (offset === 0 || offset === lengths[i]) return null;
-    return { textNodeIndex: i, offset };
+  if (layout.bottomOf(last, lengths[last]) <= limit) return null;
+  // The first node ending below the limit: the last one does.
+  let lo = 0;
+  let hi = last;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (layout.bottomOf(mid, lengths[mid]) <= limit) lo = mid + 1;
+    else hi = mid;
   }
-  return null;
+  const offset = lastFitting(layout, lo, limit);
+  if (offset === 0 || offset === lengths[lo]) return null;
+  return { textNodeIndex: lo, offset };
 }
 
 /** The outer height of a tail drawn `onScreen` px high at zoom `scale`, with the block's margins. */

@@ -204,7 +204,18 @@ describe("finding where a paragraph's text crosses a limit", () => {
     ["not even the first line fits: no cut", ["aaaa bbbb cccc"], 10, null],
     ["the crossing node fits nothing at its start: no cut", ["aaaa bbbb ", "cccc dddd"], 20, null],
     ["no text: no cut", [], 40, null],
+    ["many runs: cut in the one that crosses", ["aa ", "bb ", "cc ", "dd ", "ee ", "ff ", "gg ", "hh "], 40, { textNodeIndex: 6, offset: 2 }],
+    ["many runs: the crossing one is the first", ["aaaa bbbb cccc ", "dddd ", "eeee ", "ffff ", "gggg "], 20, { textNodeIndex: 0, offset: 10 }],
   ])("%s", (_name, texts, limit, expected) => {
     expect(findTextCut(lines(...texts), limit)).toEqual(expected);
+  });
+
+  it("reads layout a few times, not once per run, in a paragraph of many runs", () => {
+    const layout = lines(...Array.from({ length: 32 }, () => "aa "));
+    let reads = 0;
+    const counted = { lengths: layout.lengths, bottomOf: (i: number, o: number) => (reads++, layout.bottomOf(i, o)) };
+    // 96 characters on 10 lines; 5 lines (50 characters) fit: run 16 holds characters 48 to 50.
+    expect(findTextCut(counted, 100)).toEqual({ textNodeIndex: 16, offset: 2 });
+    expect(reads).toBeLessThan(12);
   });
 });
