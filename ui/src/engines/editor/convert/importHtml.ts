@@ -99,12 +99,14 @@ function formatWithin(name: string, format: number): number {
 // Appends the inline nodes of `node` to `out` (one list per element, not
 // one per node: documents run to megabytes), its text carrying `format`.
 function inline(node: Node, depth: number, out: NodeJson[], format = 0): void {
-  if (node.nodeType === TEXT_NODE) {
+  // Each read of the node is a call into the browser; its type is read once.
+  const type = node.nodeType;
+  if (type === TEXT_NODE) {
     const text = node.nodeValue ?? "";
     pushText(out, text.includes("\u00a0") ? text.replace(/\u00a0/g, " ") : text, format);
     return;
   }
-  if (node.nodeType !== ELEMENT_NODE) return;
+  if (type !== ELEMENT_NODE) return;
   const el = node as Element;
   if (depth > MAX_DEPTH) {
     pushText(out, textOf(el), format);
@@ -190,12 +192,12 @@ function listJson(el: Element, depth: number): NodeJson {
   return elementJson("list", { listType: ordered ? "number" : "bullet", start: 1, tag: ordered ? "ol" : "ul" }, items);
 }
 
-function block(node: Node, depth: number): NodeJson[] {
-  if (node.nodeType === TEXT_NODE) {
+function block(node: Node, depth: number, type = node.nodeType): NodeJson[] {
+  if (type === TEXT_NODE) {
     const text = (node.nodeValue ?? "").trim();
     return text === "" ? [] : [paragraphJson([textJson(text)])];
   }
-  if (node.nodeType !== ELEMENT_NODE) return [];
+  if (type !== ELEMENT_NODE) return [];
   const el = node as Element;
   if (depth > MAX_DEPTH) {
     const text = textOf(el).trim();
@@ -230,9 +232,9 @@ function block(node: Node, depth: number): NodeJson[] {
   }
 }
 
-function isInline(node: Node): boolean {
-  if (node.nodeType === TEXT_NODE) return true;
-  if (node.nodeType !== ELEMENT_NODE) return node.nodeType === 8;
+function isInline(node: Node, type = node.nodeType): boolean {
+  if (type === TEXT_NODE) return true;
+  if (type !== ELEMENT_NODE) return type === 8;
   const el = node as Element;
   return INLINE.has(nameOf(el)) && !el.hasAttribute("data-type") && el.querySelector(BLOCK_INSIDE) === null;
 }
@@ -275,14 +277,15 @@ function flowNodes(first: Node | null, until: Node | null, depth: number, out: N
     if (content.some((n) => n.type !== "linebreak")) out.push(paragraphJson(content));
   };
   for (let child = first; child && child !== until; child = child.nextSibling) {
-    if (child.nodeType === TEXT_NODE && run === null && !NOT_BLANK.test(child.nodeValue ?? "")) continue;
-    if (isInline(child)) {
+    const type = child.nodeType;
+    if (type === TEXT_NODE && run === null && !NOT_BLANK.test(child.nodeValue ?? "")) continue;
+    if (isInline(child, type)) {
       run ??= [];
       inline(child, depth, run);
       continue;
     }
     flush();
-    for (const n of block(child, depth)) out.push(n);
+    for (const n of block(child, depth, type)) out.push(n);
   }
   flush();
   return out;
@@ -377,6 +380,12 @@ function isPageBreak(node: Node): boolean {
 /** The nodes of an HTML text, without pages (used for pasting). */
 export function htmlToNodes(html: string): NodeJson[][] {
   const body = parseBody(html);
+  // Most markup has no page break: its blocks are read in one walk, without
+  // a first one over the body looking for breaks.
+  if (body.querySelector(":scope > hr[data-lumra-page-break]") === null) {
+    const nodes = flowNodes(body.firstChild, null, 0);
+    return nodes.length > 0 ? [nodes] : [];
+  }
   const groups: NodeJson[][] = [[]];
   let from: Node | null = body.firstChild;
   for (let child = body.firstChild; ; child = child.nextSibling) {
