@@ -110,10 +110,14 @@ export function textSplitOf(el: HTMLElement, space: number, runs: { text: Text; 
   const limit = limitOf(box, space);
   if (limit === null) return null;
   try {
+    const first = rangeRects(runs[0].text, 0, 1);
+    // Not even the first line fits (the page has less than a line left): no
+    // cut, found without searching the text for one.
+    if (first[first.length - 1].bottom > limit) return null;
     const cut = findTextCut({ lengths: runs.map((r) => r.text.length), bottomOf: (i, r) => rangeBottom(runs[i].text, r) }, limit);
     if (!cut) return null;
     const at = runs[cut.textNodeIndex].text;
-    const tailHeight = tailFrom(box, rangeTop(runs[0].text, 0, 1), rangeTop(at, cut.offset, cut.offset + 1));
+    const tailHeight = tailFrom(box, first[0].top, rangeTop(at, cut.offset, cut.offset + 1));
     return { granularity: "text", textNodeIndex: runs[cut.textNodeIndex].index, offset: cut.offset, tailHeight };
   } finally {
     releaseProbe();

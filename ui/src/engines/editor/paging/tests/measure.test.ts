@@ -98,4 +98,23 @@ describe("the height of the tail a cut leaves", () => {
     expect(split && split.granularity === "text" ? { offset: split.offset, tailHeight: split.tailHeight } : null).toEqual(expected);
     el.remove();
   });
+
+  it("reads only the first line when not even that fits, and searches the text when a cut is made", () => {
+    const { el, runs } = drawnLines();
+    const drawn = Object.getOwnPropertyDescriptor(Range.prototype, "getClientRects")!.value as (this: Range) => unknown;
+    let reads = 0;
+    Object.defineProperty(Range.prototype, "getClientRects", {
+      configurable: true,
+      value(this: Range) {
+        reads++;
+        return drawn.call(this);
+      },
+    });
+    expect(textSplitOf(el, 20, runs)).toBeNull();
+    expect(reads).toBe(1);
+    reads = 0;
+    expect(textSplitOf(el, 48, runs)).toMatchObject({ offset: 20 });
+    expect(reads).toBeGreaterThan(2);
+    el.remove();
+  });
 });
