@@ -108,7 +108,8 @@ export function textSplitOf(el: HTMLElement, space: number, runs: { text: Text; 
   if (runs.length === 0) return null;
   const box = boxOf(el);
   const limit = limitOf(box, space);
-  if (limit === null) return null;
+  // A paragraph with no text of its own (only an image, say) cannot be cut.
+  if (limit === null || runs.length === 0) return null;
   try {
     const first = rangeRects(runs[0].text, 0, 1);
     // Not even the first line fits (the page has less than a line left): no

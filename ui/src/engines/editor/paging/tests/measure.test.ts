@@ -117,4 +117,10 @@ describe("the height of the tail a cut leaves", () => {
     expect(reads).toBeGreaterThan(2);
     el.remove();
   });
+
+  it("answers no cut for a paragraph with no text of its own", () => {
+    const { el } = drawnLines();
+    expect(textSplitOf(el, 48, [])).toBeNull();
+    el.remove();
+  });
 });
