@@ -5,6 +5,8 @@
 // key's event timing), and heap growth over 100 edits. Run by hand
 // (`npm run bench:grid`):
 //   LUMRA_APP_BINARY=build/app/src/main/lumra-ai npm run bench:grid
+// With LUMRA_GRID_BENCH=scroll only the scroll part runs (one load, no
+// edits), for working on the scroll alone.
 "use strict";
 const path = require("node:path");
 process.env.LUMRA_APP_BINARY ||= path.resolve(__dirname, "..", "..", "build", "app", "src", "main", "lumra-ai");
@@ -16,6 +18,7 @@ const pct = (xs, p) => {
   return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
 };
 const fmt = (x) => `${x.toFixed(1)} ms`;
+const scrollOnly = process.env.LUMRA_GRID_BENCH === "scroll";
 
 // Commits the open editor with a real Enter key. Commit to paint is the
 // key's duration as the browser's event timing gives it: from the key
@@ -108,12 +111,19 @@ const framesSpanned = (gaps, period) => gaps.map((g) => Math.max(1, Math.round(g
 const framesIn = (page, frames, px) => page.evaluate(`new Promise((resolve) => (${scrollFrames})(${frames}, ${px})(resolve))`);
 
 // Main-thread CPU per frame over 120 traced scroll frames: the renderer's
-// top-level tasks summed between one frame's callback and the next; the
-// frames the display compositor drew and swapped over the same span; and
-// what Chromium's own frame reporter says became of each display frame:
+// top-level tasks summed from the start of one frame's rendering task (the
+// one that runs its scroll events, animation-frame callbacks, style, layout
+// and paint) to the start of the next: a frame's own rendering and whatever
+// ran before the next one (a render React scheduled, the driver's message).
+// Cut at the callbacks instead, a frame's style and layout, which its scroll
+// event forces, would count to one frame and its paint, after the callback,
+// to the next: one heavy frame read as two half-heavy ones. Also: the frames
+// the display compositor drew and swapped over the same span; and what
+// Chromium's own frame reporter says became of each display frame:
 // presented with the page's new content, or dropped (the display showed
 // the previous picture again).
 // `px` 0 traces frames with nothing to draw: the reference the scroll's figures read against.
+let traceSerial = 0;
 async function tracedScrollCpu(context, page, px = 90) {
   const cdp = await context.newCDPSession(page);
   const events = [];
@@ -124,32 +134,41 @@ async function tracedScrollCpu(context, page, px = 90) {
   await cdp.send("Tracing.end");
   await complete;
   await cdp.detach();
-  // Each frame runs the scroll's animation-frame callback once: those mark the frames.
-  const starts = events.filter((e) => e.name === "FireAnimationFrame" && e.ph === "X");
-  if (starts.length < 2) return { p50: NaN, p95: NaN, mean: NaN, frames: 0, swaps: 0, presented: 0, dropped: 0, layouts: [] };
+  if (process.env.LUMRA_GRID_TRACE) require("node:fs").writeFileSync(`${process.env.LUMRA_GRID_TRACE}-${traceSerial++}.json`, JSON.stringify(events));
+  // Each frame runs the scroll's animation-frame callback once: those find the frames.
+  const callbacks = events.filter((e) => e.name === "FireAnimationFrame" && e.ph === "X");
+  if (callbacks.length < 2) return { p50: NaN, p95: NaN, mean: NaN, frames: 0, swaps: 0, presented: 0, dropped: 0, layouts: [] };
   // The scrolled page's main thread runs the callback every frame; another page of the browser may run one now and then.
   const perThread = new Map();
-  for (const e of starts) perThread.set(e.tid, (perThread.get(e.tid) ?? 0) + 1);
+  for (const e of callbacks) perThread.set(e.tid, (perThread.get(e.tid) ?? 0) + 1);
   const tid = [...perThread].sort((a, b) => b[1] - a[1])[0][0];
-  const marks = starts.filter((e) => e.tid === tid).map((e) => e.ts).sort((a, b) => a - b);
-  const tasks = events.filter((e) => e.tid === tid && e.ph === "X" && e.name === "RunTask" && e.tdur !== undefined);
+  const tasks = events.filter((e) => e.tid === tid && e.ph === "X" && e.name === "RunTask" && e.tdur !== undefined).sort((a, b) => a.ts - b.ts);
+  // A frame starts with the task its callback runs in.
+  const marks = callbacks
+    .filter((e) => e.tid === tid)
+    .map((e) => tasks.find((t) => t.ts <= e.ts && e.ts < t.ts + t.dur)?.ts ?? e.ts)
+    .sort((a, b) => a - b);
+  const frameOf = (ts) => {
+    let lo = 0;
+    let hi = marks.length - 1;
+    if (ts < marks[0] || ts >= marks[hi]) return -1;
+    while (hi - lo > 1) {
+      const mid = (lo + hi) >> 1;
+      if (marks[mid] <= ts) lo = mid;
+      else hi = mid;
+    }
+    return lo;
+  };
   const perFrame = new Array(marks.length - 1).fill(0);
   // Layouts of the page per frame, forced ones included.
   const layouts = new Array(marks.length - 1).fill(0);
   for (const l of events.filter((e) => e.tid === tid && e.ph === "X" && e.name === "Layout")) {
-    const i = marks.findIndex((m, j) => j + 1 < marks.length && l.ts >= m && l.ts < marks[j + 1]);
+    const i = frameOf(l.ts);
     if (i >= 0) layouts[i]++;
   }
   for (const t of tasks) {
-    let lo = 0;
-    let hi = marks.length - 1;
-    if (t.ts < marks[0] || t.ts >= marks[hi]) continue;
-    while (hi - lo > 1) {
-      const mid = (lo + hi) >> 1;
-      if (marks[mid] <= t.ts) lo = mid;
-      else hi = mid;
-    }
-    perFrame[lo] += t.tdur / 1000;
+    const i = frameOf(t.ts);
+    if (i >= 0) perFrame[i] += t.tdur / 1000;
   }
   const swaps = events.filter((e) => e.name === "Display::DrawAndSwap" && e.ph === "X" && e.ts > marks[0] && e.ts < marks[marks.length - 1]);
   // One report per display frame that carried main-thread work; the compositor's
@@ -170,16 +189,60 @@ async function tracedScrollCpu(context, page, px = 90) {
   };
 }
 
-// A grid of the same rows and cells, laid out once and never changed, with
-// no script: the browser's own cost of scrolling what it has already laid
-// out, the floor under the grid's scroll frames.
-function staticGrid(rows, cols) {
-  const cells = Array.from({ length: cols }, (_, c) => `<div class="c">${c * 37}</div>`).join("");
-  const lines = Array.from({ length: rows }, (_, r) => `<div class="r" style="transform:translateY(${r * 28}px)">${cells.replace(/>(\d+)</g, (_, n) => `>${Number(n) + r}<`)}</div>`).join("");
-  return `<style>body{margin:0;font:13px sans-serif}.tg-scroll{position:absolute;inset:0;overflow:auto;will-change:scroll-position;background:#fff}
-    .r{position:absolute;left:48px;height:28px;width:${cols * 100}px;display:flex;contain:size layout style}
-    .c{width:100px;flex:none;box-sizing:border-box;padding:0 6px 3px;display:flex;align-items:flex-end;border-right:1px solid #ddd;border-bottom:1px solid #ddd}</style>
-    <div class="tg-scroll"><div style="position:relative;width:${48 + cols * 100}px;height:${rows * 28}px">${lines}</div></div>`;
+// The traced scroll and its idle frames, `rounds` times over (the view back
+// at the top before each), and the round whose scroll-to-idle ratio at the
+// median is the middle one: one round moves by a few tenths of a
+// millisecond with whatever else the machine does.
+async function tracedRounds(context, page, rounds) {
+  const list = [];
+  for (let i = 0; i < rounds; i++) {
+    await page.evaluate(() => {
+      const s = document.querySelector(".tg-scroll");
+      s.scrollTop = 0;
+      s.scrollLeft = 0;
+    });
+    await page.waitForTimeout(300);
+    const idle = await tracedScrollCpu(context, page, 0);
+    const scroll = await tracedScrollCpu(context, page);
+    list.push({ idle, scroll });
+  }
+  const ratio = (r) => r.scroll.p50 / r.idle.p50;
+  return [...list].sort((a, b) => ratio(a) - ratio(b))[Math.floor(list.length / 2)];
+}
+
+// A grid of the same rows and columns as the one scrolled, at the same
+// sizes and offsets, laid out once and never changed, with no script: the
+// browser's own cost of scrolling what it has already laid out, the floor
+// under the grid's scroll frames. Built in the page, as the markup of
+// 100,000 cells would be a long string to send.
+function staticGrid({ rows, cols, rowHeaderW, headerH }) {
+  document.body.innerHTML = "";
+  const style = document.createElement("style");
+  style.textContent = `body{margin:0;font:13px sans-serif}.tg-scroll{position:absolute;inset:0;overflow:auto;will-change:scroll-position;background:#fff}
+    .r{position:absolute;left:${rowHeaderW}px;top:0;height:28px;width:${cols * 100}px;display:flex;contain:size layout style}
+    .c{width:100px;flex:none;box-sizing:border-box;padding:0 6px 3px;display:flex;align-items:flex-end;border-right:1px solid #ddd;border-bottom:1px solid #ddd}`;
+  document.head.append(style);
+  const scroller = document.createElement("div");
+  scroller.className = "tg-scroll";
+  const canvas = document.createElement("div");
+  canvas.style.cssText = `position:relative;width:${rowHeaderW + cols * 100}px;height:${headerH + rows * 28}px`;
+  for (let r = 0; r < rows; r++) {
+    const line = document.createElement("div");
+    line.className = "r";
+    line.style.transform = `translateY(${headerH + r * 28}px)`;
+    for (let c = 0; c < cols; c++) {
+      const cell = document.createElement("div");
+      cell.className = "c";
+      const text = document.createElement("span");
+      text.textContent = String((r * (c + 3)) % 97);
+      cell.append(text);
+      line.append(cell);
+    }
+    canvas.append(line);
+  }
+  scroller.append(canvas);
+  document.body.append(scroller);
+  return scroller.scrollHeight;
 }
 
 // "1 layout: 118 frames, 2: 2" from a list of per-frame counts.
@@ -216,7 +279,7 @@ function countsOf(list) {
       requestAnimationFrame(watch);
     });
     const loads = [];
-    for (let i = 0; i < 5; i++) {
+    for (let i = 0; i < (scrollOnly ? 1 : 5); i++) {
       await page.goto(`${app.url}tables?sheet=${made.v.id}`);
       await page.waitForFunction(() => window.__computed !== undefined, null, { timeout: 60000 });
       loads.push(
@@ -278,107 +341,115 @@ function countsOf(list) {
     figures.scrollStartMax = Math.max(...passes.flatMap((p) => p.starts));
     // The same scroll again under Chromium's tracing: main-thread CPU time per
     // frame, which other programs on the machine stretch far less than wall time.
-    await page.evaluate(() => (document.querySelector(".tg-scroll").scrollTop = 0));
-    figures.idleCpu = await tracedScrollCpu(context, page, 0);
-    figures.scrollCpu = await tracedScrollCpu(context, page);
+    const rounds = Number(process.env.LUMRA_GRID_ROUNDS || 3);
+    ({ idle: figures.idleCpu, scroll: figures.scrollCpu } = await tracedRounds(context, page, rounds));
+    figures.tracedRounds = rounds;
     figures.cellElements = await page.evaluate(() => document.querySelectorAll("[data-cell]").length);
-    // Enough rows for 120 frames of 90 px, as many cells a row as the grid draws.
-    const drawnCols = await page.evaluate(() => document.querySelector(".tg-layer--body .tg-row")?.children.length ?? 20);
+    // The reference: as many rows and columns as the sheet's, as many columns as the grid draws.
+    const shape = await page.evaluate(() => ({
+      rows: Number(document.querySelector(".tg-scroll").getAttribute("aria-rowcount")),
+      cols: document.querySelector(".tg-layer--body .tg-row")?.children.length ?? 20,
+      rowHeaderW: document.querySelector(".tg-rowhead")?.getBoundingClientRect().width ?? 48,
+      headerH: document.querySelector(".tg-colhead")?.getBoundingClientRect().height ?? 28,
+    }));
+    figures.staticShape = shape;
     const stillContext = await browser.newContext({ viewport: { width: 2200, height: 900 } });
     const still = await stillContext.newPage();
-    await still.setContent(staticGrid(420, drawnCols));
+    await still.setContent("<!doctype html><title>static grid</title>");
+    await still.evaluate(staticGrid, shape);
     await still.waitForTimeout(300);
-    figures.staticIdleCpu = await tracedScrollCpu(stillContext, still, 0);
-    figures.staticScrollCpu = await tracedScrollCpu(stillContext, still);
+    ({ idle: figures.staticIdleCpu, scroll: figures.staticScrollCpu } = await tracedRounds(stillContext, still, rounds));
     await stillContext.close();
-    await page.evaluate(() => {
-      const s = document.querySelector(".tg-scroll");
-      s.scrollTop = 0;
-      s.scrollLeft = 0;
-    });
-    await page.waitForSelector('[data-cell="T10"]');
+    if (!scrollOnly) {
+      await page.evaluate(() => {
+        const s = document.querySelector(".tg-scroll");
+        s.scrollTop = 0;
+        s.scrollLeft = 0;
+      });
+      await page.waitForSelector('[data-cell="T10"]');
 
-    // Keystroke: a key typed into the open editor as a frame starts, to the
-    // end of that frame's rendering (its style, layout and paint, after
-    // which the timer task runs): the keystroke's own work through paint,
-    // which must fit in one frame for the key to show in the next. And the
-    // same from a moment with no relation to the display, which also waits
-    // for the next frame to begin.
-    await page.click('[data-cell="T10"]');
-    await page.waitForSelector('[aria-label="Cell editor"]');
-    const typeKey = () => {
-      const input = document.querySelector('[aria-label="Cell editor"]');
-      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-      setter.call(input, input.value + "k");
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    };
-    const keys = [];
-    const keysAnyTime = [];
-    for (let i = 0; i < 40; i++) {
-      keys.push(
-        await page.evaluate(
-          `new Promise((resolve) => requestAnimationFrame(() => {
-            const start = performance.now();
-            (${typeKey})();
-            setTimeout(() => resolve(performance.now() - start), 0);
-          }))`,
-        ),
-      );
-      keysAnyTime.push(
-        await page.evaluate(
-          `new Promise((resolve) => {
-            const start = performance.now();
-            (${typeKey})();
-            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
-          })`,
-        ),
-      );
-    }
-    figures.keystrokeP95 = pct(keys, 95);
-    figures.keystrokeAnyTimeP95 = pct(keysAnyTime, 95);
-    await page.keyboard.press("Escape");
-
-    // Commit to paint: T10 (nothing reads it) and A1 (the running total reads
-    // it down 5,000 rows). Each entry is committed after the editor has been
-    // open for 300 ms, the least a person takes to type one; and again with
-    // each committed the moment its editor opens, right after the last
-    // entry's save, when nothing could be made ready while the page was idle.
-    const commits = async (typing) => {
-      const plain = [];
-      const rooted = [];
-      for (let i = 0; i < 10; i++) {
-        for (const [key, text, into] of [["T10", `plain ${typing} ${i}`, plain], ["A1", String(100 + typing + i), rooted]]) {
-          await page.click(`[data-cell="${key}"]`);
-          await page.waitForSelector('[aria-label="Cell editor"]');
-          if (typing) await page.waitForTimeout(typing);
-          into.push(await commitToPaint(page, key, text));
-        }
-      }
-      const median = (list, field) => pct(list.map((x) => x[field]), 50);
-      return { plain: median(plain, "paint"), rooted: median(rooted, "paint"), plainFree: median(plain, "free"), rootedFree: median(rooted, "free") };
-    };
-    const typed = await commits(300);
-    const backToBack = await commits(0);
-    figures.commitPlain = typed.plain;
-    figures.commitRunningTotal = typed.rooted;
-    figures.commitPlainFree = typed.plainFree;
-    figures.commitRunningTotalFree = typed.rootedFree;
-    figures.commitPlainBackToBack = backToBack.plain;
-    figures.commitRunningTotalBackToBack = backToBack.rooted;
-
-    // Heap growth over 100 edits, measured after a collection each side.
-    const cdp = await context.newCDPSession(page);
-    const heap = async () => {
-      await cdp.send("HeapProfiler.collectGarbage");
-      return (await cdp.send("Runtime.getHeapUsage")).usedSize;
-    };
-    const before = await heap();
-    for (let i = 0; i < 100; i++) {
-      await page.click(`[data-cell="C${(i % 20) + 2}"]`);
+      // Keystroke: a key typed into the open editor as a frame starts, to the
+      // end of that frame's rendering (its style, layout and paint, after
+      // which the timer task runs): the keystroke's own work through paint,
+      // which must fit in one frame for the key to show in the next. And the
+      // same from a moment with no relation to the display, which also waits
+      // for the next frame to begin.
+      await page.click('[data-cell="T10"]');
       await page.waitForSelector('[aria-label="Cell editor"]');
-      await commitToPaint(page, `C${(i % 20) + 2}`, String(i));
+      const typeKey = () => {
+        const input = document.querySelector('[aria-label="Cell editor"]');
+        const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+        setter.call(input, input.value + "k");
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+      };
+      const keys = [];
+      const keysAnyTime = [];
+      for (let i = 0; i < 40; i++) {
+        keys.push(
+          await page.evaluate(
+            `new Promise((resolve) => requestAnimationFrame(() => {
+              const start = performance.now();
+              (${typeKey})();
+              setTimeout(() => resolve(performance.now() - start), 0);
+            }))`,
+          ),
+        );
+        keysAnyTime.push(
+          await page.evaluate(
+            `new Promise((resolve) => {
+              const start = performance.now();
+              (${typeKey})();
+              requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
+            })`,
+          ),
+        );
+      }
+      figures.keystrokeP95 = pct(keys, 95);
+      figures.keystrokeAnyTimeP95 = pct(keysAnyTime, 95);
+      await page.keyboard.press("Escape");
+
+      // Commit to paint: T10 (nothing reads it) and A1 (the running total reads
+      // it down 5,000 rows). Each entry is committed after the editor has been
+      // open for 300 ms, the least a person takes to type one; and again with
+      // each committed the moment its editor opens, right after the last
+      // entry's save, when nothing could be made ready while the page was idle.
+      const commits = async (typing) => {
+        const plain = [];
+        const rooted = [];
+        for (let i = 0; i < 10; i++) {
+          for (const [key, text, into] of [["T10", `plain ${typing} ${i}`, plain], ["A1", String(100 + typing + i), rooted]]) {
+            await page.click(`[data-cell="${key}"]`);
+            await page.waitForSelector('[aria-label="Cell editor"]');
+            if (typing) await page.waitForTimeout(typing);
+            into.push(await commitToPaint(page, key, text));
+          }
+        }
+        const median = (list, field) => pct(list.map((x) => x[field]), 50);
+        return { plain: median(plain, "paint"), rooted: median(rooted, "paint"), plainFree: median(plain, "free"), rootedFree: median(rooted, "free") };
+      };
+      const typed = await commits(300);
+      const backToBack = await commits(0);
+      figures.commitPlain = typed.plain;
+      figures.commitRunningTotal = typed.rooted;
+      figures.commitPlainFree = typed.plainFree;
+      figures.commitRunningTotalFree = typed.rootedFree;
+      figures.commitPlainBackToBack = backToBack.plain;
+      figures.commitRunningTotalBackToBack = backToBack.rooted;
+
+      // Heap growth over 100 edits, measured after a collection each side.
+      const cdp = await context.newCDPSession(page);
+      const heap = async () => {
+        await cdp.send("HeapProfiler.collectGarbage");
+        return (await cdp.send("Runtime.getHeapUsage")).usedSize;
+      };
+      const before = await heap();
+      for (let i = 0; i < 100; i++) {
+        await page.click(`[data-cell="C${(i % 20) + 2}"]`);
+        await page.waitForSelector('[aria-label="Cell editor"]');
+        await commitToPaint(page, `C${(i % 20) + 2}`, String(i));
+      }
+      figures.heapGrowthMB = ((await heap()) - before) / (1024 * 1024);
     }
-    figures.heapGrowthMB = ((await heap()) - before) / (1024 * 1024);
   } finally {
     await browser.close();
     app.stop();
@@ -396,18 +467,29 @@ function countsOf(list) {
   console.log(`  scroll frame work, start to rendered: p95 ${fmt(figures.scrollP95)} (middle of 3 passes: ${figures.scrollP95s.map(fmt).join(", ")}), longest ${fmt(figures.scrollMax)}`);
   console.log(`    median ${fmt(figures.scrollP50)}; frames with nothing to draw: p95 ${fmt(figures.idleP95)}`);
   console.log(`    callback start by the wall clock: p95 ${fmt(figures.scrollStartP95)}, longest ${fmt(figures.scrollStartMax)} (idle: p95 ${fmt(figures.idleStartP95)}, longest ${fmt(figures.idleStartMax)})`);
-  console.log(`  scroll main-thread CPU per frame (traced): median ${fmt(figures.scrollCpu.p50)}, p95 ${fmt(figures.scrollCpu.p95)}; frames with nothing to draw: median ${fmt(figures.idleCpu.p50)}, p95 ${fmt(figures.idleCpu.p95)}   goal ≤ 1.2× (now ${(figures.scrollCpu.p50 / figures.idleCpu.p50).toFixed(1)}× at the median, ${(figures.scrollCpu.p95 / figures.idleCpu.p95).toFixed(1)}× at p95)`);
-  console.log(`    mean ${fmt(figures.scrollCpu.mean)} (all the scroll's work over its frames; frames with nothing to draw: ${fmt(figures.idleCpu.mean)})`);
-  console.log(`    a static grid of as many cells, all laid out, scrolled the same: median ${fmt(figures.staticScrollCpu.p50)}, p95 ${fmt(figures.staticScrollCpu.p95)}; its frames with nothing to draw: median ${fmt(figures.staticIdleCpu.p50)} (the browser's own scroll: ${(figures.staticScrollCpu.p50 / figures.staticIdleCpu.p50).toFixed(1)}×)`);
+  const ratio = (a, b) => `${(a / b).toFixed(2)}×`;
+  const cpu = figures.scrollCpu;
+  const idleCpu = figures.idleCpu;
+  const still = figures.staticScrollCpu;
+  const stillIdle = figures.staticIdleCpu;
+  console.log(`  scroll main-thread CPU per frame (traced, the middle of ${figures.tracedRounds} rounds of 120 frames; a frame from the start of its rendering task to the next's):`);
+  console.log(`    the grid:      median ${fmt(cpu.p50)}, p95 ${fmt(cpu.p95)}, mean ${fmt(cpu.mean)}; its frames with nothing to draw: median ${fmt(idleCpu.p50)}, mean ${fmt(idleCpu.mean)}`);
+  console.log(`                   ${ratio(cpu.p50, idleCpu.p50)} idle at the median   goal ≤ 1.2×; mean ${ratio(cpu.mean, idleCpu.mean)} idle`);
+  console.log(`    reference, a static grid of ${figures.staticShape.rows.toLocaleString("en")} rows × ${figures.staticShape.cols} columns at the same sizes, all laid out, no script, scrolled the same:`);
+  console.log(`                   median ${fmt(still.p50)}, p95 ${fmt(still.p95)}, mean ${fmt(still.mean)}; its frames with nothing to draw: median ${fmt(stillIdle.p50)}, mean ${fmt(stillIdle.mean)}`);
+  console.log(`                   ${ratio(still.p50, stillIdle.p50)} idle at the median (the browser's own scroll); mean ${ratio(still.mean, stillIdle.mean)} idle`);
+  console.log(`    the grid beside the reference: ${ratio(cpu.p50, still.p50)} at the median, ${ratio(cpu.mean, still.mean)} at the mean`);
   console.log(`    layouts per scroll frame: ${countsOf(figures.scrollCpu.layouts)}   goal one`);
   console.log(`  cell elements in the DOM after scrolling: ${figures.cellElements}`);
-  console.log(`  keystroke at a frame's start to that frame painted (p95 of 40): ${fmt(figures.keystrokeP95)}   goal < 16 ms`);
-  console.log(`    from any moment, with the wait for the next frame (p95 of 40): ${fmt(figures.keystrokeAnyTimeP95)}`);
-  console.log(`  commit to paint (Enter's event timing), a cell nothing reads (median of 10): ${fmt(figures.commitPlain)}   goal < 100 ms`);
-  console.log(`  commit to paint (Enter's event timing), A1 under the running total (median of 10): ${fmt(figures.commitRunningTotal)}   goal < 100 ms`);
-  console.log(`    committed as the editor opens, right after the last save: ${fmt(figures.commitPlainBackToBack)} and ${fmt(figures.commitRunningTotalBackToBack)}`);
-  console.log(`    from the key until the page is free again, the save written out: ${fmt(figures.commitPlainFree)} and ${fmt(figures.commitRunningTotalFree)}   goal ≤ 50 ms`);
-  console.log(`  heap growth over 100 edits: ${figures.heapGrowthMB.toFixed(1)} MB   goal < 50 MB`);
+  if (!scrollOnly) {
+    console.log(`  keystroke at a frame's start to that frame painted (p95 of 40): ${fmt(figures.keystrokeP95)}   goal < 16 ms`);
+    console.log(`    from any moment, with the wait for the next frame (p95 of 40): ${fmt(figures.keystrokeAnyTimeP95)}`);
+    console.log(`  commit to paint (Enter's event timing), a cell nothing reads (median of 10): ${fmt(figures.commitPlain)}   goal < 100 ms`);
+    console.log(`  commit to paint (Enter's event timing), A1 under the running total (median of 10): ${fmt(figures.commitRunningTotal)}   goal < 100 ms`);
+    console.log(`    committed as the editor opens, right after the last save: ${fmt(figures.commitPlainBackToBack)} and ${fmt(figures.commitRunningTotalBackToBack)}`);
+    console.log(`    from the key until the page is free again, the save written out: ${fmt(figures.commitPlainFree)} and ${fmt(figures.commitRunningTotalFree)}   goal ≤ 50 ms`);
+    console.log(`  heap growth over 100 edits: ${figures.heapGrowthMB.toFixed(1)} MB   goal < 50 MB`);
+  }
 })().catch((err) => {
   console.error(err);
   process.exit(1);

@@ -273,7 +273,8 @@ export function SheetGrid(props: SheetGridProps) {
         rangeC0={inRows && rect ? rect.c0 : -1}
         rangeC1={inRows && rect ? rect.c1 : -1}
         selectedCol={selected && selected.row === row ? selected.col : -1}
-        handle={selectedKey !== editingKey}
+        // Only the selected cell's line draws the fill handle: opening or closing the editor redraws that line alone.
+        handle={Boolean(selected && selected.row === row) && selectedKey !== editingKey}
       />
     );
   };
