@@ -9,13 +9,26 @@ import { SheetCell } from "./SheetCell";
  * changed for that row.
  */
 export interface CellContext {
-  sheet: Sheet;
+  sheetId: string;
   version: number;
-  valueOf: (key: string) => string;
+  /**
+   * The sheet's cells and values as of the latest render, read through a
+   * ref: a line that skips its render keeps its props, and props holding
+   * the sheet would keep every earlier copy of the sheet alive, one per line
+   * left alone since.
+   */
+  source: { current: CellSource };
+  notes: Sheet["notes"];
+  columnWidths: Sheet["columnWidths"];
   styles: Record<string, RuleStyle>;
   colStarts: Float64Array;
   rowHeaderW: number;
   onFillStart(e: React.PointerEvent): void;
+}
+
+export interface CellSource {
+  cells: Sheet["cells"];
+  valueOf: (key: string) => string;
 }
 
 interface GridRowProps {
@@ -39,17 +52,19 @@ interface GridRowProps {
 }
 
 const sameContext = (a: CellContext, b: CellContext) =>
-  a.sheet.id === b.sheet.id &&
+  a.sheetId === b.sheetId &&
+  a.source === b.source &&
   a.styles === b.styles &&
   a.colStarts === b.colStarts &&
   a.rowHeaderW === b.rowHeaderW &&
   a.onFillStart === b.onFillStart &&
-  a.sheet.notes === b.sheet.notes &&
-  a.sheet.columnWidths === b.sheet.columnWidths;
+  a.notes === b.notes &&
+  a.columnWidths === b.columnWidths;
 
 export const GridRow = memo(
   function GridRow({ ctx, index, row, y, h, cols, colSlots, skip, rangeC0, rangeC1, selectedCol, handle }: GridRowProps) {
-    const { sheet, colStarts, rowHeaderW } = ctx;
+    const { colStarts, rowHeaderW, notes } = ctx;
+    const { cells, valueOf } = ctx.source.current;
     const skipped = skip ? new Set(skip.split(",").map(Number)) : null;
     const out: ReactNode[] = [];
     // Cells sit side by side in the line's flow; columns scrolled out to the left and columns a merge
@@ -74,10 +89,10 @@ export const GridRow = memo(
           placed={false}
           col={c}
           order={colSlots > 0}
-          cell={sheet.cells[key]}
-          value={ctx.valueOf(key)}
+          cell={cells[key]}
+          value={valueOf(key)}
           ruleStyle={ctx.styles[key]}
-          note={sheet.notes?.[key]}
+          note={notes?.[key]}
           selected={c === selectedCol}
           inRange={c >= rangeC0 && c <= rangeC1 && rangeC0 >= 0}
           showHandle={c === selectedCol && handle}

@@ -15,7 +15,7 @@ import { ColumnHeader, type HeaderActions } from "./ColumnHeader";
 import { colWidthOf, prefix, range, rowHeightOf, storedWidth, type Box } from "./geometry";
 import { actionLabel, type GridMenuAction } from "../actions";
 import { GridMenu, type GridMenuState } from "./GridMenu";
-import { GridRow, type CellContext } from "./GridRow";
+import { GridRow, type CellContext, type CellSource } from "./GridRow";
 import { RowHeader } from "./RowHeader";
 import { SheetCell } from "./SheetCell";
 import { useLineWindows } from "./useLineWindows";
@@ -245,10 +245,14 @@ export function SheetGrid(props: SheetGridProps) {
   );
 
   const rowStamp = props.rowStamp;
+  const source = useRef<CellSource>(null!);
+  source.current = { cells: sheet.cells, valueOf: props.valueOf };
   const cellProps: CellContext = {
-    sheet,
+    sheetId: sheet.id,
     version,
-    valueOf: props.valueOf,
+    source,
+    notes: sheet.notes,
+    columnWidths: sheet.columnWidths,
     styles: props.styles,
     colStarts,
     rowHeaderW,
