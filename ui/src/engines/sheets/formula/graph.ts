@@ -67,6 +67,8 @@ export interface PointDependency {
   /** The read cell's readers: the sheet's `readers` entry for the key. */
   readers: Map<FormulaNode, number>;
   point: true;
+  /** The read cell's entry in the evaluation, once known: a computation that reads the same again skips the sheet's large map. */
+  slot: CellSlot | undefined;
 }
 
 export type Dependency = PointDependency | RangeReaders;
@@ -134,13 +136,14 @@ export function dropNode(node: FormulaNode): void {
 
 const counts = (node: FormulaNode, stamp: number) => stamp === node.stamp && !node.dead;
 
-export function readsCell(node: FormulaNode, sheet: GraphSheet, key: string): void {
+/** Records a read of a cell; answers the read's dependency when it is the node's latest (null: the read was recorded already). */
+export function readsCell(node: FormulaNode, sheet: GraphSheet, key: string): PointDependency | null {
   if (node.matching) {
     // The same read as the last computation's at this point: its entry stands.
     const before = node.previous[node.deps.length];
     if (before !== undefined && "point" in before && before.key === key && before.sheet === sheet) {
       node.deps.push(before);
-      return;
+      return before;
     }
     partReads(node);
   }
@@ -150,9 +153,11 @@ export function readsCell(node: FormulaNode, sheet: GraphSheet, key: string): vo
     const target = sheet.nodes.get(key);
     if (target) target.readers = map;
   }
-  if (map.get(node) === node.stamp) return;
+  if (map.get(node) === node.stamp) return null;
   map.set(node, node.stamp);
-  node.deps.push({ sheet, key, readers: map, point: true });
+  const dep: PointDependency = { sheet, key, readers: map, point: true, slot: undefined };
+  node.deps.push(dep);
+  return dep;
 }
 
 /** Ranges wider than this are listed under no column and checked on every edit. */
