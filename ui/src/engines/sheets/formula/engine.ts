@@ -369,9 +369,13 @@ export class Evaluation {
   presentValue(ctx: SheetContext, key: string, slot: CellSlot, warmFirst = true): string | undefined {
     const cell = slot.cell;
     if (cell === undefined) return undefined;
-    if (!cell.raw) return "";
-    const body = slotBody(ctx, key, slot);
-    if (body === null) return cell.raw.trim();
+    // A formula whose body was read already is computed without looking at its cell again.
+    let body = slot.body;
+    if (typeof body !== "string") {
+      if (!cell.raw) return "";
+      body = slotBody(ctx, key, slot);
+      if (body === null) return cell.raw.trim();
+    }
     if (this.reuse && warmFirst) this.warm(ctx, key);
     try {
       return this.formulaValue(ctx, key, body, slot);

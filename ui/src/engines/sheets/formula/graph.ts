@@ -104,8 +104,11 @@ export function nodeOf(sheet: GraphSheet, key: string): FormulaNode {
 
 /** Starts a node's computation in a pass: its reads are recorded afresh. */
 export function startReads(node: FormulaNode, pass: number): void {
+  // The two lists trade places, so a computation makes no new one.
+  const spare = node.previous;
   node.previous = node.deps;
-  node.deps = [];
+  spare.length = 0;
+  node.deps = spare;
   node.volatile = false;
   node.pass = pass;
   node.matching = true;
@@ -228,12 +231,15 @@ function visitReaders(
   visit: (node: FormulaNode) => void,
 ): void {
   if (direct) for (const [node, stamp] of direct) if (counts(node, stamp)) visit(node);
-  if (col < 0) return;
-  for (const list of [sheet.rangesByColumn.get(col), sheet.rangesByColumn.get(WIDE_COLUMN)]) {
-    if (!list) continue;
-    for (const entry of list) {
-      if (entry.readers.size === 0 || row < entry.r0 || row > entry.r1 || col < entry.c0 || col > entry.c1) continue;
-      for (const [node, stamp] of entry.readers) if (counts(node, stamp)) visit(node);
-    }
+  if (col < 0 || sheet.rangesByColumn.size === 0) return;
+  rangeReadersAt(sheet.rangesByColumn.get(col), col, row, visit);
+  rangeReadersAt(sheet.rangesByColumn.get(WIDE_COLUMN), col, row, visit);
+}
+
+function rangeReadersAt(list: RangeReaders[] | undefined, col: number, row: number, visit: (node: FormulaNode) => void): void {
+  if (!list) return;
+  for (const entry of list) {
+    if (entry.readers.size === 0 || row < entry.r0 || row > entry.r1 || col < entry.c0 || col > entry.c1) continue;
+    for (const [node, stamp] of entry.readers) if (counts(node, stamp)) visit(node);
   }
 }
