@@ -99,7 +99,6 @@ function operandsOf(scope: Scope): OperandSource {
 
 function evaluateExpression(scope: Scope, body: string, parsed: ParsedExpression): string {
   let result;
-  scope.resultNumber = undefined;
   try {
     result = evaluateNode(parsed.root, operandsOf(scope));
   } catch (e) {
