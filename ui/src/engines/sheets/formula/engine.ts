@@ -418,6 +418,8 @@ export class Evaluation {
       slot.operand = undefined;
     } else {
       value = this.formulaValue(ctx, key, body, slot);
+      // Computing it read other cells: the slot read last is this one again.
+      this.readSlot = slot;
     }
     ctx.scope.lastClosed = false;
     return value;
