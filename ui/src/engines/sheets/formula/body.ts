@@ -49,6 +49,14 @@ export function parsedBody(body: string): ParsedBody {
 
 /** Evaluates a trimmed formula body (the text after "="), given parsed when the caller holds it. */
 export function evaluateBody(scope: Scope, body: string, parsed: ParsedBody = parsedBody(body)): string {
+  // An expression notes its own result number; any other body leaves none (nested bodies it read may have noted theirs).
+  if (parsed.kind === "expr") return evaluateExpression(scope, body, parsed.parsed);
+  const value = evaluateOther(scope, body, parsed);
+  scope.resultNumber = undefined;
+  return value;
+}
+
+function evaluateOther(scope: Scope, body: string, parsed: Exclude<ParsedBody, { kind: "expr" }>): string {
   switch (parsed.kind) {
     case "empty":
       return "";
@@ -60,8 +68,6 @@ export function evaluateBody(scope: Scope, body: string, parsed: ParsedBody = pa
       return callFunction(scope, parsed.name, parsed.args);
     case "text":
       return body;
-    case "expr":
-      return evaluateExpression(scope, body, parsed.parsed);
   }
 }
 
@@ -79,9 +85,9 @@ class UnknownCall extends Error {
 function operandsOf(scope: Scope): OperandSource {
   return (scope.operands ??= {
     reference(ref, plain) {
-      const v = scope.resolve(ref, plain);
+      const v = scope.resolveOperand(ref, plain);
       if (scope.lastClosed) throw new CycleClosed();
-      return operandOf(v);
+      return v;
     },
     call(name, argText) {
       // A misspelt name inside arithmetic shows its error rather than counting as 0.
@@ -96,15 +102,21 @@ function evaluateExpression(scope: Scope, body: string, parsed: ParsedExpression
   try {
     result = evaluateNode(parsed.root, operandsOf(scope));
   } catch (e) {
+    scope.resultNumber = undefined;
     if (e instanceof CycleClosed) return body;
     if (e instanceof UnknownCall) return e.value;
     throw e;
   }
+  // Set after every nested evaluation has run, so it is this expression's own.
+  scope.resultNumber = undefined;
   if (typeof result === "boolean") return truthText(result);
   if (typeof result === "string") return result;
   if (result instanceof DateOperand) return serialText(parsed.arithmetic ? roundHalfUp(result.serial, 10) : result.serial);
   // An empty cell standing alone in an expression counts as 0.
-  const n = result === EMPTY ? 0 : result;
-  if (parsed.arithmetic && Number.isFinite(n)) return numberText(roundHalfUp(n, 10));
+  let n = result === EMPTY ? 0 : result;
+  if (!Number.isFinite(n)) return numberText(n);
+  if (parsed.arithmetic) n = roundHalfUp(n, 10);
+  // The text of -0 is "0", which reads back as 0; NaN and the infinities read back as texts, so they note none.
+  scope.resultNumber = n === 0 ? 0 : n;
   return numberText(n);
 }

@@ -273,6 +273,24 @@ describe("the per-pass cache changes no value", () => {
     return Object.fromEntries(Object.keys(cells).map((k) => [k, run.cellValue(ctx, k)]));
   }
 
+  // A computed number is handed to its readers as it came, not read back
+  // from its text: readers must see what the text reads as (-0 is "0", NaN
+  // and the infinities are texts, a rounded result is the rounded number).
+  it.each<[string, Record<string, string>, Record<string, string>]>([
+    ["-0 reads as 0", { A1: "=0*-1", B1: "=1/A1", C1: "=A1&\"\"" }, { A1: "0", B1: "Infinity", C1: "0" }],
+    ["NaN reads as a text", { A1: "=0/0", B1: "=A1+1", C1: "=IF(A1=\"NaN\",1,2)" }, { A1: "NaN", B1: "1", C1: "1" }],
+    ["an infinity reads as a text", { A1: "=1/0", B1: "=A1+1", C1: "=A1>5" }, { A1: "Infinity", B1: "1", C1: "true" }],
+    ["a rounded sum reads as rounded", { A1: "=0.1+0.2", B1: "=A1*3", C1: "=A1=0.3" }, { A1: "0.3", B1: "0.9", C1: "true" }],
+    ["a large number reads whole", { A1: "=2**70", B1: "=A1/2**69", C1: "=LEN(A1)" }, { A1: "1.1805916207174113e+21", B1: "2", C1: "22" }],
+    ["a comparison reads as a truth value", { A1: "=2>1", B1: "=A1+1", C1: "=A1&\"!\"" }, { A1: "true", B1: "2", C1: "true!" }],
+    ["a date reads as a date", { A1: "2024-01-15", B1: "=A1+1", C1: "=B1-A1" }, { A1: "2024-01-15", B1: "2024-01-16", C1: "1" }],
+    ["a reference alone passes the text on", { A1: "007", B1: "=A1", C1: "=B1+1" }, { A1: "007", B1: "007", C1: "8" }],
+  ])("%s", (_, values, expected) => {
+    const cells = cellsOf(values);
+    expect(computeValues(cells)).toEqual(expected);
+    expect(uncached(cells)).toEqual(expected);
+  });
+
   it("a chain hanging off a cycle is computed once per cell, with the values it would have without the cache", () => {
     const values: Record<string, string> = { A1: "=B1", B1: "=A1", C1: "=A1" };
     for (let r = 2; r <= 1000; r++) values[`C${r}`] = `=C${r - 1}+1`;

@@ -30,6 +30,7 @@ import {
 import { Scope } from "./scope";
 import { rangeKeys, splitSheetRef, type SheetRange } from "./references";
 import { CIRCULAR, ERROR, REF_MISSING_SHEET } from "./values";
+import { operandOf, type Operand } from "./operand";
 import { isPlainKey } from "./scan";
 
 export interface SheetContext {
@@ -63,6 +64,8 @@ export interface CellSlot {
   body: string | null | undefined;
   /** The value references get: computed for formulas that met no cycle, the text of plain cells (undefined: not known). */
   value: string | undefined;
+  /** `value` as an expression reads it, once known (undefined: not known): a computed number is kept as it came, not read back from its text. */
+  operand: Operand | undefined;
   /** Depth in the chain of cells being computed (-1: not being computed). */
   depth: number;
   /** The pass that queued the cell for computing ahead (warm). */
@@ -82,7 +85,7 @@ export interface BodyInfo {
 export function slotOf(ctx: SheetContext, key: string): CellSlot {
   let slot = ctx.slots.get(key);
   if (slot === undefined) {
-    slot = { cell: ctx.cells[key], body: undefined, value: undefined, depth: -1, warmed: -1, info: null, shown: undefined };
+    slot = { cell: ctx.cells[key], body: undefined, value: undefined, operand: undefined, depth: -1, warmed: -1, info: null, shown: undefined };
     ctx.slots.set(key, slot);
   }
   return slot;
@@ -151,6 +154,9 @@ class SheetScope extends Scope {
   resolve(ref: string, plain?: boolean): string {
     return this.run.resolve(this.sheet, ref, plain);
   }
+  resolveOperand(ref: string, plain: boolean): Operand {
+    return this.run.resolveOperand(this.sheet, ref, plain);
+  }
   cellByKey(key: string): string {
     return this.run.referenceValue(this.sheet, key);
   }
@@ -184,6 +190,8 @@ export class Evaluation {
   pass = 0;
   /** The node of the cell the caller asks for next, when it has it at hand (saves finding it again). */
   nodeHint: FormulaNode | null = null;
+  /** The slot `referenceValue` read last. */
+  private readSlot: CellSlot | null = null;
 
   /**
    * `reuse` false computes every reference afresh, as if there were no
@@ -240,6 +248,7 @@ export class Evaluation {
     // Emptied, not deleted: deleting and adding keys of a large Map makes V8 rehash it every time.
     slot.body = undefined;
     slot.value = undefined;
+    slot.operand = undefined;
     slot.info = null;
     const after = slotBody(ctx, key, slot);
     if (after === null) {
@@ -263,7 +272,10 @@ export class Evaluation {
 
   /** Forgets a formula cell's value, so the next pass computes it again. */
   forget(ctx: SheetContext, key: string, slot: CellSlot | undefined = ctx.slots.get(key)): void {
-    if (slot !== undefined) slot.value = undefined;
+    if (slot !== undefined) {
+      slot.value = undefined;
+      slot.operand = undefined;
+    }
   }
 
   sawVolatile(): void {
@@ -357,9 +369,13 @@ export class Evaluation {
   presentValue(ctx: SheetContext, key: string, slot: CellSlot, warmFirst = true): string | undefined {
     const cell = slot.cell;
     if (cell === undefined) return undefined;
-    if (!cell.raw) return "";
-    const body = slotBody(ctx, key, slot);
-    if (body === null) return cell.raw.trim();
+    // A formula whose body was read already is computed without looking at its cell again.
+    let body = slot.body;
+    if (typeof body !== "string") {
+      if (!cell.raw) return "";
+      body = slotBody(ctx, key, slot);
+      if (body === null) return cell.raw.trim();
+    }
     if (this.reuse && warmFirst) this.warm(ctx, key);
     try {
       return this.formulaValue(ctx, key, body, slot);
@@ -377,8 +393,13 @@ export class Evaluation {
 
   /** What a same-sheet reference gives: plain texts as stored, formulas computed. */
   referenceValue(ctx: SheetContext, key: string): string {
-    if (this.current) readsCell(this.current, ctx.graph, key);
-    const slot = slotOf(ctx, key);
+    const dep = this.current ? readsCell(this.current, ctx.graph, key) : null;
+    let slot = dep?.slot;
+    if (slot === undefined) {
+      slot = slotOf(ctx, key);
+      if (dep) dep.slot = slot;
+    }
+    this.readSlot = slot;
     const cached = slot.value;
     if (cached !== undefined) {
       ctx.scope.lastClosed = false;
@@ -394,11 +415,29 @@ export class Evaluation {
     if (body === null) {
       value = slot.cell?.raw ?? "";
       slot.value = value;
+      slot.operand = undefined;
     } else {
       value = this.formulaValue(ctx, key, body, slot);
+      // Computing it read other cells: the slot read last is this one again.
+      this.readSlot = slot;
     }
     ctx.scope.lastClosed = false;
     return value;
+  }
+
+  /** What an expression reads a reference as: its value as an operand, kept beside the value for the next reader. */
+  resolveOperand(ctx: SheetContext, ref: string, plain: boolean): Operand {
+    let key = ref;
+    if (!plain) {
+      const parts = referenceParts(ref);
+      if (parts.sheet !== null) return operandOf(this.resolve(ctx, ref, false));
+      key = parts.key;
+    }
+    const value = this.referenceValue(ctx, key);
+    const slot = this.readSlot!;
+    // A value not kept (a cycle's) is read afresh.
+    if (slot.value !== value) return operandOf(value);
+    return (slot.operand ??= operandOf(value));
   }
 
   resolve(ctx: SheetContext, ref: string, plain = isPlainKey(ref)): string {
@@ -499,6 +538,7 @@ export class Evaluation {
         if (node && shared.node) adoptReads(node, shared.node);
         if (node) endReads(node);
         slot.value = shared.value;
+        slot.operand = undefined;
         return shared.value;
       }
     }
@@ -510,8 +550,10 @@ export class Evaluation {
     this.volatileSeen = false;
     if (this.track) this.current = node;
     let value: string;
+    let operand: number | undefined;
     try {
       value = evaluateBody(ctx.scope, body, (info.parsed ??= parsedBody(body)));
+      operand = ctx.scope.resultNumber;
     } catch (e) {
       if (e instanceof ChainTooDeep || e instanceof CycleBudgetSpent) throw e;
       if (e instanceof RangeError && /call stack/i.test(e.message)) throw new ChainTooDeep();
@@ -529,11 +571,13 @@ export class Evaluation {
     } else if (!this.metCycle) {
       // A result that met no cycle is the same whatever chain leads here.
       slot.value = value;
+      slot.operand = operand;
       if (!volatile && shareable) ctx.memo.set(body, { value, node });
       this.metCycle = outerMet;
     } else if (this.cycles().outside.get(ctx)?.has(key)) {
       // The cycle lies wholly below this cell, so its result does not depend on the chain either.
       slot.value = value;
+      slot.operand = operand;
       this.metCycle = outerMet;
     } else {
       ctx.cyclic.add(key);

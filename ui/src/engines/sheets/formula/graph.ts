@@ -67,6 +67,8 @@ export interface PointDependency {
   /** The read cell's readers: the sheet's `readers` entry for the key. */
   readers: Map<FormulaNode, number>;
   point: true;
+  /** The read cell's entry in the evaluation, once known: a computation that reads the same again skips the sheet's large map. */
+  slot: CellSlot | undefined;
 }
 
 export type Dependency = PointDependency | RangeReaders;
@@ -102,8 +104,11 @@ export function nodeOf(sheet: GraphSheet, key: string): FormulaNode {
 
 /** Starts a node's computation in a pass: its reads are recorded afresh. */
 export function startReads(node: FormulaNode, pass: number): void {
+  // The two lists trade places, so a computation makes no new one.
+  const spare = node.previous;
   node.previous = node.deps;
-  node.deps = [];
+  spare.length = 0;
+  node.deps = spare;
   node.volatile = false;
   node.pass = pass;
   node.matching = true;
@@ -134,13 +139,14 @@ export function dropNode(node: FormulaNode): void {
 
 const counts = (node: FormulaNode, stamp: number) => stamp === node.stamp && !node.dead;
 
-export function readsCell(node: FormulaNode, sheet: GraphSheet, key: string): void {
+/** Records a read of a cell; answers the read's dependency when it is the node's latest (null: the read was recorded already). */
+export function readsCell(node: FormulaNode, sheet: GraphSheet, key: string): PointDependency | null {
   if (node.matching) {
     // The same read as the last computation's at this point: its entry stands.
     const before = node.previous[node.deps.length];
     if (before !== undefined && "point" in before && before.key === key && before.sheet === sheet) {
       node.deps.push(before);
-      return;
+      return before;
     }
     partReads(node);
   }
@@ -150,9 +156,11 @@ export function readsCell(node: FormulaNode, sheet: GraphSheet, key: string): vo
     const target = sheet.nodes.get(key);
     if (target) target.readers = map;
   }
-  if (map.get(node) === node.stamp) return;
+  if (map.get(node) === node.stamp) return null;
   map.set(node, node.stamp);
-  node.deps.push({ sheet, key, readers: map, point: true });
+  const dep: PointDependency = { sheet, key, readers: map, point: true, slot: undefined };
+  node.deps.push(dep);
+  return dep;
 }
 
 /** Ranges wider than this are listed under no column and checked on every edit. */
@@ -223,12 +231,15 @@ function visitReaders(
   visit: (node: FormulaNode) => void,
 ): void {
   if (direct) for (const [node, stamp] of direct) if (counts(node, stamp)) visit(node);
-  if (col < 0) return;
-  for (const list of [sheet.rangesByColumn.get(col), sheet.rangesByColumn.get(WIDE_COLUMN)]) {
-    if (!list) continue;
-    for (const entry of list) {
-      if (entry.readers.size === 0 || row < entry.r0 || row > entry.r1 || col < entry.c0 || col > entry.c1) continue;
-      for (const [node, stamp] of entry.readers) if (counts(node, stamp)) visit(node);
-    }
+  if (col < 0 || sheet.rangesByColumn.size === 0) return;
+  rangeReadersAt(sheet.rangesByColumn.get(col), col, row, visit);
+  rangeReadersAt(sheet.rangesByColumn.get(WIDE_COLUMN), col, row, visit);
+}
+
+function rangeReadersAt(list: RangeReaders[] | undefined, col: number, row: number, visit: (node: FormulaNode) => void): void {
+  if (!list) return;
+  for (const entry of list) {
+    if (entry.readers.size === 0 || row < entry.r0 || row > entry.r1 || col < entry.c0 || col > entry.c1) continue;
+    for (const [node, stamp] of entry.readers) if (counts(node, stamp)) visit(node);
   }
 }

@@ -36,8 +36,8 @@ export class WorkbookCalculation {
   private byGraph!: Map<GraphSheet, SheetContext>;
   /** The caller's cell map each sheet was last brought to, so an unchanged one is skipped without a diff. */
   private given = new Map<string, Sheet["cells"]>();
-  /** Per sheet, the stamp of the last change of any cell of each row (its content or shown value). */
-  private rowStamps = new Map<string, Map<number, number>>();
+  /** Per sheet, the stamp of the last change of any cell of each row (its content or shown value), by row. */
+  private rowStamps = new Map<string, number[]>();
   /** The stamp of the last change that may have touched every row. */
   private allStamp = 0;
 
@@ -84,7 +84,7 @@ export class WorkbookCalculation {
    * changed: what is drawn for a row whose stamp stayed is still right.
    */
   rowStamp(sheetId: string, row: number): number {
-    return Math.max(this.allStamp, this.rowStamps.get(sheetId)?.get(row) ?? 0);
+    return Math.max(this.allStamp, this.rowStamps.get(sheetId)?.[row] ?? 0);
   }
 
   /** Notes a change of a cell, its content or shown value, under `stamp`. */
@@ -94,8 +94,9 @@ export class WorkbookCalculation {
       return;
     }
     let rows = this.rowStamps.get(sheetId);
-    if (!rows) this.rowStamps.set(sheetId, (rows = new Map()));
-    rows.set(row, stamp);
+    // An array rather than a Map: an edit under a running total touches thousands of rows.
+    if (!rows) this.rowStamps.set(sheetId, (rows = []));
+    rows[row] = stamp;
   }
 
   /** The sheets as the calculation holds them, edits included. */

@@ -1,7 +1,7 @@
 // What a function sees of the sheet while it is evaluated: argument
 // values, numbers of ranges, nested formula bodies and cell values.
 import type { OperandSource } from "./expression";
-import { dateSerialOf, numberOf, operandOf } from "./operand";
+import { dateSerialOf, numberOf, operandOf, type Operand } from "./operand";
 import { parseSheetRange, rangeKeys, type SheetRange } from "./references";
 import { readNumber, unquote, numberText } from "./values";
 
@@ -36,9 +36,19 @@ export abstract class Scope {
   lastClosed = false;
   /** How expressions read their operands in this scope, made once (body.ts): an expression is evaluated for every computed cell. */
   operands: OperandSource | null = null;
+  /**
+   * The number the body evaluated last in this scope came to, when it was a
+   * finite number from an expression (its value is that number's text):
+   * kept beside the text, so what reads the cell does not parse it back.
+   */
+  resultNumber: number | undefined = undefined;
 
   /** Value of a reference text (maybe sheet-qualified, "$"-marked; `plain`: known to be a key of this sheet); "#CIRCULAR" when it closes a cycle. */
   abstract resolve(ref: string, plain?: boolean): string;
+  /** The operand a reference stands for in an expression: its value read as number, truth value, date or text. */
+  resolveOperand(ref: string, plain: boolean): Operand {
+    return operandOf(this.resolve(ref, plain));
+  }
   /** Value of a cell of the current sheet by key, as a reference to it would give. */
   abstract cellByKey(key: string): string;
   /** Evaluates a text as a formula body in this sheet and chain. */
