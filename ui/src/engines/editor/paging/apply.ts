@@ -4,13 +4,18 @@ import { $createListNode, $isListNode } from "@lexical/list";
 import {
   $copyNode,
   $createParagraphNode,
+  $createTextNode,
+  $getEditor,
   $getNodeByKey,
+  $getSelection,
   $isElementNode,
   $isParagraphNode,
+  $isRangeSelection,
   type ElementNode,
   type LexicalNode,
   type NodeKey,
   type ParagraphNode,
+  type TextNode,
 } from "lexical";
 
 import { $createPageNode, $isPageNode, type PageNode } from "../nodes/PageNode";
@@ -19,13 +24,58 @@ import type { ReflowOp, SplitOp } from "./plan";
 
 const HOLDS_CARET = new Set(["paragraph", "heading", "quote", "list"]);
 
+/**
+ * Whether the text can be cut without the editor's own split, which also
+ * carries the caret, a composition and node state over to the cut's far
+ * side: none of them is in the paragraph (the caret is there whenever the
+ * user types where a page ends, and takes the editor's way).
+ */
+function $cutsPlainly(paragraph: ParagraphNode, text: TextNode): boolean {
+  if (text.isSegmented() || text.__state !== undefined || $getEditor()._compositionKey !== null) return false;
+  const selection = $getSelection();
+  if (selection === null) return true;
+  if (!$isRangeSelection(selection)) return false;
+  for (const point of [selection.anchor, selection.focus]) {
+    const node = point.getNode();
+    if (node.is(paragraph) || paragraph.isParentOf(node)) return false;
+  }
+  return true;
+}
+
+/**
+ * The cut text's far side, made as the editor's split makes it (a plain text
+ * node with the run's format, style and detail), but never put beside the
+ * near side: it goes straight to the tail, which saves the editor's split
+ * taking the run out of its paragraph and putting both halves back.
+ */
+function $cutText(text: TextNode, offset: number): TextNode {
+  const content = text.getTextContent();
+  // The editor's split marks the run's neighbours changed, so they are
+  // normalized as they would be after it.
+  text.getPreviousSibling()?.markDirty();
+  text.getNextSibling()?.markDirty();
+  text.setTextContent(content.slice(0, offset));
+  const rest = $createTextNode(content.slice(offset));
+  rest.setFormat(text.getFormat());
+  rest.setStyle(text.getStyle());
+  rest.setDetail(text.getDetail());
+  return rest;
+}
+
 /** Cuts the paragraph's text at the given text node and offset; answers the new paragraph. */
 function $splitParagraph(paragraph: ParagraphNode, textNodeIndex: number, offset: number): ParagraphNode | null {
   const text = paragraph.getAllTextNodes()[textNodeIndex];
   if (!text || offset <= 0 || offset >= text.getTextContentSize()) return null;
   if (!paragraph.isAttached()) return null;
-  const [, rest] = text.splitText(offset);
-  if (!rest) return null;
+  // What goes to the tail at the text's own level: the far side of the cut and what follows it.
+  let moving: LexicalNode[];
+  if ($cutsPlainly(paragraph, text)) {
+    moving = [$cutText(text, offset), ...text.getNextSiblings()];
+  } else {
+    const [, rest] = text.splitText(offset);
+    if (!rest) return null;
+    moving = [rest, ...rest.getNextSiblings()];
+  }
   const tail = $createParagraphNode();
   tail.setFormat(paragraph.getFormatType());
   tail.setIndent(paragraph.getIndent());
@@ -34,19 +84,17 @@ function $splitParagraph(paragraph: ParagraphNode, textNodeIndex: number, offset
   tail.setTextStyle(paragraph.getTextStyle());
   // Text inside a link (or another inline) is cut with its inline, so the
   // tail keeps the reading order of everything after the cut.
-  let moving: LexicalNode = rest;
-  let parent = moving.getParent();
+  let parent = text.getParent();
   while (parent && !parent.is(paragraph)) {
     const copy = $copyNode(parent);
-    const siblings = [moving, ...moving.getNextSiblings()];
     parent.insertAfter(copy);
-    copy.append(...siblings);
-    moving = copy;
+    copy.append(...moving);
+    moving = [copy, ...copy.getNextSiblings()];
     parent = copy.getParent();
   }
   if (!parent) return null;
   paragraph.insertAfter(tail);
-  tail.append(moving, ...moving.getNextSiblings());
+  tail.append(...moving);
   return tail;
 }
 

@@ -61,7 +61,10 @@ export function splitRunsOf(editor: LexicalEditor, paragraph: LexicalNode): { te
   const runs: { text: Text; index: number }[] = [];
   paragraph.getAllTextNodes().forEach((run, index) => {
     const el = editor.getElementByKey(run.getKey());
-    const text = el ? document.createTreeWalker(el, NodeFilter.SHOW_TEXT).nextNode() : null;
+    // A run is drawn as an element holding its text: that text is its first
+    // child, found without a walk of the element.
+    const first = el?.firstChild;
+    const text = first instanceof Text ? first : el ? document.createTreeWalker(el, NodeFilter.SHOW_TEXT).nextNode() : null;
     if (text instanceof Text && text.length > 0) runs.push({ text, index });
   });
   return runs;
@@ -90,18 +93,40 @@ function releaseProbe(): void {
  * that of the line its last character is drawn on, read from that character
  * alone, as a range over all the text before it costs a rectangle per line;
  * a character drawn as nothing (white space the browser folded away) is
- * read with the text before it.
+ * read with the text before it. `seen` receives the character's own
+ * rectangles, so the cut need not read the tail's first character again.
  */
-const rangeBottom = (node: Text, offset: number) => {
+const rangeBottom = (node: Text, offset: number, seen?: Map<number, DOMRectList>) => {
   probe ??= document.createRange();
   probe.setStart(node, offset - 1);
   probe.setEnd(node, offset);
   const own = probe.getClientRects();
+  if (own.length > 0) seen?.set(offset - 1, own);
   const rects = own.length > 0 ? own : rangeRects(node, 0, offset);
   return rects[rects.length - 1].bottom;
 };
 
 const rangeTop = (node: Text, start: number, end: number) => rangeRects(node, start, end)[0].top;
+
+// Runs shorter than this are halved at once: a guess would save no read.
+const GUESS_FROM_LENGTH = 16;
+
+/**
+ * Where the text of `node` likely crosses `limit`: its lines are read at
+ * once, and the characters are shared out by the width of the lines that
+ * fit, as a line of text is about as wide as its characters.
+ */
+function guessCut(node: Text, limit: number): number | null {
+  if (node.length < GUESS_FROM_LENGTH) return null;
+  const lines = rangeRects(node, 0, node.length);
+  let fitting = 0;
+  let total = 0;
+  for (const line of lines) {
+    total += line.width;
+    if (line.bottom <= limit) fitting += line.width;
+  }
+  return total > 0 ? Math.round((node.length * fitting) / total) : null;
+}
 
 /** Where a paragraph drawn as `el`, with the given runs, is cut to fit `space` layout px. */
 export function textSplitOf(el: HTMLElement, space: number, runs: { text: Text; index: number }[]): SplitProposal | null {
@@ -115,10 +140,21 @@ export function textSplitOf(el: HTMLElement, space: number, runs: { text: Text; 
     // Not even the first line fits (the page has less than a line left): no
     // cut, found without searching the text for one.
     if (first[first.length - 1].bottom > limit) return null;
-    const cut = findTextCut({ lengths: runs.map((r) => r.text.length), bottomOf: (i, r) => rangeBottom(runs[i].text, r) }, limit);
+    // The characters read in the run being searched, by offset.
+    const seen = new Map<number, DOMRectList>();
+    let searched = -1;
+    const bottomOf = (i: number, offset: number) => {
+      if (i !== searched) {
+        searched = i;
+        seen.clear();
+      }
+      return rangeBottom(runs[i].text, offset, seen);
+    };
+    const cut = findTextCut({ lengths: runs.map((r) => r.text.length), bottomOf, guess: (i, l) => guessCut(runs[i].text, l) }, limit);
     if (!cut) return null;
     const at = runs[cut.textNodeIndex].text;
-    const tailHeight = tailFrom(box, first[0].top, rangeTop(at, cut.offset, cut.offset + 1));
+    const tailTop = searched === cut.textNodeIndex ? seen.get(cut.offset)?.[0]?.top : undefined;
+    const tailHeight = tailFrom(box, first[0].top, tailTop ?? rangeTop(at, cut.offset, cut.offset + 1));
     return { granularity: "text", textNodeIndex: runs[cut.textNodeIndex].index, offset: cut.offset, tailHeight };
   } finally {
     releaseProbe();

@@ -8,6 +8,12 @@ export interface TextLayout {
   lengths: number[];
   /** Bottom (on screen) of the text of node `index` from its start to `offset`. */
   bottomOf(index: number, offset: number): number;
+  /**
+   * Where in node `index` the text likely crosses `limit` (an offset, or null
+   * when there is no telling). Only where the search starts: the cut found
+   * is the one the halving finds.
+   */
+  guess?(index: number, limit: number): number | null;
 }
 
 export interface TextCut {
@@ -19,6 +25,34 @@ export interface TextCut {
 function lastFitting(layout: TextLayout, index: number, limit: number): number {
   let lo = 0;
   let hi = layout.lengths[index];
+  const guess = layout.guess?.(index, limit);
+  if (guess != null && guess > 0 && guess < hi) {
+    // From a good guess the cut is found in two reads rather than a halving
+    // of the whole run: steps double away from the guess until they pass the
+    // cut, and the halving goes on between the last two.
+    if (layout.bottomOf(index, guess) <= limit) {
+      lo = guess;
+      for (let step = 1; lo < hi; step *= 2) {
+        const probe = Math.min(hi, lo + step);
+        if (layout.bottomOf(index, probe) > limit) {
+          hi = probe - 1;
+          break;
+        }
+        lo = probe;
+      }
+    } else {
+      hi = guess - 1;
+      for (let step = 1; lo < hi; step *= 2) {
+        const probe = hi + 1 - step;
+        if (probe <= lo) break;
+        if (layout.bottomOf(index, probe) <= limit) {
+          lo = probe;
+          break;
+        }
+        hi = probe - 1;
+      }
+    }
+  }
   while (lo < hi) {
     const mid = Math.ceil((lo + hi) / 2);
     if (layout.bottomOf(index, mid) <= limit) lo = mid;

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { $createListItemNode, $createListNode, $isListNode, type ListNode } from "@lexical/list";
 import { $createLinkNode } from "@lexical/link";
-import { $createParagraphNode, $getSelection, $isRangeSelection, $createTextNode, $getRoot, createEditor, type LexicalEditor } from "lexical";
+import { $createParagraphNode, $getSelection, $isRangeSelection, $createTextNode, $getRoot, $setSelection, createEditor, type LexicalEditor, type TextNode } from "lexical";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { $createPageNode, $isPageNode, type PageNode } from "../../nodes/PageNode";
@@ -75,6 +75,60 @@ describe("applying a reflow", () => {
       const tail = second.getFirstChild() as ReturnType<typeof para>;
       expect(tail.getFormatType()).toBe("center");
       expect(tail.getFirstChild()?.getType()).toBe("link");
+    });
+  });
+
+  // A paragraph of marked runs and a link, cut with the caret elsewhere (the
+  // text is cut plainly) and with it in the paragraph (the editor's split,
+  // which carries the caret): both leave the same document.
+  describe("cutting text the same way wherever the caret is", () => {
+    const build = (caretAt: "elsewhere" | "before" | "after" | "none") => {
+      let pKey = "";
+      const editor = editorOf(() => {
+        const bold = $createTextNode("bold words here").setFormat("bold").setStyle("color: red");
+        const p = para("plain start ");
+        p.append(bold, $createLinkNode("https://e.org").append($createTextNode("link words"), $createTextNode(" more")), $createTextNode(" end"));
+        const other = para("other");
+        $getRoot().append(pageWith(other, p));
+        pKey = p.getKey();
+        if (caretAt === "elsewhere") (other.getFirstChildOrThrow() as TextNode).select(2, 2);
+        // The caret in the run that is cut, before and after the cut (offset 5 of "bold words here").
+        if (caretAt === "before") bold.select(2, 2);
+        if (caretAt === "after") bold.select(9, 9);
+        if (caretAt === "none") $setSelection(null);
+      });
+      return { editor, pKey };
+    };
+    const cut = (editor: LexicalEditor, pKey: string, textNodeIndex: number, offset: number) =>
+      editor.update(() => $applyReflow([{ op: "split", blockKey: pKey, tailId: "__reflow_1", textNodeIndex, offset, tailHeight: 20 }]), { discrete: true });
+    const doc = (editor: LexicalEditor) => JSON.stringify(editor.getEditorState().toJSON());
+    const caret = (editor: LexicalEditor) =>
+      editor.getEditorState().read(() => {
+        const s = $getSelection();
+        return $isRangeSelection(s) ? [s.anchor.getNode().getTextContent(), s.anchor.offset] : null;
+      });
+
+    it.each([
+      ["in a marked run", 1, 5, ["other", "plain start bold ", "words herelink words more end"]],
+      ["inside a link", 2, 4, ["other", "plain start bold words herelink", " words more end"]],
+      // The link's two runs are one text node once the editor has normalized them.
+      ["in the last run", 3, 2, ["other", "plain start bold words herelink words more e", "nd"]],
+    ])("%s", (_case, textNodeIndex, offset, blocks) => {
+      const docs = (["elsewhere", "none", "before", "after"] as const).map((at) => {
+        const { editor, pKey } = build(at);
+        cut(editor, pKey, textNodeIndex, offset);
+        expect(shape(editor)).toEqual([blocks]);
+        return doc(editor);
+      });
+      expect(new Set(docs).size).toBe(1);
+    });
+
+    it("keeps the caret on its side of a cut through its run", () => {
+      for (const [at, expected] of [["before", ["bold ", 2]], ["after", ["words here", 4]], ["elsewhere", ["other", 2]]] as const) {
+        const { editor, pKey } = build(at);
+        cut(editor, pKey, 1, 5);
+        expect(caret(editor)).toEqual(expected);
+      }
     });
   });
 

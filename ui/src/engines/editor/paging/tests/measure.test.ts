@@ -80,7 +80,9 @@ describe("the height of the tail a cut leaves", () => {
         const line = (offset: number) => Math.floor(Math.max(0, offset) / 10);
         const first = line(this.startOffset);
         const last = line(this.endOffset - 1);
-        return Array.from({ length: last - first + 1 }, (_, i) => ({ top: (first + i) * 20 + 4, bottom: (first + i) * 20 + 16 }));
+        // Each line as wide as the characters of the range drawn on it, 8 px each.
+        const width = (n: number) => 8 * (Math.min(this.endOffset, (n + 1) * 10) - Math.max(this.startOffset, n * 10));
+        return Array.from({ length: last - first + 1 }, (_, i) => ({ top: (first + i) * 20 + 4, bottom: (first + i) * 20 + 16, width: width(first + i) }));
       },
     });
     return { el, runs: [{ text, index: 0 }] };

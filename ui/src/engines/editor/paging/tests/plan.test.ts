@@ -210,6 +210,43 @@ describe("finding where a paragraph's text crosses a limit", () => {
     expect(findTextCut(lines(...texts), limit)).toEqual(expected);
   });
 
+  it.each<[string, (exact: number) => number | null]>([
+    ["right", (exact) => exact],
+    ["one short", (exact) => exact - 1],
+    ["one over", (exact) => exact + 1],
+    ["far short", (exact) => Math.max(1, exact - 9)],
+    ["far over", (exact) => exact + 9],
+    ["at the run's start", () => 0],
+    ["past the run's end", () => 1000],
+    ["no guess", () => null],
+  ])("finds the same cut from a guess that is %s", (_name, guessFrom) => {
+    const cases: [string[], number][] = [
+      [["aaaa bbbb cccc dddd eeee "], 40],
+      [["aaaa bbbb ", "cccc dddd eeee "], 40],
+      [["aaaa bbbb cccc dddd eeee ffff gggg hhhh "], 60],
+      [["aaaa bbbb cccc "], 20],
+    ];
+    for (const [texts, limit] of cases) {
+      const layout = lines(...texts);
+      const want = findTextCut(layout, limit);
+      // The cut's offset in the run it falls in; a run the text does not cross gets a guess too.
+      const guess = (index: number) => guessFrom(want && want.textNodeIndex === index ? want.offset : 5);
+      expect(findTextCut({ ...layout, guess }, limit)).toEqual(want);
+    }
+  });
+
+  it("reads a long run twice from a right guess, where halving it reads it many times", () => {
+    const layout = lines("x".repeat(200));
+    let reads = 0;
+    const counted = { lengths: layout.lengths, bottomOf: (i: number, o: number) => (reads++, layout.bottomOf(i, o)) };
+    expect(findTextCut({ ...counted, guess: () => 100 }, 200)).toEqual({ textNodeIndex: 0, offset: 100 });
+    // One read of the run's end, then the guess and the character after it.
+    expect(reads).toBe(3);
+    reads = 0;
+    expect(findTextCut(counted, 200)).toEqual({ textNodeIndex: 0, offset: 100 });
+    expect(reads).toBeGreaterThan(6);
+  });
+
   it("reads layout a few times, not once per run, in a paragraph of many runs", () => {
     const layout = lines(...Array.from({ length: 32 }, () => "aa "));
     let reads = 0;
