@@ -369,9 +369,11 @@ export class Evaluation {
   presentValue(ctx: SheetContext, key: string, slot: CellSlot, warmFirst = true): string | undefined {
     const cell = slot.cell;
     if (cell === undefined) return undefined;
-    // A formula whose body was read already is computed without looking at its cell again.
-    let body = slot.body;
-    if (typeof body !== "string") {
+    // A formula whose body was read already is computed without looking at its cell again
+    // (nor at the body's text: a slot has body info exactly while its body is a formula).
+    let body: string | null;
+    if (slot.info !== null) body = slot.body as string;
+    else {
       if (!cell.raw) return "";
       body = slotBody(ctx, key, slot);
       if (body === null) return cell.raw.trim();
@@ -518,7 +520,7 @@ export class Evaluation {
       node.slot = slot;
     }
     let cycleKey: string | null = null;
-    if (this.reuse && ctx.cyclic.has(key)) {
+    if (this.reuse && ctx.cyclic.size !== 0 && ctx.cyclic.has(key)) {
       // Computed before in this pass with the same cells of its cycle above it: the same value.
       cycleKey = this.chainKey(ctx, key);
       const seen = cycleKey === null ? undefined : this.cyclicMemo.get(cycleKey);
