@@ -244,6 +244,41 @@ describe("only the edited cells and their readers are computed again", () => {
     expect(countingCalls("SUM", () => calc.setCells("s", edit))).toBe(expectedCalls);
   });
 
+  // Ranges at every height and width, edited just inside and just outside
+  // their edges: the range's reader is computed again exactly when the
+  // edited cell lies inside it, and then shows what a full pass shows.
+  it.each<[range: string, edited: string, inside: boolean]>([
+    ["B30:B40", "B30", true],
+    ["B30:B40", "B40", true],
+    ["B30:B40", "B33", true],
+    ["B30:B40", "B29", false],
+    ["B30:B40", "B41", false],
+    ["B30:B40", "C35", false],
+    ["B40:B30", "B31", true],
+    ["B64:B64", "B64", true],
+    ["B64:B64", "B65", false],
+    ["B64:B64", "B63", false],
+    ["A2:C700", "C700", true],
+    ["A2:C700", "B333", true],
+    ["A2:C700", "A701", false],
+    ["A2:C700", "A1", false],
+    ["A2:C700", "D2", false],
+    ["A100:BZ101", "BZ101", true],
+    ["A100:BZ101", "AK100", true],
+    ["A100:BZ101", "CA100", false],
+    ["A100:BZ101", "A102", false],
+    ["A100:BZ101", "A99", false],
+    ["A1:BP600", "BP600", true],
+    ["A1:BP600", "BQ1", false],
+  ])("a reader of %s when %s is edited", (range, edited, inside) => {
+    const start = sheet("s", "S", { [edited]: "1", ZZ1: `=SUM(${range})` });
+    const calc = new WorkbookCalculation([start]);
+    expect(calc.value("s", "ZZ1")).toBe(inside ? "1" : "0");
+    expect(countingCalls("SUM", () => calc.setCells("s", { [edited]: "5" }))).toBe(inside ? 1 : 0);
+    const full = fullPass([{ ...start, cells: { ...start.cells, [edited]: { raw: "5" } } }]);
+    expect(calc.values("s")).toEqual(full.values.s);
+  });
+
   it("formulas with the same text on a sheet are computed once per pass", () => {
     const same: Record<string, string> = {};
     for (let r = 1; r <= 500; r++) {
