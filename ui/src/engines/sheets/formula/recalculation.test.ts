@@ -226,6 +226,40 @@ describe("incremental recalculation gives the values of a full pass", () => {
   });
 });
 
+// Computed numbers are kept as numbers and written as text only where a
+// text is read: what every reader and the caller see must be the text a
+// full pass shows, and a change is reported exactly when that text changes.
+describe("numbers kept as numbers show the texts of a full pass", () => {
+  it.each<[name: string, cells: Record<string, string>, edit: Record<string, string>, changed: string[]]>([
+    ["a chain of sums", { A1: "1", A2: "=A1+1", A3: "=A2*2" }, { A1: "4" }, ["A1", "A2", "A3"]],
+    ["negative zero shows 0", { A1: "1", B1: "=A1*-0", C1: '=B1&"|"' }, { A1: "2" }, ["A1"]],
+    ["decimals and rounding noise", { A1: "0.1", B1: "=A1+0.2", C1: "=B1*3", D1: "=LEN(C1)" }, { A1: "0.7" }, ["A1", "B1", "C1"]],
+    ["exponent texts", { A1: "1", B1: "=A1*10**21", C1: "=B1*1000", D1: '=B1&""' }, { A1: "2" }, ["A1", "B1", "C1", "D1"]],
+    ["overflow and 0/0 are texts", { A1: "1", B1: "=A1/0", C1: "=(A1-1)/0", D1: "=B1+1" }, { A1: "2" }, ["A1", "C1"]],
+    ["a number read as text by a function", { A1: "3", B1: "=A1*2", C1: "=LEN(B1)", D1: "=UPPER(B1)", E1: '=IF(B1="6","six","other")' }, { A1: "5" }, ["A1", "B1", "C1", "D1"]],
+    ["a number read in a range", { A1: "3", B1: "=A1*2", B2: "=B1+1", C1: "=SUM(B1:B2)", D1: '=COUNTIF(B1:B2,">6")' }, { A1: "4" }, ["A1", "B1", "B2", "C1", "D1"]],
+    ["a number and a text with the same text", { A1: "1", B1: '=IF(A1>1,"6",2*3)', C1: "=B1" }, { A1: "2" }, ["A1"]],
+    ["a text that becomes a number of its text", { A1: "x", B1: '=IF(A1="x","12",A1*1)', C1: "=B1&B1" }, { A1: "12" }, ["A1"]],
+    ["a number turned to a date", { A1: "2024-01-15", B1: "=A1+1", C1: "=B1-A1" }, { A1: "2024-02-28" }, ["A1", "B1"]],
+    ["a cycle through a number", { A1: "1", B1: "=A1+C1", C1: "=B1*2" }, { A1: "2" }, ["A1", "B1"]],
+    ["a cycle broken", { A1: "=B1", B1: "=A1+1" }, { A1: "5" }, ["A1", "B1"]],
+    ["formulas with the same text", { A1: "2", B1: "=A1*3", B2: "=A1*3", C1: "=B1+B2" }, { A1: "3" }, ["A1", "B1", "B2", "C1"]],
+  ])("%s", (_name, cells, edit, changed) => {
+    const start = sheet("s", "S", cells);
+    const calc = new WorkbookCalculation([start]);
+    expect(calc.values("s")).toEqual(fullPass([start]).values.s);
+    const changes = calc.setCells("s", edit);
+    const edited = { ...start, cells: { ...start.cells, ...cellsOf(edit) } };
+    const full = fullPass([edited]).values.s;
+    expect(changes.map((c) => c.key).sort()).toEqual(changed);
+    for (const change of changes) expect(change.value, change.key).toBe(full[change.key]);
+    // Read one by one as the grid does, then all at once, and again.
+    for (const key of Object.keys(full)) expect(calc.value("s", key), key).toBe(full[key]);
+    expect(calc.values("s")).toEqual(full);
+    expect(calc.values("s")).toEqual(full);
+  });
+});
+
 describe("only the edited cells and their readers are computed again", () => {
   const values: Record<string, string> = {};
   for (let r = 1; r <= 1000; r++) {
