@@ -16,6 +16,7 @@ import { colToLetter, parseCellKey } from "../address";
 import { computeSheet } from "../formula/engine";
 import { WorkbookCalculation } from "../formula/recalculation";
 import type { CellMap, Sheet } from "../model";
+import { alternate, ms } from "./alternate";
 import { generatedCells, generatedGrid } from "./generated-sheet";
 
 const options = { licenseKey: "gpl-v3" };
@@ -42,29 +43,6 @@ const EDITS: [name: string, key: string, values: [string, string]][] = [
   ["an edit of an input many formulas read", "B1", ["3", "12"]],
   ["a chained edit", "S1", ["1", "0"]],
 ];
-
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const ms = (x: number) => (x < 1 ? `${(x * 1000).toFixed(0)} µs` : `${x.toFixed(2)} ms`);
-
-interface Step {
-  /** Untimed work before the step (making the page's next cell map). */
-  prepare?: () => void;
-  run: () => void;
-}
-
-/** Runs each timed step once per round, in turn; answers each one's median. */
-function alternate(rounds: number, warmup: number, steps: Step[]): number[] {
-  const times = steps.map(() => [] as number[]);
-  for (let round = 0; round < warmup + rounds; round++) {
-    steps.forEach((step, i) => {
-      step.prepare?.();
-      const start = performance.now();
-      step.run();
-      if (round >= warmup) times[i].push(performance.now() - start);
-    });
-  }
-  return times.map(median);
-}
 
 for (const rows of [400, 4000]) {
   const cellCount = rows * 25;

@@ -49,6 +49,20 @@ export function parsedBody(body: string): ParsedBody {
 
 /** Evaluates a trimmed formula body (the text after "="), given parsed when the caller holds it. */
 export function evaluateBody(scope: Scope, body: string, parsed: ParsedBody = parsedBody(body)): string {
+  const value = evaluateBodyKeeping(scope, body, parsed);
+  return value === KEPT_NUMBER ? numberText(scope.resultNumber!) : value;
+}
+
+/**
+ * What `evaluateBodyKeeping` gives for a result that is a finite number:
+ * the value is then the text of the scope's `resultNumber`, made only
+ * by a caller that needs it. Most computed numbers are read as numbers by
+ * other formulas and never shown.
+ */
+export const KEPT_NUMBER: unique symbol = Symbol("kept number");
+
+/** `evaluateBody`, with a finite number result left as `KEPT_NUMBER` and the scope's `resultNumber`. */
+export function evaluateBodyKeeping(scope: Scope, body: string, parsed: ParsedBody): string | typeof KEPT_NUMBER {
   // An expression notes its own result number; any other body leaves none (nested bodies it read may have noted theirs).
   if (parsed.kind === "expr") return evaluateExpression(scope, body, parsed.parsed);
   const value = evaluateOther(scope, body, parsed);
@@ -97,7 +111,7 @@ function operandsOf(scope: Scope): OperandSource {
   });
 }
 
-function evaluateExpression(scope: Scope, body: string, parsed: ParsedExpression): string {
+function evaluateExpression(scope: Scope, body: string, parsed: ParsedExpression): string | typeof KEPT_NUMBER {
   let result;
   try {
     result = evaluateNode(parsed.root, operandsOf(scope));
@@ -118,5 +132,5 @@ function evaluateExpression(scope: Scope, body: string, parsed: ParsedExpression
   if (parsed.arithmetic) n = roundHalfUp(n, 10);
   // The text of -0 is "0", which reads back as 0; NaN and the infinities read back as texts, so they note none.
   scope.resultNumber = n === 0 ? 0 : n;
-  return numberText(n);
+  return KEPT_NUMBER;
 }

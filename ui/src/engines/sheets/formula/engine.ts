@@ -10,7 +10,7 @@
 // it then records what each formula read, and a later pass computes only
 // the formulas that read an edited cell, directly or through others.
 import type { Cell, CellMap, Sheet } from "../model";
-import { evaluateBody, parsedBody, type ParsedBody } from "./body";
+import { KEPT_NUMBER, evaluateBody, evaluateBodyKeeping, parsedBody, type ParsedBody } from "./body";
 import { findCycles, type CycleMap } from "./cycles";
 import { directReferences } from "./dependencies";
 import {
@@ -29,7 +29,7 @@ import {
 } from "./graph";
 import { Scope } from "./scope";
 import { rangeKeys, splitSheetRef, type SheetRange } from "./references";
-import { CIRCULAR, ERROR, REF_MISSING_SHEET } from "./values";
+import { CIRCULAR, ERROR, REF_MISSING_SHEET, numberText } from "./values";
 import { operandOf, type Operand } from "./operand";
 import { isPlainKey } from "./scan";
 
@@ -62,8 +62,16 @@ export interface CellSlot {
   cell: Cell | undefined;
   /** Formula body (null: not a formula; undefined: not read yet). */
   body: string | null | undefined;
-  /** The value references get: computed for formulas that met no cycle, the text of plain cells (undefined: not known). */
+  /**
+   * The value references get: computed for formulas that met no cycle, the
+   * text of plain cells (undefined: not known, or only `number` is kept).
+   */
   value: string | undefined;
+  /**
+   * A formula's value when it came to a finite number: the value is then
+   * that number's text, made only when something reads the text.
+   */
+  number: number | undefined;
   /** `value` as an expression reads it, once known (undefined: not known): a computed number is kept as it came, not read back from its text. */
   operand: Operand | undefined;
   /** Depth in the chain of cells being computed (-1: not being computed). */
@@ -72,8 +80,8 @@ export interface CellSlot {
   warmed: number;
   /** The body's entry in the sheet's `bodies`, while the body is read and a formula. */
   info: BodyInfo | null;
-  /** The shown value a `WorkbookCalculation` holds for the cell (undefined: the cell is not present). */
-  shown: string | undefined;
+  /** The shown value a `WorkbookCalculation` holds for the cell, a number standing for its text (undefined: the cell is not present). */
+  shown: string | number | undefined;
 }
 
 export interface BodyInfo {
@@ -85,7 +93,17 @@ export interface BodyInfo {
 export function slotOf(ctx: SheetContext, key: string): CellSlot {
   let slot = ctx.slots.get(key);
   if (slot === undefined) {
-    slot = { cell: ctx.cells[key], body: undefined, value: undefined, operand: undefined, depth: -1, warmed: -1, info: null, shown: undefined };
+    slot = {
+      cell: ctx.cells[key],
+      body: undefined,
+      value: undefined,
+      number: undefined,
+      operand: undefined,
+      depth: -1,
+      warmed: -1,
+      info: null,
+      shown: undefined,
+    };
     ctx.slots.set(key, slot);
   }
   return slot;
@@ -141,6 +159,19 @@ function slotBody(ctx: SheetContext, key: string, slot: CellSlot): string | null
 }
 
 const bodyOf = (ctx: SheetContext, key: string) => slotBody(ctx, key, slotOf(ctx, key));
+
+/** Whether the slot's value is known, as text or as a kept number. */
+const known = (slot: CellSlot) => slot.value !== undefined || slot.number !== undefined;
+
+/** The slot's value text, made from its kept number when only that is known (undefined: not known). */
+export function valueText(slot: CellSlot): string | undefined {
+  const value = slot.value;
+  if (value !== undefined || slot.number === undefined) return value;
+  return (slot.value = numberText(slot.number));
+}
+
+/** A value `formulaValue` gives: its text, or `KEPT_NUMBER` for the number kept in the cell's slot. */
+type Computed = string | typeof KEPT_NUMBER;
 
 const inChain = (ctx: SheetContext, key: string) => (ctx.slots.get(key)?.depth ?? -1) >= 0;
 
@@ -248,6 +279,7 @@ export class Evaluation {
     // Emptied, not deleted: deleting and adding keys of a large Map makes V8 rehash it every time.
     slot.body = undefined;
     slot.value = undefined;
+    slot.number = undefined;
     slot.operand = undefined;
     slot.info = null;
     const after = slotBody(ctx, key, slot);
@@ -274,6 +306,7 @@ export class Evaluation {
   forget(ctx: SheetContext, key: string, slot: CellSlot | undefined = ctx.slots.get(key)): void {
     if (slot !== undefined) {
       slot.value = undefined;
+      slot.number = undefined;
       slot.operand = undefined;
     }
   }
@@ -362,16 +395,26 @@ export class Evaluation {
 
   /** The shown value of a cell: plain texts trimmed, formulas computed. */
   cellValue(ctx: SheetContext, key: string, warmFirst = true): string {
-    return this.presentValue(ctx, key, slotOf(ctx, key), warmFirst) ?? "";
+    const slot = slotOf(ctx, key);
+    const value = this.presentValue(ctx, key, slot, warmFirst);
+    return value === KEPT_NUMBER ? valueText(slot)! : (value ?? "");
   }
 
-  /** The shown value of a cell, or undefined when the cell is not present. */
-  presentValue(ctx: SheetContext, key: string, slot: CellSlot, warmFirst = true): string | undefined {
+  /** `presentValue` with a kept number given as the number, which stands for its text. */
+  shownValue(ctx: SheetContext, key: string, slot: CellSlot, warmFirst = true): string | number | undefined {
+    const value = this.presentValue(ctx, key, slot, warmFirst);
+    return value === KEPT_NUMBER ? slot.number! : value;
+  }
+
+  /** The shown value of a cell (`KEPT_NUMBER`: the number kept in its slot), or undefined when the cell is not present. */
+  presentValue(ctx: SheetContext, key: string, slot: CellSlot, warmFirst = true): Computed | undefined {
     const cell = slot.cell;
     if (cell === undefined) return undefined;
-    // A formula whose body was read already is computed without looking at its cell again.
-    let body = slot.body;
-    if (typeof body !== "string") {
+    // A formula whose body was read already is computed without looking at its cell again
+    // (nor at the body's text: a slot has body info exactly while its body is a formula).
+    let body: string | null;
+    if (slot.info !== null) body = slot.body as string;
+    else {
       if (!cell.raw) return "";
       body = slotBody(ctx, key, slot);
       if (body === null) return cell.raw.trim();
@@ -393,6 +436,12 @@ export class Evaluation {
 
   /** What a same-sheet reference gives: plain texts as stored, formulas computed. */
   referenceValue(ctx: SheetContext, key: string): string {
+    const value = this.reference(ctx, key);
+    return value === KEPT_NUMBER ? valueText(this.readSlot!)! : value;
+  }
+
+  /** `referenceValue`, with a kept number left in the read slot (`readSlot`). */
+  private reference(ctx: SheetContext, key: string): Computed {
     const dep = this.current ? readsCell(this.current, ctx.graph, key) : null;
     let slot = dep?.slot;
     if (slot === undefined) {
@@ -400,6 +449,10 @@ export class Evaluation {
       if (dep) dep.slot = slot;
     }
     this.readSlot = slot;
+    if (slot.number !== undefined) {
+      ctx.scope.lastClosed = false;
+      return KEPT_NUMBER;
+    }
     const cached = slot.value;
     if (cached !== undefined) {
       ctx.scope.lastClosed = false;
@@ -411,7 +464,7 @@ export class Evaluation {
       return CIRCULAR;
     }
     const body = slotBody(ctx, key, slot);
-    let value: string;
+    let value: Computed;
     if (body === null) {
       value = slot.cell?.raw ?? "";
       slot.value = value;
@@ -433,8 +486,9 @@ export class Evaluation {
       if (parts.sheet !== null) return operandOf(this.resolve(ctx, ref, false));
       key = parts.key;
     }
-    const value = this.referenceValue(ctx, key);
+    const value = this.reference(ctx, key);
     const slot = this.readSlot!;
+    if (value === KEPT_NUMBER) return slot.number!;
     // A value not kept (a cycle's) is read afresh.
     if (slot.value !== value) return operandOf(value);
     return (slot.operand ??= operandOf(value));
@@ -499,13 +553,15 @@ export class Evaluation {
       return CIRCULAR;
     }
     const body = slotBody(target, key, slot);
-    const value = body === null ? (slot.cell?.raw ?? "").trim() : this.formulaValue(target, key, body, slot);
+    const computed = body === null ? (slot.cell?.raw ?? "").trim() : this.formulaValue(target, key, body, slot);
+    const value = computed === KEPT_NUMBER ? valueText(slot)! : computed;
     // The computation may have closed cycles of its own; this reference closed none.
     from.scope.lastClosed = false;
     return value;
   }
 
-  private formulaValue(ctx: SheetContext, key: string, body: string, slot: CellSlot): string {
+  private formulaValue(ctx: SheetContext, key: string, body: string, slot: CellSlot): Computed {
+    if (slot.number !== undefined) return KEPT_NUMBER;
     const cached = slot.value;
     if (cached !== undefined) return cached;
     if (this.depth >= MAX_CHAIN_DEPTH) throw new ChainTooDeep();
@@ -518,7 +574,7 @@ export class Evaluation {
       node.slot = slot;
     }
     let cycleKey: string | null = null;
-    if (this.reuse && ctx.cyclic.has(key)) {
+    if (this.reuse && ctx.cyclic.size !== 0 && ctx.cyclic.has(key)) {
       // Computed before in this pass with the same cells of its cycle above it: the same value.
       cycleKey = this.chainKey(ctx, key);
       const seen = cycleKey === null ? undefined : this.cyclicMemo.get(cycleKey);
@@ -549,10 +605,10 @@ export class Evaluation {
     this.metCycle = false;
     this.volatileSeen = false;
     if (this.track) this.current = node;
-    let value: string;
+    let value: Computed;
     let operand: number | undefined;
     try {
-      value = evaluateBody(ctx.scope, body, (info.parsed ??= parsedBody(body)));
+      value = evaluateBodyKeeping(ctx.scope, body, (info.parsed ??= parsedBody(body)));
       operand = ctx.scope.resultNumber;
     } catch (e) {
       if (e instanceof ChainTooDeep || e instanceof CycleBudgetSpent) throw e;
@@ -568,23 +624,26 @@ export class Evaluation {
     this.volatileSeen = outerVolatile;
     if (!this.reuse) {
       this.metCycle ||= outerMet;
-    } else if (!this.metCycle) {
-      // A result that met no cycle is the same whatever chain leads here.
-      slot.value = value;
+    } else if (!this.metCycle || this.cycles().outside.get(ctx)?.has(key)) {
+      // A result that met no cycle is the same whatever chain leads here;
+      // so is one whose cycle lies wholly below this cell.
+      if (value === KEPT_NUMBER) {
+        slot.number = operand;
+        if (!volatile && shareable && !this.metCycle) ctx.memo.set(body, { value: valueText(slot)!, node });
+      } else {
+        slot.value = value;
+        if (!volatile && shareable && !this.metCycle) ctx.memo.set(body, { value, node });
+      }
       slot.operand = operand;
-      if (!volatile && shareable) ctx.memo.set(body, { value, node });
       this.metCycle = outerMet;
-    } else if (this.cycles().outside.get(ctx)?.has(key)) {
-      // The cycle lies wholly below this cell, so its result does not depend on the chain either.
-      slot.value = value;
-      slot.operand = operand;
-      this.metCycle = outerMet;
+      return value;
     } else {
       ctx.cyclic.add(key);
       cycleKey ??= this.chainKey(ctx, key);
+      if (value === KEPT_NUMBER) value = numberText(operand!);
       if (cycleKey !== null && !volatile) this.cyclicMemo.set(cycleKey, value);
     }
-    return value;
+    return value === KEPT_NUMBER ? numberText(operand!) : value;
   }
 
   /**
@@ -593,13 +652,13 @@ export class Evaluation {
    * shallow even for chains of thousands of cells.
    */
   private warm(ctx: SheetContext, key: string): void {
-    if (this.depth > 0 || slotOf(ctx, key).value !== undefined) return;
+    if (this.depth > 0 || known(slotOf(ctx, key))) return;
     const pass = this.pass;
     const stack: [SheetContext, string, boolean][] = [[ctx, key, false]];
     while (stack.length > 0) {
       const [c, k, ready] = stack.pop()!;
       const slot = slotOf(c, k);
-      if (slot.value !== undefined) continue;
+      if (known(slot)) continue;
       const body = slotBody(c, k, slot);
       if (body === null) continue;
       if (ready) {
@@ -623,7 +682,7 @@ export class Evaluation {
         }
         for (const depKey of dep.keys) {
           const slot = slotOf(target, depKey);
-          if (slot.warmed !== pass && slot.value === undefined && slotBody(target, depKey, slot) !== null) {
+          if (slot.warmed !== pass && !known(slot) && slotBody(target, depKey, slot) !== null) {
             stack.push([target, depKey, false]);
           }
         }

@@ -244,22 +244,8 @@ export interface OperandSource {
 export class CycleClosed extends Error {}
 
 export function evaluateNode(node: Node, src: OperandSource): Operand {
+  // The kinds most met come first: a switch over texts tries its cases in order.
   switch (node.kind) {
-    case "num":
-    case "str":
-    case "bool":
-      return node.value;
-    case "ref":
-      return src.reference(node.ref, node.plain);
-    case "call":
-      return src.call(node.name, node.argText);
-    case "group":
-      return evaluateNode(node.inner, src);
-    case "unary": {
-      const v = evaluateNode(node.arg, src);
-      if (node.op === "!") return !truthOf(v);
-      return node.op === "-" ? -numberOf(v) : numberOf(v);
-    }
     case "binary": {
       // && and || give one of their operands, evaluating the right one only when needed.
       if (node.op === "&&") {
@@ -273,6 +259,21 @@ export function evaluateNode(node: Node, src: OperandSource): Operand {
       const a = evaluateNode(node.left, src);
       const b = evaluateNode(node.right, src);
       return applyBinary(node.op, a, b);
+    }
+    case "ref":
+      return src.reference(node.ref, node.plain);
+    case "num":
+    case "str":
+    case "bool":
+      return node.value;
+    case "call":
+      return src.call(node.name, node.argText);
+    case "group":
+      return evaluateNode(node.inner, src);
+    case "unary": {
+      const v = evaluateNode(node.arg, src);
+      if (node.op === "!") return !truthOf(v);
+      return node.op === "-" ? -numberOf(v) : numberOf(v);
     }
   }
 }

@@ -21,7 +21,9 @@ export interface GraphSheet {
   /** Ranges read by some formula, by their bounds. */
   ranges: Map<string, RangeReaders>;
   /** Ranges by column, so an edit looks only at ranges over its column. */
-  rangesByColumn: Map<number, RangeReaders[]>;
+  rangesByColumn: Map<number, ColumnRanges>;
+  /** Ranges wider than `WIDE` columns, listed under no column and checked on every edit. */
+  wide: ColumnRanges;
   /** Formula cells that called a function whose value changes at every recalculation. */
   volatiles: Set<FormulaNode>;
 }
@@ -32,20 +34,25 @@ export interface FormulaNode {
   /** The cell's position, or col -1 for a key that names no cell. */
   col: number;
   row: number;
+  /**
+   * What the cell read, in order. While a computation matches the one
+   * before, its entries are checked in place rather than listed again;
+   * only the first read that differs cuts the list there.
+   */
   deps: Dependency[];
+  /** While matching: how many of `deps` the computation under way has read again. */
+  read: number;
   /** The pass that last computed this cell; reads of a later pass replace the recorded ones. */
   pass: number;
   /** The stamp its counting reader entries carry: the pass whose reads first differed from those before. */
   stamp: number;
-  /** The computation under way has so far read exactly what `previous` begins with. */
+  /** The computation under way has so far read exactly what `deps` begins with. */
   matching: boolean;
   /** The cell is no longer a formula. */
   dead: boolean;
   /** The pass that last marked this cell for computing again. */
   marked: number;
   volatile: boolean;
-  /** What the previous computation read, in order: a computation that reads the same reuses its entries. */
-  previous: Dependency[];
   /** The formula cells that read this cell (the sheet's `readers` entry for its key), once there is one. */
   readers: Map<FormulaNode, number> | undefined;
   /** The evaluation's entry for the cell, once the cell is computed. */
@@ -54,6 +61,7 @@ export interface FormulaNode {
 
 export interface RangeReaders {
   sheet: GraphSheet;
+  point: false;
   c0: number;
   c1: number;
   r0: number;
@@ -73,8 +81,39 @@ export interface PointDependency {
 
 export type Dependency = PointDependency | RangeReaders;
 
+/**
+ * The ranges over one column, by blocks of rows: an edit checks the
+ * ranges of its row's block, not every range of the column (a sheet with
+ * a row sum per row has thousands over each column). Ranges spanning many
+ * blocks are listed once, as tall, and checked on every edit of the column.
+ */
+export interface ColumnRanges {
+  tall: RangeReaders[];
+  blocks: (RangeReaders[] | undefined)[];
+}
+
+const BLOCK_SHIFT = 5;
+/** A range over more blocks than this is listed as tall. */
+const MAX_BLOCKS = 16;
+
+const newColumnRanges = (): ColumnRanges => ({ tall: [], blocks: [] });
+
+function addToColumn(column: ColumnRanges, entry: RangeReaders): void {
+  const b0 = entry.r0 >> BLOCK_SHIFT;
+  const b1 = entry.r1 >> BLOCK_SHIFT;
+  if (b1 - b0 >= MAX_BLOCKS) {
+    column.tall.push(entry);
+    return;
+  }
+  for (let b = b0; b <= b1; b++) {
+    const list = column.blocks[b];
+    if (list === undefined) column.blocks[b] = [entry];
+    else list.push(entry);
+  }
+}
+
 export function newGraphSheet(): GraphSheet {
-  return { nodes: new Map(), readers: new Map(), ranges: new Map(), rangesByColumn: new Map(), volatiles: new Set() };
+  return { nodes: new Map(), readers: new Map(), ranges: new Map(), rangesByColumn: new Map(), wide: newColumnRanges(), volatiles: new Set() };
 }
 
 export function nodeOf(sheet: GraphSheet, key: string): FormulaNode {
@@ -87,13 +126,13 @@ export function nodeOf(sheet: GraphSheet, key: string): FormulaNode {
       col: ref?.col ?? -1,
       row: ref?.row ?? -1,
       deps: [],
+      read: 0,
       pass: -1,
       stamp: -1,
       matching: false,
       dead: false,
       marked: -1,
       volatile: false,
-      previous: [],
       readers: sheet.readers.get(key),
       slot: undefined,
     };
@@ -104,11 +143,8 @@ export function nodeOf(sheet: GraphSheet, key: string): FormulaNode {
 
 /** Starts a node's computation in a pass: its reads are recorded afresh. */
 export function startReads(node: FormulaNode, pass: number): void {
-  // The two lists trade places, so a computation makes no new one.
-  const spare = node.previous;
-  node.previous = node.deps;
-  spare.length = 0;
-  node.deps = spare;
+  // The list stays: reads that repeat the last computation's are checked against it in place.
+  node.read = 0;
   node.volatile = false;
   node.pass = pass;
   node.matching = true;
@@ -117,6 +153,8 @@ export function startReads(node: FormulaNode, pass: number): void {
 /** The reads part from the earlier ones: those made so far get a new stamp, the rest no longer count. */
 function partReads(node: FormulaNode): void {
   node.matching = false;
+  // What the last computation read past this point no longer counts.
+  if (node.deps.length !== node.read) node.deps.length = node.read;
   node.stamp = node.pass;
   for (const dep of node.deps) dep.readers.set(node, node.pass);
 }
@@ -124,7 +162,7 @@ function partReads(node: FormulaNode): void {
 /** Ends a node's computation: earlier reads it did not repeat no longer count. */
 export function endReads(node: FormulaNode): void {
   if (!node.matching) return;
-  if (node.deps.length !== node.previous.length) partReads(node);
+  if (node.deps.length !== node.read) partReads(node);
   node.matching = false;
 }
 
@@ -132,7 +170,7 @@ export function endReads(node: FormulaNode): void {
 export function dropNode(node: FormulaNode): void {
   node.dead = true;
   node.deps = [];
-  node.previous = [];
+  node.read = 0;
   node.volatile = false;
   node.sheet.nodes.delete(node.key);
 }
@@ -143,9 +181,9 @@ const counts = (node: FormulaNode, stamp: number) => stamp === node.stamp && !no
 export function readsCell(node: FormulaNode, sheet: GraphSheet, key: string): PointDependency | null {
   if (node.matching) {
     // The same read as the last computation's at this point: its entry stands.
-    const before = node.previous[node.deps.length];
-    if (before !== undefined && "point" in before && before.key === key && before.sheet === sheet) {
-      node.deps.push(before);
+    const before = node.deps[node.read];
+    if (before !== undefined && before.point && before.key === key && before.sheet === sheet) {
+      node.read++;
       return before;
     }
     partReads(node);
@@ -165,19 +203,20 @@ export function readsCell(node: FormulaNode, sheet: GraphSheet, key: string): Po
 
 /** Ranges wider than this are listed under no column and checked on every edit. */
 const WIDE = 64;
-const WIDE_COLUMN = -1;
 
 export function rangeReaders(sheet: GraphSheet, c0: number, c1: number, r0: number, r1: number): RangeReaders {
   const id = `${c0},${c1},${r0},${r1}`;
   let entry = sheet.ranges.get(id);
   if (!entry) {
-    entry = { sheet, c0, c1, r0, r1, readers: new Map() };
+    entry = { sheet, point: false, c0, c1, r0, r1, readers: new Map() };
     sheet.ranges.set(id, entry);
-    const columns = c1 - c0 >= WIDE ? [WIDE_COLUMN] : Array.from({ length: c1 - c0 + 1 }, (_, i) => c0 + i);
-    for (const col of columns) {
-      let list = sheet.rangesByColumn.get(col);
-      if (!list) sheet.rangesByColumn.set(col, (list = []));
-      list.push(entry);
+    if (c1 - c0 >= WIDE) addToColumn(sheet.wide, entry);
+    else {
+      for (let col = c0; col <= c1; col++) {
+        let column = sheet.rangesByColumn.get(col);
+        if (!column) sheet.rangesByColumn.set(col, (column = newColumnRanges()));
+        addToColumn(column, entry);
+      }
     }
   }
   return entry;
@@ -185,8 +224,8 @@ export function rangeReaders(sheet: GraphSheet, c0: number, c1: number, r0: numb
 
 export function readsRange(node: FormulaNode, entry: RangeReaders): void {
   if (node.matching) {
-    if (node.previous[node.deps.length] === entry) {
-      node.deps.push(entry);
+    if (node.deps[node.read] === entry) {
+      node.read++;
       return;
     }
     partReads(node);
@@ -198,7 +237,7 @@ export function readsRange(node: FormulaNode, entry: RangeReaders): void {
 
 export function adoptReads(node: FormulaNode, from: FormulaNode): void {
   for (const dep of from.deps) {
-    if ("point" in dep) readsCell(node, dep.sheet, dep.key);
+    if (dep.point) readsCell(node, dep.sheet, dep.key);
     else readsRange(node, dep);
   }
 }
@@ -231,13 +270,21 @@ function visitReaders(
   visit: (node: FormulaNode) => void,
 ): void {
   if (direct) for (const [node, stamp] of direct) if (counts(node, stamp)) visit(node);
-  if (col < 0 || sheet.rangesByColumn.size === 0) return;
-  rangeReadersAt(sheet.rangesByColumn.get(col), col, row, visit);
-  rangeReadersAt(sheet.rangesByColumn.get(WIDE_COLUMN), col, row, visit);
+  if (col < 0) return;
+  if (sheet.rangesByColumn.size !== 0) {
+    const column = sheet.rangesByColumn.get(col);
+    if (column !== undefined) rangeReadersAt(column, col, row, visit);
+  }
+  if (sheet.ranges.size !== 0) rangeReadersAt(sheet.wide, col, row, visit);
 }
 
-function rangeReadersAt(list: RangeReaders[] | undefined, col: number, row: number, visit: (node: FormulaNode) => void): void {
-  if (!list) return;
+function rangeReadersAt(column: ColumnRanges, col: number, row: number, visit: (node: FormulaNode) => void): void {
+  rangeListAt(column.tall, col, row, visit);
+  const block = column.blocks[row >> BLOCK_SHIFT];
+  if (block !== undefined) rangeListAt(block, col, row, visit);
+}
+
+function rangeListAt(list: RangeReaders[], col: number, row: number, visit: (node: FormulaNode) => void): void {
   for (const entry of list) {
     if (entry.readers.size === 0 || row < entry.r0 || row > entry.r1 || col < entry.c0 || col > entry.c1) continue;
     for (const [node, stamp] of entry.readers) if (counts(node, stamp)) visit(node);

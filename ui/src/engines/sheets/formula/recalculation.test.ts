@@ -226,6 +226,40 @@ describe("incremental recalculation gives the values of a full pass", () => {
   });
 });
 
+// Computed numbers are kept as numbers and written as text only where a
+// text is read: what every reader and the caller see must be the text a
+// full pass shows, and a change is reported exactly when that text changes.
+describe("numbers kept as numbers show the texts of a full pass", () => {
+  it.each<[name: string, cells: Record<string, string>, edit: Record<string, string>, changed: string[]]>([
+    ["a chain of sums", { A1: "1", A2: "=A1+1", A3: "=A2*2" }, { A1: "4" }, ["A1", "A2", "A3"]],
+    ["negative zero shows 0", { A1: "1", B1: "=A1*-0", C1: '=B1&"|"' }, { A1: "2" }, ["A1"]],
+    ["decimals and rounding noise", { A1: "0.1", B1: "=A1+0.2", C1: "=B1*3", D1: "=LEN(C1)" }, { A1: "0.7" }, ["A1", "B1", "C1"]],
+    ["exponent texts", { A1: "1", B1: "=A1*10**21", C1: "=B1*1000", D1: '=B1&""' }, { A1: "2" }, ["A1", "B1", "C1", "D1"]],
+    ["overflow and 0/0 are texts", { A1: "1", B1: "=A1/0", C1: "=(A1-1)/0", D1: "=B1+1" }, { A1: "2" }, ["A1", "C1"]],
+    ["a number read as text by a function", { A1: "3", B1: "=A1*2", C1: "=LEN(B1)", D1: "=UPPER(B1)", E1: '=IF(B1="6","six","other")' }, { A1: "5" }, ["A1", "B1", "C1", "D1"]],
+    ["a number read in a range", { A1: "3", B1: "=A1*2", B2: "=B1+1", C1: "=SUM(B1:B2)", D1: '=COUNTIF(B1:B2,">6")' }, { A1: "4" }, ["A1", "B1", "B2", "C1", "D1"]],
+    ["a number and a text with the same text", { A1: "1", B1: '=IF(A1>1,"6",2*3)', C1: "=B1" }, { A1: "2" }, ["A1"]],
+    ["a text that becomes a number of its text", { A1: "x", B1: '=IF(A1="x","12",A1*1)', C1: "=B1&B1" }, { A1: "12" }, ["A1"]],
+    ["a number turned to a date", { A1: "2024-01-15", B1: "=A1+1", C1: "=B1-A1" }, { A1: "2024-02-28" }, ["A1", "B1"]],
+    ["a cycle through a number", { A1: "1", B1: "=A1+C1", C1: "=B1*2" }, { A1: "2" }, ["A1", "B1"]],
+    ["a cycle broken", { A1: "=B1", B1: "=A1+1" }, { A1: "5" }, ["A1", "B1"]],
+    ["formulas with the same text", { A1: "2", B1: "=A1*3", B2: "=A1*3", C1: "=B1+B2" }, { A1: "3" }, ["A1", "B1", "B2", "C1"]],
+  ])("%s", (_name, cells, edit, changed) => {
+    const start = sheet("s", "S", cells);
+    const calc = new WorkbookCalculation([start]);
+    expect(calc.values("s")).toEqual(fullPass([start]).values.s);
+    const changes = calc.setCells("s", edit);
+    const edited = { ...start, cells: { ...start.cells, ...cellsOf(edit) } };
+    const full = fullPass([edited]).values.s;
+    expect(changes.map((c) => c.key).sort()).toEqual(changed);
+    for (const change of changes) expect(change.value, change.key).toBe(full[change.key]);
+    // Read one by one as the grid does, then all at once, and again.
+    for (const key of Object.keys(full)) expect(calc.value("s", key), key).toBe(full[key]);
+    expect(calc.values("s")).toEqual(full);
+    expect(calc.values("s")).toEqual(full);
+  });
+});
+
 describe("only the edited cells and their readers are computed again", () => {
   const values: Record<string, string> = {};
   for (let r = 1; r <= 1000; r++) {
@@ -242,6 +276,41 @@ describe("only the edited cells and their readers are computed again", () => {
   ])("%s", (_name, edit, expectedCalls) => {
     const calc = new WorkbookCalculation([sheet("s", "S", values)]);
     expect(countingCalls("SUM", () => calc.setCells("s", edit))).toBe(expectedCalls);
+  });
+
+  // Ranges at every height and width, edited just inside and just outside
+  // their edges: the range's reader is computed again exactly when the
+  // edited cell lies inside it, and then shows what a full pass shows.
+  it.each<[range: string, edited: string, inside: boolean]>([
+    ["B30:B40", "B30", true],
+    ["B30:B40", "B40", true],
+    ["B30:B40", "B33", true],
+    ["B30:B40", "B29", false],
+    ["B30:B40", "B41", false],
+    ["B30:B40", "C35", false],
+    ["B40:B30", "B31", true],
+    ["B64:B64", "B64", true],
+    ["B64:B64", "B65", false],
+    ["B64:B64", "B63", false],
+    ["A2:C700", "C700", true],
+    ["A2:C700", "B333", true],
+    ["A2:C700", "A701", false],
+    ["A2:C700", "A1", false],
+    ["A2:C700", "D2", false],
+    ["A100:BZ101", "BZ101", true],
+    ["A100:BZ101", "AK100", true],
+    ["A100:BZ101", "CA100", false],
+    ["A100:BZ101", "A102", false],
+    ["A100:BZ101", "A99", false],
+    ["A1:BP600", "BP600", true],
+    ["A1:BP600", "BQ1", false],
+  ])("a reader of %s when %s is edited", (range, edited, inside) => {
+    const start = sheet("s", "S", { [edited]: "1", ZZ1: `=SUM(${range})` });
+    const calc = new WorkbookCalculation([start]);
+    expect(calc.value("s", "ZZ1")).toBe(inside ? "1" : "0");
+    expect(countingCalls("SUM", () => calc.setCells("s", { [edited]: "5" }))).toBe(inside ? 1 : 0);
+    const full = fullPass([{ ...start, cells: { ...start.cells, [edited]: { raw: "5" } } }]);
+    expect(calc.values("s")).toEqual(full.values.s);
   });
 
   it("formulas with the same text on a sheet are computed once per pass", () => {

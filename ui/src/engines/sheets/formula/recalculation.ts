@@ -7,6 +7,7 @@
 import { parseCellKey } from "../address";
 import type { Cell, Sheet } from "../model";
 import { Evaluation, slotOf, type CellSlot, type SheetContext } from "./engine";
+import { numberText } from "./values";
 import { readersOf, readersOfNode, volatileNodes, type FormulaNode, type GraphSheet } from "./graph";
 
 export interface CellChange {
@@ -25,6 +26,16 @@ function sameStructure(a: readonly Sheet[], b: readonly Sheet[]): boolean {
 
 /** The keys in which `next` may differ from `previous`, or null when unknown. */
 export type ChangedKeys = (next: Sheet["cells"], previous: Sheet["cells"]) => readonly string[] | null;
+
+/** A shown value as held (a number stands for its text) → its text. */
+const shownText = (shown: string | number): string => (typeof shown === "number" ? numberText(shown) : shown);
+
+/** Whether two shown values as held have the same text; a number's text is only made beside a text. */
+function sameShown(a: string | number | undefined, b: string | number | undefined): boolean {
+  if (a === b) return true;
+  if (typeof a === "number") return typeof b === "string" && numberText(a) === b;
+  return typeof b === "number" && typeof a === "string" && numberText(b) === a;
+}
 
 // Row stamps of every calculation come from one counter, so a new calculation's never repeat an old one's.
 let stamps = 0;
@@ -63,19 +74,26 @@ export class WorkbookCalculation {
     // Each present cell's shown value is kept in its slot of the evaluation.
     for (const sheet of this.sheets) {
       const ctx = this.contexts.get(sheet.id)!;
-      for (const key of Object.keys(sheet.cells)) slotOf(ctx, key).shown = this.run.cellValue(ctx, key);
+      for (const key of Object.keys(sheet.cells)) {
+        const slot = slotOf(ctx, key);
+        slot.shown = this.run.shownValue(ctx, key, slot) ?? "";
+      }
     }
   }
 
   /** The shown value of a cell ("" for a cell that is not present or a sheet that does not exist). */
   value(sheetId: string, key: string): string {
-    return this.contexts.get(sheetId)?.slots.get(key)?.shown ?? "";
+    const slot = this.contexts.get(sheetId)?.slots.get(key);
+    const shown = slot?.shown;
+    if (typeof shown !== "number") return shown ?? "";
+    // Made once: the grid reads a shown cell's value at every drawing of its line.
+    return (slot!.shown = numberText(shown));
   }
 
   /** Shown values of every present cell of a sheet. */
   values(sheetId: string): Record<string, string> {
     const values: Record<string, string> = {};
-    for (const [key, slot] of this.contexts.get(sheetId)?.slots ?? []) if (slot.shown !== undefined) values[key] = slot.shown;
+    for (const [key, slot] of this.contexts.get(sheetId)?.slots ?? []) if (slot.shown !== undefined) values[key] = shownText(slot.shown);
     return values;
   }
 
@@ -212,7 +230,7 @@ export class WorkbookCalculation {
     }
     const changes: CellChange[] = [];
     // Flat pairs (slot, shown value before), kept to undo a pass cut short: no array per cell.
-    const previous: (CellSlot | string | undefined)[] = [];
+    const previous: (CellSlot | string | number | undefined)[] = [];
     for (let i = 0; i < computeKeys.length; i++) {
       if (run.budgetSpent) break;
       const ctx = computeSheets[i];
@@ -221,13 +239,13 @@ export class WorkbookCalculation {
       const slot = node?.slot ?? slotOf(ctx, key);
       // Marked cells come in the order the marks spread, mostly readers after what they read.
       run.nodeHint = node ?? null;
-      const shown = run.presentValue(ctx, key, slot, false);
+      const shown = run.shownValue(ctx, key, slot, false);
       run.nodeHint = null;
       const before = slot.shown;
       previous.push(slot, before);
       slot.shown = shown;
-      if (before !== shown) {
-        changes.push({ sheetId: ctx.id, key, value: shown ?? "" });
+      if (!sameShown(before, shown)) {
+        changes.push({ sheetId: ctx.id, key, value: shown === undefined ? "" : shownText(shown) });
         // A marked formula's node knows its row.
         this.touch(ctx.id, key, stamp, node ? node.row : undefined);
       }
@@ -235,7 +253,7 @@ export class WorkbookCalculation {
     if (run.budgetSpent) {
       // Cells caught in cycles used up the pass's work; which of them show
       // "#CIRCULAR" then depends on the order of work, so do the whole pass.
-      for (let i = previous.length - 2; i >= 0; i -= 2) (previous[i] as CellSlot).shown = previous[i + 1] as string | undefined;
+      for (let i = previous.length - 2; i >= 0; i -= 2) (previous[i] as CellSlot).shown = previous[i + 1] as string | number | undefined;
       const before = this.contexts;
       this.rebuild(this.sheets);
       return this.changesSince(before);
@@ -249,7 +267,7 @@ export class WorkbookCalculation {
     for (const [sheetId, ctx] of this.contexts) {
       const old = before.get(sheetId)?.slots;
       for (const [key, slot] of ctx.slots) {
-        if (slot.shown !== undefined && old?.get(key)?.shown !== slot.shown) changes.push({ sheetId, key, value: slot.shown });
+        if (slot.shown !== undefined && !sameShown(old?.get(key)?.shown, slot.shown)) changes.push({ sheetId, key, value: shownText(slot.shown) });
       }
       for (const [key, slot] of old ?? []) {
         if (slot.shown !== undefined && ctx.slots.get(key)?.shown === undefined) changes.push({ sheetId, key, value: "" });
