@@ -355,9 +355,11 @@ describe("volatile functions", () => {
 });
 
 describe("bringing the calculation to a new workbook version", () => {
-  it("a row's stamp moves exactly when a cell of the row or its shown value changes", () => {
+  // `follow` is `update` without the list of changes: the page reads stamps and values instead.
+  it.each(["update", "follow"] as const)("a row's stamp moves exactly when a cell of the row or its shown value changes (%s)", (how) => {
     const start = sheet("s", "S", { A1: "1", B1: "x", A2: "=A1*2", A3: "7", A4: "=A3" });
     const calc = new WorkbookCalculation([start]);
+    const bring = (sheets: Sheet[]) => (how === "update" ? calc.update(sheets) : calc.follow(sheets));
     const rowsOf = () => [0, 1, 2, 3, 4].map((row) => calc.rowStamp("s", row));
     let before = rowsOf();
     const moved = () => {
@@ -368,25 +370,30 @@ describe("bringing the calculation to a new workbook version", () => {
     };
     // A1 and what reads it (row 2).
     let cells: CellMap = { ...start.cells, A1: { raw: "2" } };
-    calc.update([{ ...start, cells }]);
+    bring([{ ...start, cells }]);
     expect(moved()).toEqual([true, true, false, false, false]);
     // The same text in a new cell object with a format: its row only.
     cells = { ...cells, A3: { raw: "7", format: { bold: true } } };
-    calc.update([{ ...start, cells }]);
+    bring([{ ...start, cells }]);
     expect(moved()).toEqual([false, false, true, false, false]);
     // A formula whose text changes but not its value: its row only.
     cells = { ...cells, A4: { raw: "=A3+0" } };
-    calc.update([{ ...start, cells }]);
+    bring([{ ...start, cells }]);
     expect(moved()).toEqual([false, false, false, true, false]);
     // Nothing changed: nothing moves.
-    calc.update([{ ...start, cells }]);
+    bring([{ ...start, cells }]);
     expect(moved()).toEqual([false, false, false, false, false]);
+    expect([calc.value("s", "A2"), calc.value("s", "A4")]).toEqual(["4", "7"]);
     // A change of the sheets themselves: every row.
-    calc.update([{ ...start, name: "Renamed", cells }]);
+    bring([{ ...start, name: "Renamed", cells }]);
     expect(moved()).toEqual([true, true, true, true, true]);
     // Another calculation's stamps are none of these.
     const other = new WorkbookCalculation([start]);
     expect(before).not.toContain(other.rowStamp("s", 0));
+    // Changes are listed again by the next update.
+    expect(calc.update([{ ...start, name: "Renamed", cells: { ...cells, A1: { raw: "5" } } }])).toEqual(
+      expect.arrayContaining([{ sheetId: "s", key: "A2", value: "10" }]),
+    );
   });
 
   it("changed cells are edits; the caller's sheets are never changed", () => {

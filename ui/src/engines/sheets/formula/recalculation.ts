@@ -51,6 +51,8 @@ export class WorkbookCalculation {
   private rowStamps = new Map<string, number[]>();
   /** The stamp of the last change that may have touched every row. */
   private allStamp = 0;
+  /** Off while `follow` runs: its caller reads values and stamps, so no list of changes is made. */
+  private listing = true;
 
   constructor(sheets: readonly Sheet[]) {
     this.rebuild(sheets);
@@ -184,6 +186,20 @@ export class WorkbookCalculation {
     return this.apply(batches);
   }
 
+  /**
+   * `update` for a caller that reads the values it shows and the rows'
+   * stamps afterwards: the cells whose value changed are not listed, which
+   * spares a text for each of thousands of changed results.
+   */
+  follow(sheets: readonly Sheet[], changed?: ChangedKeys): void {
+    this.listing = false;
+    try {
+      this.update(sheets, changed);
+    } finally {
+      this.listing = true;
+    }
+  }
+
   private apply(batches: [SheetContext, Record<string, CellEdit>][]): CellChange[] {
     const run = this.run;
     run.beginPass();
@@ -245,7 +261,7 @@ export class WorkbookCalculation {
       previous.push(slot, before);
       slot.shown = shown;
       if (!sameShown(before, shown)) {
-        changes.push({ sheetId: ctx.id, key, value: shown === undefined ? "" : shownText(shown) });
+        if (this.listing) changes.push({ sheetId: ctx.id, key, value: shown === undefined ? "" : shownText(shown) });
         // A marked formula's node knows its row.
         this.touch(ctx.id, key, stamp, node ? node.row : undefined);
       }
@@ -264,6 +280,7 @@ export class WorkbookCalculation {
   /** The cells whose shown value differs from what the contexts before held. */
   private changesSince(before: Map<string, SheetContext>): CellChange[] {
     const changes: CellChange[] = [];
+    if (!this.listing) return changes;
     for (const [sheetId, ctx] of this.contexts) {
       const old = before.get(sheetId)?.slots;
       for (const [key, slot] of ctx.slots) {
