@@ -6,7 +6,9 @@
 // (`npm run bench:grid`):
 //   LUMRA_APP_BINARY=build/app/src/main/lumra-ai npm run bench:grid
 // With LUMRA_GRID_BENCH=scroll only the scroll part runs (one load, no
-// edits), for working on the scroll alone.
+// edits), for working on the scroll alone; with LUMRA_GRID_BENCH=commit
+// only the edits, and with LUMRA_GRID_TRACE also a traced and profiled run
+// of A1 edits, printed task by task (the trace and profile are written out).
 "use strict";
 const path = require("node:path");
 process.env.LUMRA_APP_BINARY ||= path.resolve(__dirname, "..", "..", "build", "app", "src", "main", "lumra-ai");
@@ -19,6 +21,7 @@ const pct = (xs, p) => {
 };
 const fmt = (x) => `${x.toFixed(1)} ms`;
 const scrollOnly = process.env.LUMRA_GRID_BENCH === "scroll";
+const commitOnly = process.env.LUMRA_GRID_BENCH === "commit";
 
 // Commits the open editor with a real Enter key. Commit to paint is the
 // key's duration as the browser's event timing gives it: from the key
@@ -48,7 +51,12 @@ async function commitToPaint(page, key, text) {
         const check = () => {
           const el = document.querySelector(`[data-cell="${key}"] .tg-cell__text`);
           if (el && el.textContent === text && !document.querySelector('[aria-label="Cell editor"]')) {
-            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - window.__keyAt), 0));
+            requestAnimationFrame(() =>
+              setTimeout(() => {
+                if (window.__markKeys) performance.mark("edit-free");
+                resolve(performance.now() - window.__keyAt);
+              }, 0),
+            );
           } else requestAnimationFrame(check);
         };
         check();
@@ -210,6 +218,87 @@ async function tracedRounds(context, page, rounds) {
   return [...list].sort((a, b) => ratio(a) - ratio(b))[Math.floor(list.length / 2)];
 }
 
+// A1 edits under Chromium's tracing: each edit's main-thread tasks from the
+// key (a mark the page sets as the key arrives) to the page free again (a
+// mark where the bench's wait ends), with what each task spent most in.
+// Prints the edit whose span is the median, and per kind of work the
+// median over the edits.
+async function tracedCommits(context, page, count) {
+  const cdp = await context.newCDPSession(page);
+  const events = [];
+  cdp.on("Tracing.dataCollected", (d) => events.push(...d.value));
+  const complete = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+  await page.evaluate(() => {
+    if (window.__markKeys) return;
+    window.__markKeys = true;
+    window.addEventListener("keydown", (e) => e.key === "Enter" && performance.mark("edit-key"), true);
+  });
+  await cdp.send("Profiler.enable");
+  await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+  await cdp.send("Profiler.start");
+  await cdp.send("Tracing.start", {
+    categories: "devtools.timeline,disabled-by-default-devtools.timeline,blink.user_timing,v8.execute,blink,cc,gpu",
+    transferMode: "ReportEvents",
+  });
+  for (let i = 0; i < count; i++) {
+    await page.click('[data-cell="A1"]');
+    await page.waitForSelector('[aria-label="Cell editor"]');
+    await page.waitForTimeout(300);
+    await commitToPaint(page, "A1", String(500 + i));
+  }
+  await cdp.send("Tracing.end");
+  await complete;
+  const { profile } = await cdp.send("Profiler.stop");
+  await cdp.detach();
+  require("node:fs").writeFileSync(`${process.env.LUMRA_GRID_TRACE}-commit.json`, JSON.stringify(events));
+  require("node:fs").writeFileSync(`${process.env.LUMRA_GRID_TRACE}-commit.cpuprofile`, JSON.stringify(profile));
+  const keys = events.filter((e) => e.name === "edit-key").map((e) => e.ts).sort((a, b) => a - b);
+  const frees = events.filter((e) => e.name === "edit-free").map((e) => e.ts).sort((a, b) => a - b);
+  const tid = events.find((e) => e.name === "edit-key")?.tid;
+  const main = events.filter((e) => e.tid === tid && e.ph === "X" && e.dur !== undefined).sort((a, b) => a.ts - b.ts);
+  const tasks = main.filter((e) => e.name === "RunTask").sort((a, b) => a.ts - b.ts);
+  const kinds = ["EventDispatch", "FunctionCall", "TimerFire", "FireAnimationFrame", "UpdateLayoutTree", "Layout", "PrePaint", "Paint", "Layerize", "Commit", "MinorGC", "MajorGC", "V8.GC_SCAVENGER", "ParseHTML", "XHRLoad", "ResourceSendRequest"];
+  const edits = keys.map((key) => {
+    const free = frees.find((f) => f > key) ?? key;
+    // The mark is set inside the key's own task: that task starts a little before it.
+    const inTasks = tasks.filter((t) => t.ts + t.dur > key && t.ts < free);
+    const by = {};
+    for (const k of kinds) by[k] = 0;
+    // A kind nested in itself (a Paint inside a Paint) counts once.
+    const until = {};
+    for (const e of main) {
+      if (e.ts + e.dur <= key || e.ts >= free || !(e.name in by) || e.ts < (until[e.name] ?? 0)) continue;
+      by[e.name] += e.dur / 1000;
+      until[e.name] = e.ts + e.dur;
+    }
+    const busy = inTasks.reduce((sum, t) => sum + (t.tdur ?? t.dur) / 1000, 0);
+    const list = inTasks.filter((t) => t.dur >= 500).map((t) => {
+      const inside = main.filter((e) => e !== t && e.ts >= t.ts && e.ts + e.dur <= t.ts + t.dur && e.name !== "RunTask" && e.dur >= 300);
+      const top = inside
+        .sort((a, b) => b.dur - a.dur)
+        .slice(0, 4)
+        .map((e) => `${e.name}${e.args?.data?.type ? `(${e.args.data.type})` : ""} ${(e.dur / 1000).toFixed(1)}`)
+        .join(", ");
+      return `+${((t.ts - key) / 1000).toFixed(1)} ms: ${(t.dur / 1000).toFixed(1)} ms${top ? ` [${top}]` : ""}`;
+    });
+    return { span: (free - key) / 1000, busy, by, list };
+  });
+  // Script by function (self time) over the edits' spans, per edit.
+  const nodes = new Map(profile.nodes.map((n) => [n.id, n]));
+  const self = new Map();
+  let at = profile.startTime;
+  for (let i = 0; i < profile.samples.length; i++) {
+    at += profile.timeDeltas[i];
+    const dt = i + 1 < profile.timeDeltas.length ? profile.timeDeltas[i + 1] : 0;
+    if (!keys.some((k) => at >= k && at < (frees.find((f) => f > k) ?? k))) continue;
+    const f = nodes.get(profile.samples[i]).callFrame;
+    const name = `${f.functionName || "(anonymous)"} ${f.url.split("/").pop()}:${f.lineNumber}:${f.columnNumber}`;
+    self.set(name, (self.get(name) ?? 0) + dt / 1000 / keys.length);
+  }
+  edits.script = [...self].sort((a, b) => b[1] - a[1]).slice(0, 25);
+  return edits;
+}
+
 // A grid of the same rows and columns as the one scrolled, at the same
 // sizes and offsets, laid out once and never changed, with no script: the
 // browser's own cost of scrolling what it has already laid out, the floor
@@ -279,7 +368,7 @@ function countsOf(list) {
       requestAnimationFrame(watch);
     });
     const loads = [];
-    for (let i = 0; i < (scrollOnly ? 1 : 5); i++) {
+    for (let i = 0; i < (scrollOnly || commitOnly ? 1 : 5); i++) {
       await page.goto(`${app.url}tables?sheet=${made.v.id}`);
       await page.waitForFunction(() => window.__computed !== undefined, null, { timeout: 60000 });
       loads.push(
@@ -300,27 +389,28 @@ function countsOf(list) {
     figures.listDone = pct(loads.map((l) => l.request?.done ?? NaN), 50);
     figures.firstPaint = pct(loads.map((l) => l.paint), 50);
     figures.valuesShown = pct(loads.map((l) => l.values), 50);
-    // The machine's own pace first: frames with nothing to draw. On a loaded
-    // machine these already miss 16.7 ms, and the scroll figures below read against them.
-    const idle = await framesIn(page, 120, 0);
-    const period = pct(idle.stamps, 50);
-    figures.period = period;
-    figures.idleStartP95 = pct(idle.starts, 95);
-    figures.idleStartMax = Math.max(...idle.starts);
-    // Scroll: three passes of 240 frames moving 90 px each, down and across,
-    // from the top; one pass's p95 moves by a few milliseconds with whatever
-    // else the machine does, so the figure is the middle pass's. The page's
-    // clock is coarsened to about 0.1 ms, so raw gaps read 16.6 to 16.8 ms at
-    // 60 Hz: gaps are counted in display frames.
-    const passes = [];
-    for (let i = 0; i < 3; i++) {
-      await page.evaluate(() => {
-        const s = document.querySelector(".tg-scroll");
-        s.scrollTop = 0;
-        s.scrollLeft = 0;
-      });
-      await page.waitForTimeout(300);
-      passes.push(await framesIn(page, 240, 90));
+    if (!commitOnly) {
+      // The machine's own pace first: frames with nothing to draw. On a loaded
+      // machine these already miss 16.7 ms, and the scroll figures below read against them.
+      const idle = await framesIn(page, 120, 0);
+      const period = pct(idle.stamps, 50);
+      figures.period = period;
+      figures.idleStartP95 = pct(idle.starts, 95);
+      figures.idleStartMax = Math.max(...idle.starts);
+      // Scroll: three passes of 240 frames moving 90 px each, down and across,
+      // from the top; one pass's p95 moves by a few milliseconds with whatever
+      // else the machine does, so the figure is the middle pass's. The page's
+      // clock is coarsened to about 0.1 ms, so raw gaps read 16.6 to 16.8 ms at
+      // 60 Hz: gaps are counted in display frames.
+      const passes = [];
+      for (let i = 0; i < 3; i++) {
+        await page.evaluate(() => {
+          const s = document.querySelector(".tg-scroll");
+          s.scrollTop = 0;
+          s.scrollLeft = 0;
+        });
+        await page.waitForTimeout(300);
+        passes.push(await framesIn(page, 240, 90));
     }
     const byP95 = [...passes].sort((a, b) => pct(a.durations, 95) - pct(b.durations, 95));
     const frames = byP95[1];
@@ -360,6 +450,7 @@ function countsOf(list) {
     await still.waitForTimeout(300);
     ({ idle: figures.staticIdleCpu, scroll: figures.staticScrollCpu } = await tracedRounds(stillContext, still, rounds));
     await stillContext.close();
+    }
     if (!scrollOnly) {
       await page.evaluate(() => {
         const s = document.querySelector(".tg-scroll");
@@ -449,6 +540,7 @@ function countsOf(list) {
         await commitToPaint(page, `C${(i % 20) + 2}`, String(i));
       }
       figures.heapGrowthMB = ((await heap()) - before) / (1024 * 1024);
+      if (commitOnly && process.env.LUMRA_GRID_TRACE) figures.tracedEdits = await tracedCommits(context, page, 9);
     }
   } finally {
     await browser.close();
@@ -460,27 +552,29 @@ function countsOf(list) {
   console.log(`    the list answered and read: ${fmt(figures.listRead)}`);
   console.log(`    first paint of the open workbook's cells: ${fmt(figures.firstPaint)}   goal < 1000 ms`);
   console.log(`    every value computed and drawn: ${fmt(figures.valuesShown)}`);
-  console.log(`  display frame: ${fmt(figures.period)} (median gap between idle frames)`);
-  console.log(`  scroll frames as shown, frame start to the next (3 passes of 240): p95 ${fmt(figures.shownP95)}, longest ${fmt(figures.shownMax)}   goal p95 ≤ 16.7 ms, none > 50 ms`);
-  console.log(`    display frames skipped between frame starts: ${figures.scrollMissed} in ${figures.scrollFrames}`);
-  console.log(`    traced pass of ${figures.scrollCpu.frames} frames: presented with new content ${figures.scrollCpu.presented}, dropped ${figures.scrollCpu.dropped} (Chromium's frame reporter); drawn and swapped by the display compositor ${figures.scrollCpu.swaps}`);
-  console.log(`  scroll frame work, start to rendered: p95 ${fmt(figures.scrollP95)} (middle of 3 passes: ${figures.scrollP95s.map(fmt).join(", ")}), longest ${fmt(figures.scrollMax)}`);
-  console.log(`    median ${fmt(figures.scrollP50)}; frames with nothing to draw: p95 ${fmt(figures.idleP95)}`);
-  console.log(`    callback start by the wall clock: p95 ${fmt(figures.scrollStartP95)}, longest ${fmt(figures.scrollStartMax)} (idle: p95 ${fmt(figures.idleStartP95)}, longest ${fmt(figures.idleStartMax)})`);
-  const ratio = (a, b) => `${(a / b).toFixed(2)}×`;
-  const cpu = figures.scrollCpu;
-  const idleCpu = figures.idleCpu;
-  const still = figures.staticScrollCpu;
-  const stillIdle = figures.staticIdleCpu;
-  console.log(`  scroll main-thread CPU per frame (traced, the middle of ${figures.tracedRounds} rounds of 120 frames; a frame from the start of its rendering task to the next's):`);
-  console.log(`    the grid:      median ${fmt(cpu.p50)}, p95 ${fmt(cpu.p95)}, mean ${fmt(cpu.mean)}; its frames with nothing to draw: median ${fmt(idleCpu.p50)}, mean ${fmt(idleCpu.mean)}`);
-  console.log(`                   ${ratio(cpu.p50, idleCpu.p50)} idle at the median   goal ≤ 1.2×; mean ${ratio(cpu.mean, idleCpu.mean)} idle`);
-  console.log(`    reference, a static grid of ${figures.staticShape.rows.toLocaleString("en")} rows × ${figures.staticShape.cols} columns at the same sizes, all laid out, no script, scrolled the same:`);
-  console.log(`                   median ${fmt(still.p50)}, p95 ${fmt(still.p95)}, mean ${fmt(still.mean)}; its frames with nothing to draw: median ${fmt(stillIdle.p50)}, mean ${fmt(stillIdle.mean)}`);
-  console.log(`                   ${ratio(still.p50, stillIdle.p50)} idle at the median (the browser's own scroll); mean ${ratio(still.mean, stillIdle.mean)} idle`);
-  console.log(`    the grid beside the reference: ${ratio(cpu.p50, still.p50)} at the median, ${ratio(cpu.mean, still.mean)} at the mean`);
-  console.log(`    layouts per scroll frame: ${countsOf(figures.scrollCpu.layouts)}   goal one`);
-  console.log(`  cell elements in the DOM after scrolling: ${figures.cellElements}`);
+  if (!commitOnly) {
+    console.log(`  display frame: ${fmt(figures.period)} (median gap between idle frames)`);
+    console.log(`  scroll frames as shown, frame start to the next (3 passes of 240): p95 ${fmt(figures.shownP95)}, longest ${fmt(figures.shownMax)}   goal p95 ≤ 16.7 ms, none > 50 ms`);
+    console.log(`    display frames skipped between frame starts: ${figures.scrollMissed} in ${figures.scrollFrames}`);
+    console.log(`    traced pass of ${figures.scrollCpu.frames} frames: presented with new content ${figures.scrollCpu.presented}, dropped ${figures.scrollCpu.dropped} (Chromium's frame reporter); drawn and swapped by the display compositor ${figures.scrollCpu.swaps}`);
+    console.log(`  scroll frame work, start to rendered: p95 ${fmt(figures.scrollP95)} (middle of 3 passes: ${figures.scrollP95s.map(fmt).join(", ")}), longest ${fmt(figures.scrollMax)}`);
+    console.log(`    median ${fmt(figures.scrollP50)}; frames with nothing to draw: p95 ${fmt(figures.idleP95)}`);
+    console.log(`    callback start by the wall clock: p95 ${fmt(figures.scrollStartP95)}, longest ${fmt(figures.scrollStartMax)} (idle: p95 ${fmt(figures.idleStartP95)}, longest ${fmt(figures.idleStartMax)})`);
+    const ratio = (a, b) => `${(a / b).toFixed(2)}×`;
+    const cpu = figures.scrollCpu;
+    const idleCpu = figures.idleCpu;
+    const still = figures.staticScrollCpu;
+    const stillIdle = figures.staticIdleCpu;
+    console.log(`  scroll main-thread CPU per frame (traced, the middle of ${figures.tracedRounds} rounds of 120 frames; a frame from the start of its rendering task to the next's):`);
+    console.log(`    the grid:      median ${fmt(cpu.p50)}, p95 ${fmt(cpu.p95)}, mean ${fmt(cpu.mean)}; its frames with nothing to draw: median ${fmt(idleCpu.p50)}, mean ${fmt(idleCpu.mean)}`);
+    console.log(`                   ${ratio(cpu.p50, idleCpu.p50)} idle at the median   goal ≤ 1.2×; mean ${ratio(cpu.mean, idleCpu.mean)} idle`);
+    console.log(`    reference, a static grid of ${figures.staticShape.rows.toLocaleString("en")} rows × ${figures.staticShape.cols} columns at the same sizes, all laid out, no script, scrolled the same:`);
+    console.log(`                   median ${fmt(still.p50)}, p95 ${fmt(still.p95)}, mean ${fmt(still.mean)}; its frames with nothing to draw: median ${fmt(stillIdle.p50)}, mean ${fmt(stillIdle.mean)}`);
+    console.log(`                   ${ratio(still.p50, stillIdle.p50)} idle at the median (the browser's own scroll); mean ${ratio(still.mean, stillIdle.mean)} idle`);
+    console.log(`    the grid beside the reference: ${ratio(cpu.p50, still.p50)} at the median, ${ratio(cpu.mean, still.mean)} at the mean`);
+    console.log(`    layouts per scroll frame: ${countsOf(figures.scrollCpu.layouts)}   goal one`);
+    console.log(`  cell elements in the DOM after scrolling: ${figures.cellElements}`);
+  }
   if (!scrollOnly) {
     console.log(`  keystroke at a frame's start to that frame painted (p95 of 40): ${fmt(figures.keystrokeP95)}   goal < 16 ms`);
     console.log(`    from any moment, with the wait for the next frame (p95 of 40): ${fmt(figures.keystrokeAnyTimeP95)}`);
@@ -489,6 +583,16 @@ function countsOf(list) {
     console.log(`    committed as the editor opens, right after the last save: ${fmt(figures.commitPlainBackToBack)} and ${fmt(figures.commitRunningTotalBackToBack)}`);
     console.log(`    from the key until the page is free again, the save written out: ${fmt(figures.commitPlainFree)} and ${fmt(figures.commitRunningTotalFree)}   goal ≤ 50 ms`);
     console.log(`  heap growth over 100 edits: ${figures.heapGrowthMB.toFixed(1)} MB   goal < 50 MB`);
+    const edits = figures.tracedEdits;
+    if (edits && edits.length > 0) {
+      const mid = [...edits].sort((a, b) => a.span - b.span)[Math.floor(edits.length / 2)];
+      console.log(`  traced A1 edits (${edits.length}): key to free, median ${fmt(pct(edits.map((e) => e.span), 50))}; main thread busy, median ${fmt(pct(edits.map((e) => e.busy), 50))}`);
+      console.log(`    per kind, medians: ${Object.keys(mid.by).map((k) => [k, pct(edits.map((e) => e.by[k]), 50)]).filter(([, v]) => v > 0.05).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(", ")}`);
+      console.log(`    the median edit (${fmt(mid.span)}), its tasks from the key:`);
+      for (const line of mid.list) console.log(`      ${line}`);
+      console.log(`    script by function, self time per edit:`);
+      for (const [name, ms] of edits.script) console.log(`      ${ms.toFixed(2)} ms  ${name}`);
+    }
   }
 })().catch((err) => {
   console.error(err);

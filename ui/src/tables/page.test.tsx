@@ -59,6 +59,28 @@ describe("tables library", () => {
     expect(testBridge().callsOf("create_spreadsheet_cmd")).toEqual([]);
   });
 
+  it("each save's outcome is shown, a second failure's error in place of the first", async () => {
+    testBridge().on("get_spreadsheets", () => [good("a", "Alpha")]);
+    const outcomes = ["store is busy", "disk is full", null];
+    testBridge().on("update_spreadsheet_cmd", () => {
+      const error = outcomes.shift();
+      if (error) throw error;
+      return {};
+    });
+    page("/tables?sheet=a");
+    const title = (await screen.findByLabelText("Title")) as HTMLInputElement;
+    const state = () => screen.getByRole("status", { name: "Save state" }).textContent;
+    for (const [text, shown] of [
+      ["Alpha 2", "Not savedstore is busy"],
+      ["Alpha 3", "Not saveddisk is full"],
+      ["Alpha 4", "Saved"],
+    ]) {
+      fireEvent.change(title, { target: { value: text } });
+      await waitFor(() => expect(state()).toBe(shown));
+    }
+    expect(testBridge().callsOf("update_spreadsheet_cmd").map((u) => u.title)).toEqual(["Alpha 2", "Alpha 3", "Alpha 4"]);
+  });
+
   it("after a workbook is deleted, Undo in another never brings it back", async () => {
     testBridge().on("get_spreadsheets", () => [good("a", "Alpha"), good("b", "Beta")]);
     testBridge().on("update_spreadsheet_cmd", () => ({}));

@@ -63,6 +63,9 @@ function replaceEntry(list: Workbook[], wb: Workbook): Workbook[] {
   return list.map((w) => (w.id === wb.id ? wb : w));
 }
 
+const sameSaveState = (a: SaveState | undefined, b: SaveState) =>
+  a !== undefined && a.state === b.state && (a.state !== "failed" || (b.state === "failed" && a.error === b.error));
+
 export function useWorkbookLibrary(projectId: string | null) {
   const [state, setState] = useState<LibraryState>(() => ({ ...INITIAL, chart: initialChartChoice() }));
   const ref = useRef(state);
@@ -92,7 +95,11 @@ export function useWorkbookLibrary(projectId: string | null) {
         };
       }),
     );
-    const offState = onSaveState((id, save) => set((s) => ({ ...s, saves: { ...s.saves, [id]: save } })));
+    // The queue reports "saving" for a change the page already shows as saving: the same state draws nothing again.
+    const offState = onSaveState((id, save) => {
+      if (sameSaveState(ref.current.saves[id], save)) return;
+      set((s) => ({ ...s, saves: { ...s.saves, [id]: save } }));
+    });
     return () => {
       offId();
       offState();

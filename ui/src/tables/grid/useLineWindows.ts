@@ -26,9 +26,12 @@ const FIRST_ROWS: WindowMargins = { lead: 8, trail: 2, slack: 2 };
 const FIRST_COLS: WindowMargins = { lead: 2, trail: 1, slack: 1 };
 // Rows ahead of the view: the span moves once `lead - slack` rows have
 // come into view, so at a fast scroll (three rows a frame) one frame in
-// four or five lays out a dozen new rows and the others nothing, while a
-// long run of drawn rows stays ahead for the render to catch up.
-const ROWS: WindowMargins = { lead: 40, trail: 8, slack: 28 };
+// four lays out a dozen new rows and the others nothing, while the rows
+// still ahead give the render a few frames to catch up. Every drawn row is
+// laid out and painted again when an edit changes a value in it (an edit
+// of the cell a running total starts from changes them all), so no more
+// are drawn beyond the view than the scroll needs.
+const ROWS: WindowMargins = { lead: 24, trail: 8, slack: 12 };
 const COLS: WindowMargins = { lead: 6, trail: 2, slack: 1 };
 
 export function useLineWindows(ref: RefObject<HTMLElement | null>, rows: AxisGeometry, cols: AxisGeometry): LineWindows {
