@@ -125,7 +125,8 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
       calcRef.current = { id: workbook.id, calc: size > DEFER_FIRST_PASS ? null : new WorkbookCalculation(workbook.sheets) };
     } else {
       held.id = workbook.id;
-      held.calc?.update(workbook.sheets, changedKeys);
+      // The grid reads values and row stamps; no list of what changed is needed.
+      held.calc?.follow(workbook.sheets, changedKeys);
     }
     return Math.random();
   }, [workbook.id, workbook.sheets, built]);
