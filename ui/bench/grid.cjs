@@ -8,7 +8,8 @@
 // With LUMRA_GRID_BENCH=scroll only the scroll part runs (one load, no
 // edits), for working on the scroll alone; with LUMRA_GRID_BENCH=commit
 // only the edits, and with LUMRA_GRID_TRACE also a traced and profiled run
-// of A1 edits, printed task by task (the trace and profile are written out).
+// of A1 edits, printed task by task (the trace and profile are written out;
+// LUMRA_GRID_TRACE_CELL=T10 traces edits of that cell instead).
 "use strict";
 const path = require("node:path");
 process.env.LUMRA_APP_BINARY ||= path.resolve(__dirname, "..", "..", "build", "app", "src", "main", "lumra-ai");
@@ -218,12 +219,12 @@ async function tracedRounds(context, page, rounds) {
   return [...list].sort((a, b) => ratio(a) - ratio(b))[Math.floor(list.length / 2)];
 }
 
-// A1 edits under Chromium's tracing: each edit's main-thread tasks from the
+// Edits of one cell (A1 unless told) under Chromium's tracing: each edit's main-thread tasks from the
 // key (a mark the page sets as the key arrives) to the page free again (a
 // mark where the bench's wait ends), with what each task spent most in.
 // Prints the edit whose span is the median, and per kind of work the
 // median over the edits.
-async function tracedCommits(context, page, count) {
+async function tracedCommits(context, page, count, cell = "A1") {
   const cdp = await context.newCDPSession(page);
   const events = [];
   cdp.on("Tracing.dataCollected", (d) => events.push(...d.value));
@@ -241,10 +242,10 @@ async function tracedCommits(context, page, count) {
     transferMode: "ReportEvents",
   });
   for (let i = 0; i < count; i++) {
-    await page.click('[data-cell="A1"]');
+    await page.click(`[data-cell="${cell}"]`);
     await page.waitForSelector('[aria-label="Cell editor"]');
     await page.waitForTimeout(300);
-    await commitToPaint(page, "A1", String(500 + i));
+    await commitToPaint(page, cell, String(500 + i));
   }
   await cdp.send("Tracing.end");
   await complete;
@@ -540,7 +541,7 @@ function countsOf(list) {
         await commitToPaint(page, `C${(i % 20) + 2}`, String(i));
       }
       figures.heapGrowthMB = ((await heap()) - before) / (1024 * 1024);
-      if (commitOnly && process.env.LUMRA_GRID_TRACE) figures.tracedEdits = await tracedCommits(context, page, 9);
+      if (commitOnly && process.env.LUMRA_GRID_TRACE) figures.tracedEdits = await tracedCommits(context, page, 9, process.env.LUMRA_GRID_TRACE_CELL || "A1");
     }
   } finally {
     await browser.close();
@@ -586,7 +587,7 @@ function countsOf(list) {
     const edits = figures.tracedEdits;
     if (edits && edits.length > 0) {
       const mid = [...edits].sort((a, b) => a.span - b.span)[Math.floor(edits.length / 2)];
-      console.log(`  traced A1 edits (${edits.length}): key to free, median ${fmt(pct(edits.map((e) => e.span), 50))}; main thread busy, median ${fmt(pct(edits.map((e) => e.busy), 50))}`);
+      console.log(`  traced ${process.env.LUMRA_GRID_TRACE_CELL || "A1"} edits (${edits.length}): key to free, median ${fmt(pct(edits.map((e) => e.span), 50))}; main thread busy, median ${fmt(pct(edits.map((e) => e.busy), 50))}`);
       console.log(`    per kind, medians: ${Object.keys(mid.by).map((k) => [k, pct(edits.map((e) => e.by[k]), 50)]).filter(([, v]) => v > 0.05).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(", ")}`);
       console.log(`    the median edit (${fmt(mid.span)}), its tasks from the key:`);
       for (const line of mid.list) console.log(`      ${line}`);

@@ -66,6 +66,7 @@ import { RulesDialog } from "./RulesDialog";
 import { actionButton, actionForKey, studioAction, type ActionContext, type GridMenuAction } from "./actions";
 import { SheetGrid, type GridHandle } from "./grid/SheetGrid";
 import { noteCellCount } from "./cellPatch";
+import { whenIdle, whenIdleAgain, type IdleHandle } from "./idle";
 import { dropPreparedCopy, prepareCopy, PREPARE_FROM } from "./preparedCopy";
 import { workbookSaves } from "./saving";
 import { prepareSheetText } from "./workbookText";
@@ -111,6 +112,14 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
   const latestSheets = useRef(workbook.sheets);
   latestSheets.current = workbook.sheets;
   const [built, setBuilt] = useState(0);
+  const grid = useRef<GridHandle | null>(null);
+  // Formulas outside the drawn rows are computed after the frame, while the
+  // page is idle (any read of them computes them first); when finishing
+  // them computed everything again, every row is drawn again.
+  const [recomputed, setRecomputed] = useState(0);
+  const recomputedSeen = useRef(0);
+  const followed = useRef<readonly Sheet[] | null>(null);
+  const lateWork = useRef<IdleHandle | null>(null);
   const version = useMemo(() => {
     const held = calcRef.current;
     const same = held && (held.id === workbook.id || workbookSaves.currentId(held.id) === workbook.id);
@@ -123,13 +132,31 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
         size += count;
       }
       calcRef.current = { id: workbook.id, calc: size > DEFER_FIRST_PASS ? null : new WorkbookCalculation(workbook.sheets) };
+    } else if (recomputed !== recomputedSeen.current && followed.current === workbook.sheets) {
+      // Only drawn again: the calculation already holds these sheets.
+      recomputedSeen.current = recomputed;
     } else {
+      recomputedSeen.current = recomputed;
+      followed.current = workbook.sheets;
       held.id = workbook.id;
       // The grid reads values and row stamps; no list of what changed is needed.
-      held.calc?.follow(workbook.sheets, changedKeys);
+      const calc = held.calc;
+      if (calc) {
+        calc.follow(workbook.sheets, changedKeys, grid.current?.drawsRow);
+        lateWork.current?.cancel();
+        lateWork.current = null;
+        if (calc.hasLate()) {
+          calc.onRecomputed = () => queueMicrotask(() => setRecomputed((n) => n + 1));
+          const slice = (hasTime: () => boolean) => {
+            lateWork.current = calc.finishLate(hasTime) ? null : whenIdleAgain(slice);
+          };
+          lateWork.current = whenIdle(slice);
+        }
+      }
     }
     return Math.random();
-  }, [workbook.id, workbook.sheets, built]);
+  }, [workbook.id, workbook.sheets, built, recomputed]);
+  useEffect(() => () => lateWork.current?.cancel(), []);
   useEffect(() => {
     const held = calcRef.current;
     if (!held || held.calc) return;
@@ -176,7 +203,6 @@ export function Studio({ lib, workbook, memory, setMemory, commitRef, onImportCs
   const [findOpen, setFindOpen] = useState(false);
   const [rulesOpen, setRulesOpen] = useState(false);
   const [renaming, setRenaming] = useState<{ id: string; text: string } | null>(null);
-  const grid = useRef<GridHandle | null>(null);
   const freezeSerial = useRef(0);
 
   // The grid's bounds and the status bar's count: from the written keys alone when known.

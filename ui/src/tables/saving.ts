@@ -75,13 +75,18 @@ function sendWaiting(): void {
   for (const wb of list) void workbookSaves.saveWorkbook(wb);
 }
 
-// After the next frame when the page is shown; a hidden page draws no
-// frames, so there the save goes at once.
+// After the next frame when the page is shown, once the page is idle: the
+// send takes a few milliseconds of the page's thread, and a key or a click
+// arriving right after the edit goes first. Within 100 ms whatever the page
+// does. A hidden page draws no frames, so there the save goes at once.
 function afterNextFrame(run: () => void): ReturnType<typeof setTimeout> {
   const shown = typeof document !== "undefined" && document.visibilityState === "visible" && typeof requestAnimationFrame === "function";
   if (!shown) return setTimeout(run, 0);
   const handle = setTimeout(run, 100);
-  requestAnimationFrame(() => setTimeout(run, 0));
+  requestAnimationFrame(() => {
+    if (typeof requestIdleCallback === "function") requestIdleCallback(run, { timeout: 50 });
+    else setTimeout(run, 0);
+  });
   return handle;
 }
 

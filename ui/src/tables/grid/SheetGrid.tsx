@@ -28,6 +28,8 @@ const SLOT_SLACK = 4;
 export interface GridHandle {
   scrollToCell(ref: CellRef): void;
   focus(): void;
+  /** Whether the latest render drew the sheet's row (of any sheet: the shown one's rows). */
+  drawsRow(sheetId: string, row: number): boolean;
 }
 
 export interface SheetGridProps {
@@ -118,6 +120,8 @@ export function SheetGrid(props: SheetGridProps) {
     { starts: colStarts, count: cols, inset: rowHeaderW },
   );
 
+  // The lines this render draws, by drawn position: the next edit computes their values first.
+  const drawn = useRef({ id: "", frozen: 0, first: 0, last: -1 });
   props.handleRef.current = {
     // The view moves only as far as it must to show the cell clear of the headers and frozen lines.
     scrollToCell(ref) {
@@ -140,6 +144,12 @@ export function SheetGrid(props: SheetGridProps) {
     focus() {
       scrollRef.current?.focus({ preventScroll: true });
     },
+    drawsRow(sheetId, row) {
+      const { id, frozen, first, last } = drawn.current;
+      if (sheetId !== id) return false;
+      const d = displayOf(row);
+      return d >= 0 && (d < frozen || (d >= first && d <= last));
+    },
   };
 
   // While printing every line is drawn, so the printed sheet is whole.
@@ -161,6 +171,7 @@ export function SheetGrid(props: SheetGridProps) {
   const slots = printing ? rows.length : slotsRef.current;
   const rowEnd = printing ? rowLast : Math.min(rows.length - 1, Math.max(rowLast, rowFirst + slots - 1));
   const bodyRows = useMemo(() => range(rowFirst, rowEnd), [rowFirst, rowEnd]);
+  drawn.current = { id: sheet.id, frozen: frozenRowCount, first: rowFirst, last: rowEnd };
   const lineKey = (d: number) => (d < frozenRowCount ? `g${rows[d]}` : `s${d % slots}`);
   // In slot order, so a line changing hands stays where it is in the document (moving it would rebuild its layout);
   // each line carries its row index for assistive technology.

@@ -82,6 +82,8 @@ export interface CellSlot {
   info: BodyInfo | null;
   /** The shown value a `WorkbookCalculation` holds for the cell, a number standing for its text (undefined: the cell is not present). */
   shown: string | number | undefined;
+  /** The round of a `WorkbookCalculation` that left the cell to compute later (0: none). */
+  late: number;
 }
 
 export interface BodyInfo {
@@ -103,6 +105,7 @@ export function slotOf(ctx: SheetContext, key: string): CellSlot {
       warmed: -1,
       info: null,
       shown: undefined,
+      late: 0,
     };
     ctx.slots.set(key, slot);
   }

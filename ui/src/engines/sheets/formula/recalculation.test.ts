@@ -424,3 +424,126 @@ describe("bringing the calculation to a new workbook version", () => {
     expect(calc.value("a", "A1")).toBe("9");
   });
 });
+
+// `follow` with the rows drawn next computes those at once and the rest
+// later: whatever is read, and whenever, must be what a full pass gives,
+// and a row's stamp must have moved by the time it is read whenever its
+// shown values changed.
+describe("formulas outside the drawn rows are computed later", () => {
+  /** A running total down column B (B1 = A1, Bn = Bn-1 + An) and a reader of its end. */
+  function ledger(rows: number): Sheet {
+    const values: Record<string, string> = { C1: `=B${rows}*2` };
+    for (let r = 1; r <= rows; r++) {
+      values[`A${r}`] = String(r);
+      values[`B${r}`] = r === 1 ? "=A1" : `=B${r - 1}+A${r}`;
+    }
+    return sheet("s", "S", values);
+  }
+  const drawn = (first: number, last: number) => (id: string, row: number) => id === "s" && row >= first && row <= last;
+  const edit = (s: Sheet, key: string, raw: string): Sheet => ({ ...s, cells: { ...s.cells, [key]: { raw } } });
+
+  it("draws the shown rows' values at once and leaves the others for later", () => {
+    const start = ledger(300);
+    const calc = new WorkbookCalculation([start]);
+    const stamps = Array.from({ length: 300 }, (_, row) => calc.rowStamp("s", row));
+    const next = edit(start, "A1", "101");
+    calc.follow([next], undefined, drawn(0, 9));
+    expect(calc.hasLate()).toBe(true);
+    // The drawn rows' stamps move and their values are new, and nothing else is computed for them.
+    for (let row = 0; row < 10; row++) expect(calc.rowStamp("s", row), `row ${row}`).not.toBe(stamps[row]);
+    expect(calc.value("s", "B10")).toBe(String(55 + 100));
+    // A drawn cell reading the far end of the total computed what it reads.
+    expect(calc.value("s", "C1")).toBe(String((45150 + 100) * 2));
+    expect(calc.hasLate()).toBe(true);
+    // Slices: one look at the clock says no time left, so the work stops there, and goes on.
+    expect(calc.finishLate(() => false)).toBe(false);
+    expect(calc.hasLate()).toBe(true);
+    expect(calc.finishLate()).toBe(true);
+    expect(calc.hasLate()).toBe(false);
+    expect(calc.values("s")).toEqual(fullPass([next]).values.s);
+    for (let row = 0; row < 300; row++) expect(calc.rowStamp("s", row), `row ${row}`).not.toBe(stamps[row]);
+  });
+
+  it.each([
+    ["the value of a cell left for later", (calc: WorkbookCalculation) => calc.value("s", "B250")],
+    ["the stamp of a row left for later", (calc: WorkbookCalculation) => calc.rowStamp("s", 200)],
+    ["every value", (calc: WorkbookCalculation) => calc.values("s")],
+    ["the sheets", (calc: WorkbookCalculation) => calc.currentSheets()],
+  ])("%s computes every formula left for later first", (_name, read) => {
+    const start = ledger(300);
+    const calc = new WorkbookCalculation([start]);
+    const before = calc.rowStamp("s", 200);
+    const next = edit(start, "A1", "11");
+    calc.follow([next], undefined, drawn(0, 9));
+    read(calc);
+    expect(calc.hasLate()).toBe(false);
+    expect(calc.rowStamp("s", 200)).not.toBe(before);
+    expect(calc.values("s")).toEqual(fullPass([next]).values.s);
+  });
+
+  it.each([
+    ["a later version", (calc: WorkbookCalculation, s: Sheet) => calc.follow([edit(s, "A3", "7")], undefined, drawn(0, 9)), "A3", "7"],
+    ["a cell edit", (calc: WorkbookCalculation) => void calc.setCells("s", { A3: "7" }), "A3", "7"],
+    ["an update listing changes", (calc: WorkbookCalculation, s: Sheet) => void calc.update([edit(s, "A3", "7")]), "A3", "7"],
+    ["a recalculation", (calc: WorkbookCalculation) => void calc.recalculate(), null, null],
+  ])("%s first finishes what the last one left", (_name, next, key, raw) => {
+    const start = ledger(300);
+    const calc = new WorkbookCalculation([start]);
+    const first = edit(start, "A1", "11");
+    calc.follow([first], undefined, drawn(0, 9));
+    next(calc, first);
+    calc.finishLate();
+    const expected = key === null ? first : edit(first, key, raw!);
+    expect(calc.values("s")).toEqual(fullPass([expected]).values.s);
+  });
+
+  it("a cell a drawn row reads, and that was left for later, keeps its first value", () => {
+    // B5 reads E250, a row left for later; the drawn B5 is computed with it, then E250 in its turn.
+    const start = sheet("s", "S", { A1: "1", E250: "=A1*3", B5: "=E250+1" });
+    const calc = new WorkbookCalculation([start]);
+    const late = calc.rowStamp("s", 249);
+    const next = edit(start, "A1", "2");
+    calc.follow([next], undefined, drawn(0, 9));
+    expect(calc.value("s", "B5")).toBe("7");
+    calc.finishLate();
+    expect(calc.rowStamp("s", 249)).not.toBe(late);
+    expect(calc.values("s")).toEqual(fullPass([next]).values.s);
+  });
+
+  it.each(Array.from({ length: 20 }, (_, i) => i + 1))("random edits, drawn rows and slices agree with a full pass, seed %i", (seed) => {
+    const g = generator(seed);
+    const values: Record<string, string> = {};
+    for (let i = 0; i < 12; i++) values[g.key()] = g.forms()[g.int(17)];
+    let main = sheet("m", "Main", values);
+    const other = sheet("o", "Other", { A1: "=Main!A1*2", B2: "3" });
+    const calc = new WorkbookCalculation([main, other]);
+    let shown = fullPass([main, other]).values;
+    let stamps = [0, 1, 2, 3, 4].map((row) => calc.rowStamp("m", row));
+    for (let step = 0; step < 25; step++) {
+      const key = g.key();
+      const cells = { ...main.cells };
+      if (g.int(6) === 0) delete cells[key];
+      else cells[key] = { raw: g.forms()[g.int(17)] };
+      main = { ...main, cells };
+      const row = g.int(5);
+      const expected = fullPass([main, other]).values;
+      calc.follow([main, other], undefined, (id, r) => id === "m" && r === row);
+      // The drawn row is right at once, before anything else is computed.
+      for (const k of Object.keys(expected.m).filter((k) => Number(k.slice(1)) === row + 1)) {
+        expect(calc.value("m", k), `step ${step}: ${k}`).toBe(expected.m[k]);
+      }
+      // Some slices, then the rest as read.
+      let looks = g.int(3);
+      calc.finishLate(() => looks-- > 0);
+      for (let r = 0; r < 5; r++) {
+        const now = calc.rowStamp("m", r);
+        const differs = Object.keys({ ...shown.m, ...expected.m }).some((k) => Number(k.slice(1)) === r + 1 && shown.m[k] !== expected.m[k]);
+        if (differs) expect(now, `step ${step}: row ${r} stamp`).not.toBe(stamps[r]);
+      }
+      expect(calc.values("m"), `step ${step}`).toEqual(expected.m);
+      expect(calc.values("o"), `step ${step}`).toEqual(expected.o);
+      stamps = [0, 1, 2, 3, 4].map((r) => calc.rowStamp("m", r));
+      shown = expected;
+    }
+  });
+});

@@ -37,6 +37,29 @@ function sameShown(a: string | number | undefined, b: string | number | undefine
   return typeof b === "number" && typeof a === "string" && numberText(b) === a;
 }
 
+/** Whether a row of a sheet is drawn right after an update (its formulas are computed at once). */
+export type ShownNow = (sheetId: string, row: number) => boolean;
+
+/** The cells one pass computes, in order, and how far it got. */
+interface LatePart {
+  pass: number;
+  /** The stamp the pass gives the rows it changes. */
+  stamp: number;
+  sheets: SheetContext[];
+  keys: string[];
+  /** The formula node of each marked cell, where the marking had it. */
+  nodes: (FormulaNode | undefined)[];
+  next: number;
+  /** Flat pairs (slot, shown value before) of the whole pass, kept to undo it when it is cut short: no array per cell. */
+  previous: (CellSlot | string | number | undefined)[];
+  changes: CellChange[];
+  /** Which leaving of formulas for later this is (0: none yet); slots and rows left carry it. */
+  round: number;
+}
+
+// Rounds of formulas left for later, of every calculation: a slot's mark never matches another round.
+let lateRounds = 0;
+
 // Row stamps of every calculation come from one counter, so a new calculation's never repeat an old one's.
 let stamps = 0;
 
@@ -53,6 +76,20 @@ export class WorkbookCalculation {
   private allStamp = 0;
   /** Off while `follow` runs: its caller reads values and stamps, so no list of changes is made. */
   private listing = true;
+  /**
+   * The formulas of the last pass left to compute after the caller's shown
+   * rows: computed in slices (`finishLate`), or all at once as soon as
+   * anything reads one of them, their rows' stamps or the calculation's state.
+   */
+  private late: LatePart | null = null;
+  /** Per sheet, by row: the round of `late` that left formulas of the row for later (the slots carry theirs). */
+  private lateRows = new Map<string, number[]>();
+  /**
+   * Called when finishing the late formulas had to compute everything again
+   * (cells caught in cycles used up the pass's work): every row may show
+   * other values, the shown ones included.
+   */
+  onRecomputed: (() => void) | null = null;
 
   constructor(sheets: readonly Sheet[]) {
     this.rebuild(sheets);
@@ -60,6 +97,7 @@ export class WorkbookCalculation {
 
   /** Computes everything afresh, as after a structure change (rows, columns, sheets, sort, fill). */
   rebuild(sheets: readonly Sheet[]): void {
+    this.dropLate();
     // The calculation owns its copies of the cell maps, so edits never touch the caller's sheets.
     this.sheets = sheets.map((s) => ({ ...s, cells: { ...s.cells } }));
     this.given = new Map(sheets.map((s) => [s.id, s.cells]));
@@ -85,7 +123,11 @@ export class WorkbookCalculation {
 
   /** The shown value of a cell ("" for a cell that is not present or a sheet that does not exist). */
   value(sheetId: string, key: string): string {
-    const slot = this.contexts.get(sheetId)?.slots.get(key);
+    let slot = this.contexts.get(sheetId)?.slots.get(key);
+    if (slot !== undefined && this.late !== null && slot.late === this.late.round) {
+      this.settle();
+      slot = this.contexts.get(sheetId)?.slots.get(key);
+    }
     const shown = slot?.shown;
     if (typeof shown !== "number") return shown ?? "";
     // Made once: the grid reads a shown cell's value at every drawing of its line.
@@ -94,6 +136,7 @@ export class WorkbookCalculation {
 
   /** Shown values of every present cell of a sheet. */
   values(sheetId: string): Record<string, string> {
+    this.settle();
     const values: Record<string, string> = {};
     for (const [key, slot] of this.contexts.get(sheetId)?.slots ?? []) if (slot.shown !== undefined) values[key] = shownText(slot.shown);
     return values;
@@ -104,6 +147,7 @@ export class WorkbookCalculation {
    * changed: what is drawn for a row whose stamp stayed is still right.
    */
   rowStamp(sheetId: string, row: number): number {
+    if (this.late !== null && this.lateRows.get(sheetId)?.[row] === this.late.round) this.settle();
     return Math.max(this.allStamp, this.rowStamps.get(sheetId)?.[row] ?? 0);
   }
 
@@ -121,11 +165,13 @@ export class WorkbookCalculation {
 
   /** The sheets as the calculation holds them, edits included. */
   currentSheets(): readonly Sheet[] {
+    this.settle();
     return this.sheets;
   }
 
   /** Applies cell edits to one sheet and recalculates what depends on them; returns the cells whose shown value changed. */
   setCells(sheetId: string, edits: Record<string, CellEdit>): CellChange[] {
+    this.settle();
     const ctx = this.contexts.get(sheetId);
     if (!ctx) return [];
     // The held cells now differ from any map the caller gave.
@@ -135,6 +181,7 @@ export class WorkbookCalculation {
 
   /** Recalculates the volatile formulas and what reads them, as any edit does. */
   recalculate(): CellChange[] {
+    this.settle();
     return this.apply([]);
   }
 
@@ -145,7 +192,8 @@ export class WorkbookCalculation {
    * may name the keys in which a sheet's new cell map differs from the one
    * given last, so only those are compared.
    */
-  update(sheets: readonly Sheet[], changed?: ChangedKeys): CellChange[] {
+  update(sheets: readonly Sheet[], changed?: ChangedKeys, shownNow?: ShownNow): CellChange[] {
+    this.settle();
     if (!sameStructure(this.sheets, sheets)) {
       const before = this.contexts;
       this.rebuild(sheets);
@@ -183,24 +231,29 @@ export class WorkbookCalculation {
       }
       batches.push([ctx, edits]);
     });
-    return this.apply(batches);
+    return this.apply(batches, shownNow);
   }
 
   /**
    * `update` for a caller that reads the values it shows and the rows'
    * stamps afterwards: the cells whose value changed are not listed, which
    * spares a text for each of thousands of changed results.
+   *
+   * `shownNow` names the rows the caller draws next: the formulas to compute
+   * in other rows are left for `finishLate`, or for the first read of any of
+   * them (their values, their rows' stamps), which computes them all first.
+   * What anything reads is always what a full pass gives.
    */
-  follow(sheets: readonly Sheet[], changed?: ChangedKeys): void {
+  follow(sheets: readonly Sheet[], changed?: ChangedKeys, shownNow?: ShownNow): void {
     this.listing = false;
     try {
-      this.update(sheets, changed);
+      this.update(sheets, changed, shownNow);
     } finally {
       this.listing = true;
     }
   }
 
-  private apply(batches: [SheetContext, Record<string, CellEdit>][]): CellChange[] {
+  private apply(batches: [SheetContext, Record<string, CellEdit>][], shownNow?: ShownNow): CellChange[] {
     const run = this.run;
     run.beginPass();
     const pass = run.pass;
@@ -244,37 +297,130 @@ export class WorkbookCalculation {
       computeNodes[computeKeys.length - 1] = node;
       readersOfNode(node, mark);
     }
-    const changes: CellChange[] = [];
-    // Flat pairs (slot, shown value before), kept to undo a pass cut short: no array per cell.
-    const previous: (CellSlot | string | number | undefined)[] = [];
-    for (let i = 0; i < computeKeys.length; i++) {
-      if (run.budgetSpent) break;
-      const ctx = computeSheets[i];
-      const key = computeKeys[i];
-      const node = computeNodes[i];
-      const slot = node?.slot ?? slotOf(ctx, key);
-      // Marked cells come in the order the marks spread, mostly readers after what they read.
-      run.nodeHint = node ?? null;
-      const shown = run.shownValue(ctx, key, slot, false);
-      run.nodeHint = null;
-      const before = slot.shown;
-      previous.push(slot, before);
-      slot.shown = shown;
-      if (!sameShown(before, shown)) {
-        if (this.listing) changes.push({ sheetId: ctx.id, key, value: shown === undefined ? "" : shownText(shown) });
-        // A marked formula's node knows its row.
-        this.touch(ctx.id, key, stamp, node ? node.row : undefined);
+    const part: LatePart = {
+      pass,
+      stamp,
+      sheets: computeSheets,
+      keys: computeKeys,
+      nodes: computeNodes,
+      next: 0,
+      previous: [],
+      changes: [],
+      round: 0,
+    };
+    // Only a caller that reads values and stamps afterwards has formulas left for later.
+    const later = this.listing ? undefined : shownNow;
+    if (later) {
+      const deferred: number[] = [];
+      for (let i = 0; i < computeKeys.length; i++) {
+        const node = computeNodes[i];
+        if (node !== undefined && !later(computeSheets[i].id, node.row)) deferred.push(i);
+        else this.compute(part, i);
+        if (this.run.budgetSpent) return this.recompute(part);
       }
+      if (deferred.length > 0) this.leave(part, deferred);
+      return part.changes;
     }
-    if (run.budgetSpent) {
-      // Cells caught in cycles used up the pass's work; which of them show
-      // "#CIRCULAR" then depends on the order of work, so do the whole pass.
-      for (let i = previous.length - 2; i >= 0; i -= 2) (previous[i] as CellSlot).shown = previous[i + 1] as string | number | undefined;
-      const before = this.contexts;
-      this.rebuild(this.sheets);
-      return this.changesSince(before);
+    for (let i = 0; i < computeKeys.length; i++) {
+      this.compute(part, i);
+      if (run.budgetSpent) return this.recompute(part);
     }
-    return changes;
+    return part.changes;
+  }
+
+  /** Computes the `i`th cell of a pass and notes a change of its shown value. */
+  private compute(part: LatePart, i: number): void {
+    const run = this.run;
+    const ctx = part.sheets[i];
+    const key = part.keys[i];
+    const node = part.nodes[i];
+    const slot = node?.slot ?? slotOf(ctx, key);
+    // Marked cells come in the order the marks spread, mostly readers after what they read.
+    run.nodeHint = node ?? null;
+    const shown = run.shownValue(ctx, key, slot, false);
+    run.nodeHint = null;
+    const before = slot.shown;
+    part.previous.push(slot, before);
+    slot.shown = shown;
+    if (!sameShown(before, shown)) {
+      if (this.listing) part.changes.push({ sheetId: ctx.id, key, value: shown === undefined ? "" : shownText(shown) });
+      // A marked formula's node knows its row.
+      this.touch(ctx.id, key, part.stamp, node ? node.row : undefined);
+    }
+  }
+
+  /**
+   * Cells caught in cycles used up the pass's work; which of them show
+   * "#CIRCULAR" then depends on the order of work, so do the whole pass.
+   */
+  private recompute(part: LatePart): CellChange[] {
+    const previous = part.previous;
+    for (let i = previous.length - 2; i >= 0; i -= 2) (previous[i] as CellSlot).shown = previous[i + 1] as string | number | undefined;
+    const before = this.contexts;
+    this.rebuild(this.sheets);
+    return this.changesSince(before);
+  }
+
+  /** Keeps the pass's cells at `indexes` for later: their slots and rows are noted, so a read of one finishes them first. */
+  private leave(part: LatePart, indexes: number[]): void {
+    const round = ++lateRounds;
+    const keys: string[] = [];
+    const sheets: SheetContext[] = [];
+    const nodes: (FormulaNode | undefined)[] = [];
+    for (const i of indexes) {
+      const node = part.nodes[i]!;
+      const ctx = part.sheets[i];
+      keys.push(part.keys[i]);
+      sheets.push(ctx);
+      nodes.push(node);
+      (node.slot ?? slotOf(ctx, node.key)).late = round;
+      let rows = this.lateRows.get(ctx.id);
+      // An array by row, like the stamps: a running total leaves thousands of rows.
+      if (!rows) this.lateRows.set(ctx.id, (rows = []));
+      rows[node.row] = round;
+    }
+    this.late = { ...part, keys, sheets, nodes, next: 0, round };
+  }
+
+  /** Whether formulas of the last pass are still to compute. */
+  hasLate(): boolean {
+    return this.late !== null;
+  }
+
+  /**
+   * Computes formulas left for later while `hasTime` says so; answers
+   * whether none is left.
+   */
+  finishLate(hasTime: () => boolean = () => true): boolean {
+    const part = this.late;
+    if (!part) return true;
+    const end = part.keys.length;
+    while (part.next < end) {
+      // A look at the clock every few cells: one cell takes a microsecond or two.
+      const stop = Math.min(end, part.next + 64);
+      for (; part.next < stop; part.next++) {
+        this.compute(part, part.next);
+        if (this.run.budgetSpent) {
+          this.dropLate();
+          this.recompute(part);
+          this.onRecomputed?.();
+          return true;
+        }
+      }
+      if (part.next < end && !hasTime()) return false;
+    }
+    this.dropLate();
+    return true;
+  }
+
+  // Marks of an earlier round no longer match any round under way.
+  private dropLate(): void {
+    this.late = null;
+  }
+
+  /** Every formula left for later is computed: before anything reads the calculation's state. */
+  private settle(): void {
+    if (this.late) this.finishLate();
   }
 
   /** The cells whose shown value differs from what the contexts before held. */
