@@ -146,7 +146,7 @@ async function tracedScrollCpu(context, page, px = 90) {
   if (process.env.LUMRA_GRID_TRACE) require("node:fs").writeFileSync(`${process.env.LUMRA_GRID_TRACE}-${traceSerial++}.json`, JSON.stringify(events));
   // Each frame runs the scroll's animation-frame callback once: those find the frames.
   const callbacks = events.filter((e) => e.name === "FireAnimationFrame" && e.ph === "X");
-  if (callbacks.length < 2) return { p50: NaN, p95: NaN, mean: NaN, frames: 0, swaps: 0, presented: 0, dropped: 0, layouts: [] };
+  if (callbacks.length < 2) return { p50: NaN, p95: NaN, mean: NaN, frames: 0, swaps: 0, presented: 0, dropped: 0, layouts: [], byKind: {}, scrollEventsP50: NaN };
   // The scrolled page's main thread runs the callback every frame; another page of the browser may run one now and then.
   const perThread = new Map();
   for (const e of callbacks) perThread.set(e.tid, (perThread.get(e.tid) ?? 0) + 1);
@@ -179,6 +179,22 @@ async function tracedScrollCpu(context, page, px = 90) {
     const i = frameOf(t.ts);
     if (i >= 0) perFrame[i] += t.tdur / 1000;
   }
+  // Frames by what they did: laid out new lines; repainted what was laid out
+  // (the browser records the scrolled content again each time the view has
+  // moved some 500 px past what it recorded); neither, the browser's scroll
+  // alone. And per frame, the scroll events' time, their listeners included.
+  const painted = new Array(marks.length - 1).fill(false);
+  const scrollEvents = new Array(marks.length - 1).fill(0);
+  for (const e of events) {
+    if (e.tid !== tid || e.ph !== "X") continue;
+    const i = e.name === "Paint" || e.name === "EventDispatch" ? frameOf(e.ts) : -1;
+    if (i < 0) continue;
+    if (e.name === "Paint") painted[i] = true;
+    else if (e.args?.data?.type === "scroll") scrollEvents[i] += e.dur / 1000;
+  }
+  const kinds = { layout: [], paint: [], scroll: [] };
+  perFrame.forEach((ms, i) => kinds[layouts[i] > 0 ? "layout" : painted[i] ? "paint" : "scroll"].push(ms));
+  const byKind = Object.fromEntries(Object.entries(kinds).map(([k, list]) => [k, { frames: list.length, p50: list.length ? pct(list, 50) : NaN }]));
   const swaps = events.filter((e) => e.name === "Display::DrawAndSwap" && e.ph === "X" && e.ts > marks[0] && e.ts < marks[marks.length - 1]);
   // One report per display frame that carried main-thread work; the compositor's
   // own frames in between (the scroll has none) report as partial updates.
@@ -195,6 +211,8 @@ async function tracedScrollCpu(context, page, px = 90) {
     presented: state("STATE_PRESENTED_ALL"),
     dropped: state("STATE_DROPPED"),
     layouts,
+    byKind,
+    scrollEventsP50: pct(scrollEvents, 50),
   };
 }
 
@@ -304,18 +322,45 @@ async function tracedCommits(context, page, count, cell = "A1") {
 // sizes and offsets, laid out once and never changed, with no script: the
 // browser's own cost of scrolling what it has already laid out, the floor
 // under the grid's scroll frames. Built in the page, as the markup of
-// 100,000 cells would be a long string to send.
-function staticGrid({ rows, cols, rowHeaderW, headerH }) {
+// 100,000 cells would be a long string to send. With `sticky`, the column
+// and row headers sit in sticky layers over the body as the grid's do: the
+// floor for that structure, whose headers the browser moves on every
+// scroll.
+function staticGrid({ rows, cols, rowHeaderW, headerH, sticky }) {
   document.body.innerHTML = "";
   const style = document.createElement("style");
   style.textContent = `body{margin:0;font:13px sans-serif}.tg-scroll{position:absolute;inset:0;overflow:auto;will-change:scroll-position;background:#fff}
     .r{position:absolute;left:${rowHeaderW}px;top:0;height:28px;width:${cols * 100}px;display:flex;contain:size layout style}
-    .c{width:100px;flex:none;box-sizing:border-box;padding:0 6px 3px;display:flex;align-items:flex-end;border-right:1px solid #ddd;border-bottom:1px solid #ddd}`;
+    .c{width:100px;flex:none;box-sizing:border-box;padding:0 6px 3px;display:flex;align-items:flex-end;border-right:1px solid #ddd;border-bottom:1px solid #ddd}
+    .l{width:0;height:0;overflow:visible}.lt{position:sticky;top:0;z-index:3}.ll{position:sticky;left:0;z-index:2}.lc{position:sticky;top:0;left:0;z-index:4}.lb{position:absolute;top:0;left:0;z-index:1}
+    .h{position:absolute;top:0;box-sizing:border-box;display:flex;align-items:center;justify-content:center;background:#f4f4f4;border-right:1px solid #ddd;border-bottom:1px solid #ddd;font-size:12px}`;
   document.head.append(style);
   const scroller = document.createElement("div");
   scroller.className = "tg-scroll";
   const canvas = document.createElement("div");
   canvas.style.cssText = `position:relative;width:${rowHeaderW + cols * 100}px;height:${headerH + rows * 28}px`;
+  const layer = (cls) => {
+    const el = document.createElement("div");
+    el.className = `l ${cls}`;
+    canvas.append(el);
+    return el;
+  };
+  const header = (into, text, css) => {
+    const el = document.createElement("div");
+    el.className = "h";
+    el.style.cssText = css;
+    el.textContent = text;
+    into.append(el);
+  };
+  const top = sticky ? layer("lt") : null;
+  const left = sticky ? layer("ll") : null;
+  const corner = sticky ? layer("lc") : null;
+  const body = sticky ? layer("lb") : canvas;
+  if (sticky) {
+    for (let c = 0; c < cols; c++) header(top, String.fromCharCode(65 + (c % 26)), `left:${rowHeaderW + c * 100}px;width:100px;height:${headerH}px`);
+    for (let r = 0; r < rows; r++) header(left, String(r + 1), `left:0;transform:translateY(${headerH + r * 28}px);width:${rowHeaderW}px;height:28px`);
+    header(corner, "", `left:0;width:${rowHeaderW}px;height:${headerH}px`);
+  }
   for (let r = 0; r < rows; r++) {
     const line = document.createElement("div");
     line.className = "r";
@@ -328,7 +373,7 @@ function staticGrid({ rows, cols, rowHeaderW, headerH }) {
       cell.append(text);
       line.append(cell);
     }
-    canvas.append(line);
+    body.append(line);
   }
   scroller.append(canvas);
   document.body.append(scroller);
@@ -444,13 +489,18 @@ function countsOf(list) {
       headerH: document.querySelector(".tg-colhead")?.getBoundingClientRect().height ?? 28,
     }));
     figures.staticShape = shape;
-    const stillContext = await browser.newContext({ viewport: { width: 2200, height: 900 } });
-    const still = await stillContext.newPage();
-    await still.setContent("<!doctype html><title>static grid</title>");
-    await still.evaluate(staticGrid, shape);
-    await still.waitForTimeout(300);
-    ({ idle: figures.staticIdleCpu, scroll: figures.staticScrollCpu } = await tracedRounds(stillContext, still, rounds));
-    await stillContext.close();
+    const reference = async (sticky) => {
+      const stillContext = await browser.newContext({ viewport: { width: 2200, height: 900 } });
+      const still = await stillContext.newPage();
+      await still.setContent("<!doctype html><title>static grid</title>");
+      await still.evaluate(staticGrid, { ...shape, sticky });
+      await still.waitForTimeout(300);
+      const traced = await tracedRounds(stillContext, still, rounds);
+      await stillContext.close();
+      return traced;
+    };
+    ({ idle: figures.staticIdleCpu, scroll: figures.staticScrollCpu } = await reference(false));
+    ({ idle: figures.stickyIdleCpu, scroll: figures.stickyScrollCpu } = await reference(true));
     }
     if (!scrollOnly) {
       await page.evaluate(() => {
@@ -572,8 +622,17 @@ function countsOf(list) {
     console.log(`    reference, a static grid of ${figures.staticShape.rows.toLocaleString("en")} rows × ${figures.staticShape.cols} columns at the same sizes, all laid out, no script, scrolled the same:`);
     console.log(`                   median ${fmt(still.p50)}, p95 ${fmt(still.p95)}, mean ${fmt(still.mean)}; its frames with nothing to draw: median ${fmt(stillIdle.p50)}, mean ${fmt(stillIdle.mean)}`);
     console.log(`                   ${ratio(still.p50, stillIdle.p50)} idle at the median (the browser's own scroll); mean ${ratio(still.mean, stillIdle.mean)} idle`);
-    console.log(`    the grid beside the reference: ${ratio(cpu.p50, still.p50)} at the median, ${ratio(cpu.mean, still.mean)} at the mean`);
+    const sticky = figures.stickyScrollCpu;
+    const stickyIdle = figures.stickyIdleCpu;
+    console.log(`    the same static grid with its headers in sticky layers over the body, as the grid's are:`);
+    console.log(`                   median ${fmt(sticky.p50)}, p95 ${fmt(sticky.p95)}, mean ${fmt(sticky.mean)}; its frames with nothing to draw: median ${fmt(stickyIdle.p50)}, mean ${fmt(stickyIdle.mean)}`);
+    console.log(`                   ${ratio(sticky.p50, stickyIdle.p50)} idle at the median; mean ${ratio(sticky.mean, stickyIdle.mean)} idle`);
+    console.log(`    the grid beside the reference: ${ratio(cpu.p50, still.p50)} at the median, ${ratio(cpu.mean, still.mean)} at the mean; beside the sticky one: ${ratio(cpu.p50, sticky.p50)}, ${ratio(cpu.mean, sticky.mean)}`);
     console.log(`    layouts per scroll frame: ${countsOf(figures.scrollCpu.layouts)}   goal one`);
+    const kinds = (t) => Object.entries(t.byKind).map(([k, v]) => `${k} ${v.frames} (median ${fmt(v.p50)})`).join(", ");
+    console.log(`    frames that laid out lines, that repainted only, that only scrolled: the grid ${kinds(cpu)}`);
+    console.log(`      the reference ${kinds(still)}; with sticky headers ${kinds(sticky)}`);
+    console.log(`    scroll events per frame, their listeners included (median): the grid ${fmt(cpu.scrollEventsP50)}, the reference ${fmt(still.scrollEventsP50)}`);
     console.log(`  cell elements in the DOM after scrolling: ${figures.cellElements}`);
   }
   if (!scrollOnly) {
