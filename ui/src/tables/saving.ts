@@ -5,6 +5,7 @@ import { registerFlushHandler } from "../services/flush";
 import type { Workbook } from "../engines/sheets";
 import { cellPatchJson, isCellsNotFound } from "./cellPatch";
 import { WorkbookSaveQueue, type SaveState } from "./saveQueue";
+import { whenIdle } from "./idle";
 import { updateArgsJson } from "./workbookText";
 
 type IdListener = (oldId: string, newId: string) => void;
@@ -83,10 +84,7 @@ function afterNextFrame(run: () => void): ReturnType<typeof setTimeout> {
   const shown = typeof document !== "undefined" && document.visibilityState === "visible" && typeof requestAnimationFrame === "function";
   if (!shown) return setTimeout(run, 0);
   const handle = setTimeout(run, 100);
-  requestAnimationFrame(() => {
-    if (typeof requestIdleCallback === "function") requestIdleCallback(run, { timeout: 50 });
-    else setTimeout(run, 0);
-  });
+  requestAnimationFrame(() => whenIdle(() => run()));
   return handle;
 }
 

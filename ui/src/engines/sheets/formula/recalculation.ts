@@ -42,7 +42,6 @@ export type ShownNow = (sheetId: string, row: number) => boolean;
 
 /** The cells one pass computes, in order, and how far it got. */
 interface LatePart {
-  pass: number;
   /** The stamp the pass gives the rows it changes. */
   stamp: number;
   sheets: SheetContext[];
@@ -298,7 +297,6 @@ export class WorkbookCalculation {
       readersOfNode(node, mark);
     }
     const part: LatePart = {
-      pass,
       stamp,
       sheets: computeSheets,
       keys: computeKeys,
