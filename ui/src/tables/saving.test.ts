@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createWorkbook } from "../engines/sheets";
 import { runFlushHandlers } from "../services/flush";
 import { testBridge } from "../test/fakeBridge";
-import { saveSoon, workbookSaves } from "./saving";
+import { onSaveState, saveSoon, workbookSaves } from "./saving";
 
 let frames: FrameRequestCallback[] = [];
 let idles: IdleRequestCallback[] = [];
@@ -58,5 +58,28 @@ describe("an edit's save", () => {
     runAll(idles.map((f) => () => f({ didTimeout: true, timeRemaining: () => 0 })));
     await vi.advanceTimersByTimeAsync(200);
     expect(sent()).toBe(1);
+  });
+});
+
+describe("the save state", () => {
+  it("says saved only once the copy waiting to be sent is written too", async () => {
+    let answerCreate: (v: { id: string; updated_at: string }) => void = () => {};
+    testBridge().on("create_spreadsheet_cmd", () => new Promise((r) => (answerCreate = r)));
+    const states: string[] = [];
+    const off = onSaveState((_id, s) => states.push(s.state));
+    const wb = { ...createWorkbook("Q"), id: `new-${Math.random()}` };
+    workbookSaves.markNew(wb.id);
+    saveSoon(wb);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(testBridge().callsOf("create_spreadsheet_cmd")).toHaveLength(1);
+    // A change made while the create is out waits for the next frame.
+    saveSoon({ ...wb, title: "Q3" });
+    answerCreate({ id: "rec-1", updated_at: "t1" });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(states).not.toContain("saved");
+    await vi.advanceTimersByTimeAsync(100);
+    expect(testBridge().callsOf("update_spreadsheet_cmd").map((u) => [u.id, u.title])).toEqual([["rec-1", "Q3"]]);
+    expect(states.at(-1)).toBe("saved");
+    off();
   });
 });

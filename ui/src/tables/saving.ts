@@ -44,8 +44,18 @@ export const workbookSaves = new WorkbookSaveQueue({
   },
   scopeId: () => scope(),
   onIdChanged: (oldId, newId) => idListeners.forEach((l) => l(oldId, newId)),
-  onStateChanged: (id, state) => stateListeners.forEach((l) => l(id, state)),
+  // A copy still waiting here is newer than any the queue has written: its
+  // "saved" would show that change as stored before it was even sent. The
+  // waiting copy's own write reports next.
+  onStateChanged: (id, state) => {
+    if (state.state === "saved" && waitsFor(id)) return;
+    reportState(id, state);
+  },
 });
+
+function reportState(id: string, state: SaveState): void {
+  stateListeners.forEach((l) => l(id, state));
+}
 
 /** The active project's id for workbooks the page creates. */
 export function setSaveScope(read: () => string | null): void {
@@ -67,6 +77,12 @@ export function onSaveState(listener: StateListener): () => void {
 // anyway. Leaving the page hands over what still waits at once.
 const waiting = new Map<string, Workbook>();
 let timer: ReturnType<typeof setTimeout> | null = null;
+
+/** Whether a copy of the record `id` waits to be handed to the queue (under its id then, or the one it had before its create). */
+function waitsFor(id: string): boolean {
+  for (const key of waiting.keys()) if (workbookSaves.currentId(key) === id) return true;
+  return false;
+}
 
 function sendWaiting(): void {
   if (timer !== null) clearTimeout(timer);
@@ -110,6 +126,9 @@ export async function createWorkbookRecord(wb: Workbook): Promise<Workbook> {
 export async function discardWaiting(id: string): Promise<void> {
   for (const key of [...waiting.keys()]) if (workbookSaves.currentId(key) === id) waiting.delete(key);
   await workbookSaves.discardPending(id);
+  // A "saved" held back for the dropped copy is true again.
+  const state = workbookSaves.stateOf(id);
+  if (state) reportState(id, state);
 }
 
 /** Sends what waits, then resolves once every save has been written or has failed. */
