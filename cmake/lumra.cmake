@@ -73,7 +73,12 @@ function(lumra_embedded_module name)
   add_library(${name} MODULE ${M_SOURCES})
   target_link_libraries(${name} PRIVATE ${M_LIBS})
   set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${name} PRIVATE LINKER:--exclude-libs,ALL LINKER:-z,defs)
+  target_link_options(${name} PRIVATE LINKER:--exclude-libs,ALL)
+  # Clang leaves a sanitizer's runtime out of shared objects: the program
+  # that loads the module carries it, so there its symbols are undefined.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_BUILD_TYPE MATCHES "^(Asan|Tsan)$"))
+    target_link_options(${name} PRIVATE LINKER:-z,defs)
+  endif()
 
   set(_image ${CMAKE_CURRENT_BINARY_DIR}/${name}.embedded.so)
   add_custom_command(OUTPUT ${_image}

@@ -14,6 +14,9 @@ template <class... Fs>
 struct Overloaded : Fs... {
   using Fs::operator()...;
 };
+// Spelled out for compilers without deduction from an aggregate's bases.
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 Status replace_with(RgbaImage& image, Result<RgbaImage> result) {
   if (!result) return std::unexpected(result.error());

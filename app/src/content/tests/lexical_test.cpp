@@ -15,6 +15,13 @@ json text(const std::string& t, int format = 0) {
 json node(const std::string& type, json children) {
   return {{"type", type}, {"children", std::move(children)}};
 }
+// Braced children are always the array of them: GCC and Clang read a braced
+// list of one json as a json differently (an array of it, or a copy of it).
+json node(const std::string& type, std::initializer_list<json> children) {
+  json list = json::array();
+  for (const json& child : children) list.push_back(child);
+  return node(type, std::move(list));
+}
 json para(const std::string& t) { return node("paragraph", json::array({text(t)})); }
 std::string doc(json children) { return json{{"root", node("root", std::move(children))}}.dump(); }
 

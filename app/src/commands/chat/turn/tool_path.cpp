@@ -98,6 +98,10 @@ ToolRoundEnd run_tool_round(state::AppState& state, TurnState& turn, TurnEvents&
                             const std::optional<std::string>& scope_id, const std::vector<ToolCall>& calls,
                             const std::string& raw_text, const ToolRunner& run_tool) {
   auto& metrics = state.tool_metrics;
+  // Looked up once: inside the switch below, Clang 16's AddressSanitizer
+  // takes the logger handle a case's statement makes for one that has
+  // left its scope.
+  const auto log = turn_log();
   std::vector<std::string> results;
   std::vector<QueuedCall> queued;
 
@@ -108,14 +112,14 @@ ToolRoundEnd run_tool_round(state::AppState& state, TurnState& turn, TurnEvents&
     switch (check.kind) {
       case ToolValidationKind::Disabled:
         metrics.tool_calls_blocked.fetch_add(1, std::memory_order_relaxed);
-        turn_log()->info("Sandbox blocked disabled tool: {} ({})", q.name, check.refusal);
+        log->info("Sandbox blocked disabled tool: {} ({})", q.name, check.refusal);
         audit(state, q.name, ToolAuditStatus::Disabled, check.refusal);
         events.tool_blocked(q.name, check.refusal);
         results.push_back(fill_placeholders(DISABLED_TOOL_RESULT, {q.name, check.refusal}));
         break;
       case ToolValidationKind::Unknown:
         metrics.record_hallucination(q.name);
-        turn_log()->warn("Sandbox blocked hallucinated tool: {}", q.name);
+        log->warn("Sandbox blocked hallucinated tool: {}", q.name);
         audit(state, q.name, ToolAuditStatus::Hallucinated, fill_placeholders(UNKNOWN_TOOL_AUDIT_REASON, {q.name}));
         events.tool_blocked(q.name, fill_placeholders(UNKNOWN_TOOL_REASON, {q.name}));
         results.push_back(fill_placeholders(UNKNOWN_TOOL_RESULT, {q.name, known_tools_list()}));

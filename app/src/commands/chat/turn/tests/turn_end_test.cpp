@@ -69,9 +69,9 @@ TEST_F(TurnTest, ANewConversationHoldsExactlyTheTurn) {
   EXPECT_EQ(rows[0].ordinal, 0);
   EXPECT_EQ(rows[1].role, "assistant");
   EXPECT_EQ(rows[1].content, "A clear answer in a few words.");
-  EXPECT_EQ(rows[1].id, (*answer)["id"]);
+  EXPECT_EQ(rows[1].id, (*answer)["id"].get<std::string>());
   EXPECT_EQ(rows[1].ordinal, 1);
-  EXPECT_EQ(history().back().id, (*answer)["id"]);
+  EXPECT_EQ(history().back().id, (*answer)["id"].get<std::string>());
   EXPECT_EQ(history().size(), 2u);
 }
 

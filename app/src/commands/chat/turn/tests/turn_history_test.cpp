@@ -76,7 +76,7 @@ TEST_F(TurnTest, EachTurnAddsItsRowsAndEveryRowKeepsItsTime) {
   const auto before = stored(id);
   ASSERT_EQ(before.size(), 2u);
   EXPECT_LT(before[0].created_at, before[1].created_at);
-  EXPECT_EQ(before[1].created_at, (*first)["timestamp"]);
+  EXPECT_EQ(before[1].created_at, (*first)["timestamp"].get<std::string>());
   TurnRequest r = request("Add a museum day");
   r.conversation_id = id;
   ASSERT_TRUE(send(r));
