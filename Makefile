@@ -19,7 +19,10 @@ build: setup
 run: build
 	@bash scripts/run.sh $(BUILD)
 
-# The browser journeys share one slot per two jobs (test_resources.sh).
+# The browser journeys share one slot per job (test_resources.sh). Two
+# jobs more than JOBS: the sanitizer checks (asan_unit, store_tsan) each
+# hold a job while they build their own trees at a lower priority, and the
+# tests beside them should not lose those jobs.
 # A failed test's output is printed again at the end, where the log's tail
 # shows it. Then no program of the build that this run started may still be
 # running: a test that leaves one behind fails the run (ones an earlier run
@@ -27,7 +30,7 @@ run: build
 test: build
 	@bash scripts/test_resources.sh $(JOBS) >$(BUILD)/test-resources.json
 	@status=0; since=$$(bash scripts/leftover_processes.sh --now); \
-	  (cd $(BUILD) && ctest -j $(JOBS) --resource-spec-file test-resources.json --output-on-failure --timeout 600) || \
+	  (cd $(BUILD) && ctest -j $$(( $(JOBS) + 2 )) --resource-spec-file test-resources.json --output-on-failure --timeout 600) || \
 	  { status=1; bash scripts/failed_test_output.sh $(BUILD); }; \
 	  bash scripts/leftover_processes.sh $(BUILD) $$since || status=1; exit $$status
 
