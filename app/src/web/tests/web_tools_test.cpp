@@ -23,12 +23,17 @@ using lumra::testing::ScopedEnv;
 using lumra::testing::TempDir;
 using namespace std::chrono_literals;
 
+// Room for a dozen redirects on a busy machine; the cases that wait for a
+// timeout to end them set the short one just for themselves.
+constexpr const char* kRoomyTimings = "page_timeout=30000,search_timeout=30000";
+constexpr const char* kShortTimings = "page_timeout=1500,search_timeout=1500";
+
 class WebTools : public ::testing::Test {
  protected:
   void SetUp() override {
     env.set("LUMRA_SEARCH_URL", web.base() + "/");
     env.set("LUMRA_TEST_ALLOW_LOCAL", "127.0.0.1:" + std::to_string(web.port()));
-    env.set("LUMRA_TEST_TIMINGS", "page_timeout=1500,search_timeout=1500");
+    env.set("LUMRA_TEST_TIMINGS", kRoomyTimings);
     auto opened = store::open_at(dir.path() / "LUMRA" / "lumra.db");
     ASSERT_TRUE(opened) << opened.error();
     ASSERT_TRUE(store::migrate(*opened));
@@ -89,7 +94,6 @@ TEST_F(WebTools, SearchAnswersForQueriesAndPagesThatGoWrong) {
       {{{"query", "nothing"}}, "No results found for 'nothing'", true},
       {{{"query", "moved"}}, "Search results for 'moved':", true},
       {{{"query", "broken"}}, "Search failed: ", false},
-      {{{"query", "trickle"}}, "Search failed: Timeout was reached", false},
       {{{"query", "huge"}}, "Search failed: Response body too large", false},
       {{{"query", "bomb"}}, "Search failed: Response body too large", false},
       {{{"query", "to-ftp"}}, "Search request failed: Redirect refused: ftp://127.0.0.1/html/", false},
@@ -106,6 +110,10 @@ TEST_F(WebTools, SearchAnswersForQueriesAndPagesThatGoWrong) {
     EXPECT_TRUE(text.starts_with(c.starts)) << c.args.dump() << " -> " << text;
     if (c.recorded) ++recorded;
   }
+  env.set("LUMRA_TEST_TIMINGS", kShortTimings);
+  const std::string slow = tools::tool_web_search({{"query", "trickle"}}, context).text;
+  EXPECT_TRUE(slow.starts_with("Search failed: Timeout was reached")) << slow;
+  env.set("LUMRA_TEST_TIMINGS", kRoomyTimings);
   EXPECT_EQ(research().size(), recorded);
   // The limit counts bytes: 120 are searched; 60 letters and 31 accented
   // ones (91 characters, 122 bytes) are refused.
@@ -159,7 +167,6 @@ TEST_F(WebTools, ReadUrlRefusesHostileAddressesAndPages) {
        failed + "Request failed: Number of redirects hit maximum amount: Maximum (10) redirects followed"},
       {web.url("/huge"), failed + "Failed to read response: Response body too large"},
       {web.url("/bomb"), failed + "Failed to read response: Response body too large"},
-      {web.url("/trickle"), failed + "Failed to read response: Timeout was reached"},
       {web.url("/captcha"), failed + "Page is behind a CAPTCHA or anti-bot check \u2014 could not read its content."},
       {web.url("/scripts-only"), failed + "No readable text content found on the page."},
       {"http://127.0.0.1:1/", failed + "Request failed: "},
@@ -168,6 +175,10 @@ TEST_F(WebTools, ReadUrlRefusesHostileAddressesAndPages) {
     const std::string text = read_url(url);
     EXPECT_TRUE(text.starts_with(answer)) << url << " -> " << text;
   }
+  env.set("LUMRA_TEST_TIMINGS", kShortTimings);
+  const std::string slow = read_url(web.url("/trickle"));
+  EXPECT_TRUE(slow.starts_with(failed + "Failed to read response: Timeout was reached")) << slow;
+  env.set("LUMRA_TEST_TIMINGS", kRoomyTimings);
   EXPECT_EQ(tools::tool_read_url({}, context).text, "Error: no URL provided");
   EXPECT_EQ(tools::tool_read_url({{"url", ""}}, context).text, "Error: no URL provided");
   EXPECT_EQ(read_url("https://x.example/" + std::string(2048, 'a')),
