@@ -96,11 +96,25 @@ if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && command -v llvm-symbolizer >/dev/null 2
   export ASAN_SYMBOLIZER_PATH
 fi
 
+# The programs run side by side, one per core (ctest runs their cases side
+# by side too): at -O0 under the sanitizers they take minutes one after
+# another, at the end of a run whose other tests are done. Each one's output
+# is kept and printed whole, in the list's order.
+logs="$build_dir.logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+# shellcheck disable=SC2016  # expanded by the inner shell
+printf '%s\n' $programs | xargs -P "$jobs" -I{} sh -c '
+  name=$(basename "$1")
+  started=$(date +%s)
+  "$2/$1" --gtest_brief=1 >"$3/$name.log" 2>&1 || : >"$3/$name.failed"
+  echo "== $1: $(($(date +%s) - started)) s" >>"$3/$name.log"
+' sh {} "$build_dir" "$logs"
 failed=
 for p in $programs; do
-  started=$(date +%s)
-  "$build_dir/$p" --gtest_brief=1 || failed="$failed $(basename "$p")"
-  echo "== $p: $(($(date +%s) - started)) s"
+  name=$(basename "$p")
+  cat "$logs/$name.log"
+  if [ -f "$logs/$name.failed" ]; then failed="$failed $name"; fi
 done
 if [ -n "$failed" ]; then
   echo "failed under AddressSanitizer/UBSan:$failed"
