@@ -19,10 +19,10 @@ build: setup
 run: build
 	@bash scripts/run.sh $(BUILD)
 
-# The browser journeys share one slot per job (test_resources.sh). Two
-# jobs more than JOBS: the sanitizer checks (asan_unit, store_tsan) each
-# hold a job while they build their own trees at a lower priority, and the
-# tests beside them should not lose those jobs.
+# The browser journeys share one slot per two jobs, at least two
+# (test_resources.sh). Two jobs more than JOBS: the sanitizer checks
+# (asan_unit, store_tsan) each hold a job while they build their own trees
+# at a lower priority, and the tests beside them should not lose those jobs.
 # A failed test's output is printed again at the end, where the log's tail
 # shows it. Then no program of the build that this run started may still be
 # running: a test that leaves one behind fails the run (ones an earlier run
