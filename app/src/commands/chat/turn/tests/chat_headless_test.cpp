@@ -177,7 +177,10 @@ TEST_F(ChatHeadless, LoopsAndDoubledTokensAreRolledBack) {
       "Amber cedar delta ember fjord grove heron indigo juniper kestrel lumen maple nectar orchid pepper quartz "
       "raven sierra tundra umber violet willow xenon yarrow zephyr basil cobalt dune.";
   Json steps = Json::array({{{"delta", "Here is the overview you asked for.\n\n"}}});
-  for (int copy = 0; copy < 12; ++copy)
+  // Many more copies than the loop check needs to see: the stand-in goes on
+  // writing until it notices the hang-up, which on a busy machine can be
+  // dozens of pieces after the application stopped reading.
+  for (int copy = 0; copy < 48; ++copy)
     for (size_t at = 0; at < block.size(); at += 25) {
       steps.push_back({{"delta", block.substr(at, 25)}});
       steps.push_back({{"delay_ms", 3}});
