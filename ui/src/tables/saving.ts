@@ -78,11 +78,12 @@ export function onSaveState(listener: StateListener): () => void {
 const waiting = new Map<string, Workbook>();
 let timer: ReturnType<typeof setTimeout> | null = null;
 
-/** Whether a copy of the record `id` waits to be handed to the queue (under its id then, or the one it had before its create). */
-function waitsFor(id: string): boolean {
-  for (const key of waiting.keys()) if (workbookSaves.currentId(key) === id) return true;
-  return false;
+/** The keys under which copies of the record `id` wait to be handed to the queue (its id then, or the one it had before its create). */
+function waitingKeysOf(id: string): string[] {
+  return [...waiting.keys()].filter((key) => workbookSaves.currentId(key) === id);
 }
+
+const waitsFor = (id: string) => waitingKeysOf(id).length > 0;
 
 function sendWaiting(): void {
   if (timer !== null) clearTimeout(timer);
@@ -124,7 +125,7 @@ export async function createWorkbookRecord(wb: Workbook): Promise<Workbook> {
 
 /** Drops the copy of a workbook still waiting to be saved; resolves once no write of it is in flight. */
 export async function discardWaiting(id: string): Promise<void> {
-  for (const key of [...waiting.keys()]) if (workbookSaves.currentId(key) === id) waiting.delete(key);
+  for (const key of waitingKeysOf(id)) waiting.delete(key);
   await workbookSaves.discardPending(id);
   // A "saved" held back for the dropped copy is true again.
   const state = workbookSaves.stateOf(id);
